@@ -1,0 +1,22 @@
+#pragma once
+// Time: a monotonic clock for answer times (never wraps) and the time of day
+// for seeding random numbers.
+#include <chrono>
+#include <cstdint>
+
+namespace kaze {
+
+// Monotonic time since an arbitrary start, in nanoseconds.
+using MonoTime = std::chrono::nanoseconds;
+
+MonoTime MonotonicNow();
+
+struct TimeOfDay {
+  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+TimeOfDay CurrentTimeOfDay();
+
+// Whole hundredths of a second from `from` to `to`, truncated; 0 if `to` is earlier.
+std::int64_t HundredthsBetween(MonoTime from, MonoTime to);
+
+}  // namespace kaze

@@ -1,0 +1,63 @@
+#pragma once
+// A console presents the Framebuffer and delivers keys and time. Keys arrive as
+// DOS codes: ordinary keys as their character (Enter 13, Esc 27, Backspace 8),
+// extended keys as 0 followed, on the next ReadKey, by the scan code.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Clock.h"
+
+namespace kaze {
+
+namespace keys {
+constexpr std::uint8_t kExtended = 0;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kSpace = 32;
+// Scan codes, the second byte of an extended key.
+constexpr std::uint8_t kF1 = 59;
+constexpr std::uint8_t kUp = 72;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+constexpr std::uint8_t kDown = 80;
+}  // namespace keys
+
+// When the program waited for a key: the moment the screen it waited on was
+// shown, and the moment the key event that ended the wait happened.
+struct KeyTiming {
+  MonoTime shown_at{};
+  MonoTime key_at{};
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // True when a key byte is waiting; consumes nothing. Presents the framebuffer
+  // first when it changed, at most once per display refresh (so animation loops
+  // that poll are paced at the display rate).
+  virtual bool KeyPressed() = 0;
+
+  // Presents the framebuffer if it changed, then blocks until a key byte is
+  // waiting (without spinning). Consumes nothing.
+  virtual KeyTiming WaitForKey() = 0;
+
+  // Waits for and consumes one key byte.
+  virtual std::uint8_t ReadKey() = 0;
+
+  // The console's monotonic clock (virtual in headless mode).
+  virtual MonoTime Now() = 0;
+};
+
+// Thrown when a scripted run wants a key and its script is exhausted:
+// the program prints "key script exhausted" and exits with code 3.
+class KeyScriptExhausted : public std::runtime_error {
+ public:
+  KeyScriptExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+}  // namespace kaze

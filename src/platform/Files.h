@@ -1,0 +1,59 @@
+#pragma once
+// The one file-access layer. The current directory is the workspace. Names may
+// hold a directory part ("images/IMA.1"); opening a file by a name ignores case
+// in every part (DEFLT.STR is found as "deflt.STR"); files the program creates
+// get the name exactly as the program spells it.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Expected.h"
+
+namespace kaze::files {
+
+struct FileError {
+  int code = 0;         // the OS error number (errno), never 0 for a failure
+  std::string message;  // names the file and the reason, for the user
+};
+
+// The path of the existing ordinary file that `name` names ignoring case, if any.
+std::optional<std::filesystem::path> FindIgnoringCase(std::string_view name);
+
+// DOS wildcard rule on the file-name part only (no directory):
+// "?" stands for one character or for nothing at the end of the name or extension
+// part, "*" for the rest of the part; case is ignored.
+bool MatchesMask(std::string_view mask, std::string_view file_name);
+
+// Names (as they are on disk, without the directory part) of the ordinary files
+// (no directories, no hidden files) that match the mask, in name order.
+// "images/ima.*" searches the directory images (found ignoring case).
+// An error when the directory part does not exist.
+Expected<std::vector<std::string>, FileError> ListMatching(std::string_view mask);
+
+// The whole content of the file, found ignoring case.
+Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name);
+
+// Writes the bytes to a temporary file in the same directory, flushes it and
+// renames it over `name` (an existing file found ignoring case is replaced under
+// its own spelling); on failure the old file stays as it was.
+std::optional<FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size);
+inline std::optional<FileError> WriteAtomically(std::string_view name, std::string_view text) {
+  return WriteAtomically(name, text.data(), text.size());
+}
+
+// Deletes the file found ignoring case; false when there was none.
+bool Remove(std::string_view name);
+
+// Creates the directory (parents are not created); success when it exists.
+std::optional<FileError> MakeDirectory(std::string_view name);
+
+// Free bytes of the file system holding the working directory; -1 when unknown.
+std::int64_t FreeDiskBytes();
+
+// The system's available memory in bytes; -1 when unknown.
+std::int64_t FreeMemoryBytes();
+
+}  // namespace kaze::files

@@ -1,0 +1,22 @@
+#include "platform/NumberFormat.h"
+
+#include <cstdio>
+
+namespace kaze {
+
+std::string FormatInteger(std::int64_t value) { return std::to_string(value); }
+
+std::string FormatFixed(double value, int width, int decimals) {
+  char buffer[512];
+  int length = std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
+  if (length < 0) return {};
+  if (static_cast<std::size_t>(length) >= sizeof buffer) {
+    std::string big(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(big.data(), big.size(), "%*.*f", width, decimals, value);
+    big.resize(static_cast<std::size_t>(length));
+    return big;
+  }
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace kaze

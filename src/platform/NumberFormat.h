@@ -1,0 +1,15 @@
+#pragma once
+// The one formatting helper for numbers written as text (screen and files).
+#include <cstdint>
+#include <string>
+
+namespace kaze {
+
+// Decimal integer, no leading spaces or zeros, minus sign when negative.
+std::string FormatInteger(std::int64_t value);
+
+// Fixed point with `decimals` decimals, right-aligned in a field of `width`
+// characters (wider when the number needs more).
+std::string FormatFixed(double value, int width, int decimals);
+
+}  // namespace kaze

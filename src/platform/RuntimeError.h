@@ -1,0 +1,26 @@
+#pragma once
+// The one fatal error: carries the run-time error code that becomes the exit
+// code (106 malformed number, 201 range, 203 heap, or the OS error number of a
+// failed file operation) and a detail line naming the file, line and token.
+#include <stdexcept>
+#include <string>
+
+namespace kaze {
+
+namespace runtime_error_code {
+constexpr int kInvalidNumber = 106;
+constexpr int kRange = 201;
+constexpr int kHeap = 203;
+}  // namespace runtime_error_code
+
+class RuntimeError : public std::runtime_error {
+ public:
+  RuntimeError(int code, std::string detail)
+      : std::runtime_error(std::move(detail)), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+}  // namespace kaze
