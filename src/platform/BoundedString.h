@@ -37,7 +37,7 @@ class BoundedString {
   std::string text_;
 };
 
-using Text = BoundedString<255>;
+using LongText = BoundedString<255>;
 using ShortName = BoundedString<5>;
 
 }  // namespace kaze
