@@ -1,0 +1,7 @@
+#include <cstdlib>
+
+#include "shell/MainProgram.h"
+
+int main() {
+  return kaze::RunProgram([](const char* name) { return std::getenv(name); });
+}

@@ -1,0 +1,90 @@
+#include "shell/MainMenu.h"
+
+#include <string_view>
+
+#include "shell/StatusPanel.h"
+
+namespace kaze {
+
+namespace {
+
+
+constexpr std::string_view kMainMenuTitle =
+    "Choose a module                                      F1: Help";
+constexpr std::string_view kMainMenuHelp =
+    "In each menu screen you may answer with one of the numbers shown in front of the menu "
+    "selection you want to choose. At any time, answering '0' will get you out of that menu "
+    "(in this case out of the program)   ";
+constexpr std::string_view kMainMenuText =
+    "Main Menu\r1. Object Management\r2. Slide Management\r3. Slide Show\r"
+    "4. Info on LumiveraKAZE\r5. Random IDF \r6. 1guy report\r7. All guys report ";
+
+constexpr std::string_view kInfoTitle =
+    "Just a small introduction... The rest is in the On-Line Help.";
+constexpr std::string_view kInfoHelp =
+    "In order to simplify the input, the objects allow inheritance: one can build new objects "
+    "by joining already defined ones. The default database contains a 3D KAZE for program's "
+    "own presentation and a cube of side 2, centered in the 3D origin. ";
+constexpr std::string_view kInfoText =
+    "LumiveraKAZE\rThe aim of this program is to provide graphic support to a psychology "
+    "experiment on mental rotation. You build objects out of flat polygons, photograph chosen "
+    "views of them into numbered images, compose slides of two images and a question, and "
+    "show them to your subjects, who answer same or different while every answer and its "
+    "time is recorded for the reports. ";
+
+constexpr std::string_view kNoSubject = "No subject in the test.\rPress any key... ";
+
+bool IsMenuAnswer(char key) { return (key >= '0' && key <= '7') || key == keys::kEsc; }
+bool EndsMenu(char key) { return key == '0' || key == keys::kEsc; }
+
+// The title object, fitted as a wireframe and then drawn filled at that zoom.
+void DrawMenuPicture(Workstation& ws) {
+  ws.Zoom = 0.0;
+  ws.screen.SelectWindow('2');
+  ws.screen.ClearWindow();
+  if (const ObjectDef* title = ws.objects.First()) {
+    ws.objects.Render(ws.screen.Graphics(), *title, ws.ViewAngles, kTitlePerspective, ws.Zoom);
+    ws.objects.Render(ws.screen.Graphics(), *title, ws.ViewAngles, kTitlePerspective, ws.Zoom);
+  }
+}
+
+void InfoScreen(Workstation& ws) {
+  ws.screen.Title = kInfoTitle;
+  ws.screen.ShowTitle();
+  ws.screen.HelpText = kInfoHelp;
+  ws.screen.Ask(kInfoText);
+  ws.screen.LastKey = '4';
+}
+
+// Entries 6 and 7 need a tested subject; their reports arrive with the report module.
+void SubjectReport(Workstation& ws) {
+  if (ws.slides.TestedSubjects() == 0) ws.screen.Ask(kNoSubject);
+}
+
+void Dispatch(Workstation& ws) {
+  switch (ws.screen.LastKey) {
+    case '4': InfoScreen(ws); break;
+    case '6':
+    case '7': SubjectReport(ws); break;
+    default: break;  // modules not present yet return to the menu with their digit
+  }
+}
+
+}  // namespace
+
+void MainMenu(Workstation& ws) {
+  do {
+    ShowStatus(ws);
+    DrawMenuPicture(ws);
+    ws.screen.Title = kMainMenuTitle;
+    ws.screen.ShowTitle();
+    ws.screen.HelpText = kMainMenuHelp;
+    do {
+      ws.screen.ShowLogo();
+      ws.screen.Ask(kMainMenuText);
+    } while (!IsMenuAnswer(ws.screen.LastKey));
+    Dispatch(ws);
+  } while (!EndsMenu(ws.screen.LastKey));
+}
+
+}  // namespace kaze

@@ -1,0 +1,118 @@
+#include "shell/MainProgram.h"
+
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "platform/Framebuffer.h"
+#include "platform/Graphics.h"
+#include "platform/OpenConsole.h"
+#include "platform/RuntimeError.h"
+#include "shell/MainMenu.h"
+#include "shell/StatusPanel.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::string_view kDefaultBase = "deflt";
+constexpr std::string_view kMissingBase =
+    "Default file not found. Please put DEFLT.STR in current directory";
+constexpr std::string_view kStartPrompt =
+    "For HELP, press F1; to enter LumiveraKAZE, any other key... ";
+
+void LoadDefaultBase(Workstation& ws) {
+  // The drawing rectangle is taken while window `2` is current, right after the Screen starts.
+  ws.objects.DrawLeft = 10;
+  ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
+  ws.objects.DrawTop = 10;
+  ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
+  ws.objects.Load(kDefaultBase);
+  ws.objects.Name = "DEFLT";
+}
+
+void RenderTitle(Workstation& ws) {
+  ws.Zoom = 0.0;
+  ws.objects.Render(ws.screen.Graphics(), *ws.objects.First(), ws.ViewAngles, kTitlePerspective,
+                    ws.Zoom);
+}
+
+// Turns the title object about X, one degree per frame, until a key is waiting.
+// The key is left for the main menu, whose first answer it becomes.
+void TitleAnimation(Workstation& ws) {
+  while (!ws.screen.Keyboard().KeyPressed()) {
+    RenderTitle(ws);
+    ws.ViewAngles.X = static_cast<std::int16_t>(ws.ViewAngles.X - 1);
+    if (ws.ViewAngles.X == -360) ws.ViewAngles.X = 0;
+  }
+}
+
+std::string FarewellMessage(const Settings& settings) {
+  return "Thank you for using LumiveraKAZE v1.1\rFor support, contact: " +
+         settings.support_contact;
+}
+
+}  // namespace
+
+int MainProgram(Workstation& ws) {
+  LoadDefaultBase(ws);
+  ws.slides.Load("");
+  ws.ViewAngles = {85, 0, 0};
+  ws.Zoom = 0.0;
+  // A base without any definition leaves no title object to show: treated like a missing one.
+  if (ws.objects.LoadFailed || ws.objects.First() == nullptr) {
+    ws.screen.Goodbye(kMissingBase);
+    return exit_code::kDefaultBaseMissing;
+  }
+  RenderTitle(ws);
+  ws.screen.ShowLogo();
+  ShowStatus(ws);
+  ws.screen.SelectWindow('m');
+  ws.screen.Graphics().OutTextXY(1, 1, kStartPrompt);
+  ws.screen.SelectWindow('2');
+  TitleAnimation(ws);
+  ws.ViewAngles = {45, -45, 0};
+  MainMenu(ws);
+  ws.objects.Clear();  // nothing is saved automatically
+  ws.slides.Clear();
+  ws.screen.Goodbye(FarewellMessage(ws.settings));
+  return exit_code::kNormal;
+}
+
+int RunProgram(const EnvironmentLookup& environment) {
+  const auto settings = ReadSettings(environment);
+  if (!settings) {
+    std::cerr << settings.error() << '\n';
+    return exit_code::kBadSetting;
+  }
+  Framebuffer frame;
+  auto console = OpenConsole(*settings, frame);
+  if (!console) {
+    if (!console.error().no_display) {
+      std::cerr << console.error().reason << '\n';
+      return exit_code::kBadSetting;
+    }
+    std::cout << "Sorry, chum, I`m used only with good stuff, like VGA cards.\n"
+                 "If you want to use things like CGA or other ol`timers, try elsewhere\n";
+    std::cerr << console.error().reason << '\n';
+    return exit_code::kNormal;
+  }
+  Graphics graphics(frame);
+  try {
+    Workstation ws(*settings, graphics, **console);
+    return MainProgram(ws);
+  } catch (const RuntimeError& error) {
+    std::cout << "Runtime error " << error.Code() << '\n';
+    std::cerr << error.what() << '\n';
+    return error.Code();
+  } catch (const std::bad_alloc&) {
+    std::cout << "Runtime error " << runtime_error_code::kHeap << '\n';
+    std::cerr << "out of memory\n";
+    return runtime_error_code::kHeap;
+  } catch (const KeyScriptExhausted& error) {
+    std::cerr << error.what() << '\n';
+    return exit_code::kKeyScriptExhausted;
+  }
+}
+
+}  // namespace kaze

@@ -1,0 +1,25 @@
+#pragma once
+// The main program: start-up with the turning title object, the main menu that
+// reaches every module, and the shutdown in its fixed order.
+#include "platform/Settings.h"
+#include "shell/Workstation.h"
+
+namespace kaze {
+
+// Exit codes besides 0 (normal end, refused display) and the run-time error numbers.
+namespace exit_code {
+constexpr int kNormal = 0;
+constexpr int kDefaultBaseMissing = 1;
+constexpr int kBadSetting = 2;
+constexpr int kKeyScriptExhausted = 3;
+}  // namespace exit_code
+
+// Runs the program on a workstation already built; returns the exit code.
+// Fatal run-time errors and an exhausted key script propagate as exceptions.
+int MainProgram(Workstation& ws);
+
+// The whole program: settings, console, workstation, MainProgram, and the
+// messages and exit codes of everything that can end it.
+int RunProgram(const EnvironmentLookup& environment);
+
+}  // namespace kaze

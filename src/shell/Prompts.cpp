@@ -1,0 +1,119 @@
+// Ask, WriteWrapped, WaitKey, InputLine and NormaliseName: all keyboard
+// interaction goes through these.
+#include <cctype>
+
+#include "platform/Clock.h"
+#include "shell/Screen.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr char kLineBreak = '\r';
+
+bool IsAccepted(char c) {
+  // "A" to "z" in code order also takes [ \ ] ^ _ and the grave accent.
+  return (c >= 'A' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '(' ||
+         c == ')' || c == '-' || c == '.' || c == ':' || c == '?';
+}
+
+bool IsHandled(char c) {
+  return c == keys::kBackspace || c == keys::kEnter || c == keys::kEsc || c == ',' ||
+         IsAccepted(c);
+}
+
+bool EndsInput(char c) { return c == keys::kEnter || c == ',' || c == keys::kEsc; }
+
+}  // namespace
+
+void Screen::Ask(std::string_view text) {
+  SelectWindow('m');
+  ClearWindow();
+  WritingState state;
+  PromptText = std::string(text);  // a copy: callers pass pieces of PromptText itself
+  WriteWrapped(PromptText.str(), state);
+  WaitKey(state);
+}
+
+// Draws word by word; the characters after the last space or line break are
+// not drawn, which is why every prompt ends in a space.
+void Screen::WriteWrapped(std::string_view text, WritingState& state) {
+  state.word.clear();
+  for (char c : text) {
+    if (c == kLineBreak) {
+      canvas_.OutTextXY(state.x, state.y, state.word);
+      state.word.clear();
+      state.x = 1;
+      state.y += CellHeight;
+      if (state.first_break_pending) {
+        state.y += CellHeight;
+        state.first_break_pending = false;
+      }
+    } else if (c == ' ') {
+      const int length = static_cast<int>(state.word.size());
+      if (length * CellWidth + state.x > WindowWidth) {
+        state.y += CellHeight;
+        state.x = 1;
+        canvas_.OutTextXY(1, state.y, state.word);
+        state.x = (length + 1) * CellWidth;
+      } else {
+        canvas_.OutTextXY(state.x, state.y, state.word);
+        state.x += (length + 1) * CellWidth;
+      }
+      state.word.clear();
+    } else {
+      state.word += c;
+    }
+  }
+}
+
+void Screen::WaitKey(WritingState& state) {
+  // The answer time runs from the moment the prompt is shown to the key event's
+  // own time stamp, on the monotonic clock.
+  const KeyTiming timing = console_.WaitForKey();
+  AnswerTime = static_cast<double>(HundredthsBetween(timing.shown_at, timing.key_at)) / 100.0;
+  LastKey = static_cast<char>(console_.ReadKey());
+  if (LastKey != keys::kExtended) return;
+  switch (console_.ReadKey()) {
+    case keys::kF1:
+      SelectWindow('1');
+      state.x = 0;
+      state.y = 0;
+      ClearWindow();
+      WriteWrapped(HelpText.str(), state);
+      console_.WaitForKey();
+      LastKey = static_cast<char>(console_.ReadKey());
+      break;
+    case keys::kUp: LastKey = 'u'; break;
+    case keys::kDown: LastKey = 'd'; break;
+    default: LastKey = keys::kExtended; break;
+  }
+}
+
+void Screen::InputLine(std::string& result, std::string_view prompt, std::size_t max_length) {
+  std::string typed;
+  Ask(prompt);
+  while (!EndsInput(LastKey) && (typed.size() < max_length || LastKey == keys::kBackspace)) {
+    const std::string& shown = PromptText.str();
+    if (LastKey == keys::kBackspace) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        Ask(shown.substr(0, shown.size() >= 2 ? shown.size() - 2 : 0) + " ");
+      } else {
+        Ask(shown);
+      }
+    } else if (IsAccepted(LastKey)) {
+      typed += LastKey;
+      Ask(shown.substr(0, shown.empty() ? 0 : shown.size() - 1) + LastKey + " ");
+    }
+    if (!IsHandled(LastKey)) Ask(PromptText.str());
+  }
+  if (LastKey != keys::kEsc) result = typed;
+}
+
+void NormaliseName(ShortName& result, std::string& text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  result = text;
+}
+
+}  // namespace kaze

@@ -1,0 +1,28 @@
+#pragma once
+// The program-wide objects, created in the main program's order and passed by
+// reference to every menu and operation.
+#include "objects/ObjectBase.h"
+#include "objects/ObjectModel.h"
+#include "platform/Canvas.h"
+#include "platform/Console.h"
+#include "platform/Settings.h"
+#include "shell/Screen.h"
+#include "slides/SlideBase.h"
+
+namespace kaze {
+
+struct Workstation {
+  Workstation(const Settings& program_settings, Canvas& canvas, Console& console)
+      : settings(program_settings), screen(canvas, console) {}
+  Workstation(const Workstation&) = delete;
+  Workstation& operator=(const Workstation&) = delete;
+
+  const Settings& settings;
+  Screen screen;
+  ObjectBase objects;
+  SlideBase slides;
+  Angles ViewAngles;
+  double Zoom = 0.0;  // set to 0 before every main-program picture, so it is fitted
+};
+
+}  // namespace kaze

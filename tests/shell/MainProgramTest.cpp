@@ -1,0 +1,200 @@
+// The whole program, run headless from key scripts in a temporary workspace.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/Framebuffer.h"
+#include "support/ProgramRun.h"
+#include "support/ScreenText.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze {
+namespace {
+
+using testing::LoadSnapshot;
+using testing::RunHeadless;
+using testing::TempWorkspace;
+using testing::WindowLines;
+
+struct Frame {
+  int x1, y1, x2, y2;
+};
+// The six windows of the layout, in screen coordinates.
+const Frame kTitle{0, 0, 639, 12}, kWork{1, 15, 638, 478}, kMenu{3, 17, 524, 158},
+    kPanel{526, 17, 636, 158}, kLeft{3, 160, 318, 476}, kRight{320, 160, 636, 476};
+
+std::vector<std::string> LinesOf(const Framebuffer& frame, const Frame& f, int first_y = 1) {
+  return WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1, first_y);
+}
+
+int InkInside(const Framebuffer& frame, const Frame& f) {
+  int ink = 0;
+  for (int y = f.y1 + 1; y < f.y2; ++y)
+    for (int x = f.x1 + 1; x < f.x2; ++x) ink += frame.At(x, y) != 0;
+  return ink;
+}
+
+bool BorderIsWhite(const Framebuffer& frame, const Frame& f) {
+  for (int x = f.x1; x <= f.x2; ++x)
+    if (frame.At(x, f.y1) != 15 || frame.At(x, f.y2) != 15) return false;
+  for (int y = f.y1; y <= f.y2; ++y)
+    if (frame.At(f.x1, y) != 15 || frame.At(f.x2, y) != 15) return false;
+  return true;
+}
+
+class MainProgramTest : public ::testing::Test {
+ protected:
+  TempWorkspace workspace;
+};
+
+TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
+  workspace.CopyDefaultBase();
+  const auto run = RunHeadless(workspace.Path(), "<frames 30><snap title.png>x<snap menu.png>0<Space>");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  Framebuffer menu;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "menu.png", menu));
+  for (const Frame& f : {kTitle, kWork, kMenu, kPanel, kLeft, kRight}) {
+    EXPECT_TRUE(BorderIsWhite(menu, f)) << "frame at " << f.x1 << "," << f.y1;
+  }
+  for (int y = 18; y <= 157; ++y) EXPECT_EQ(menu.At(525, y), 0) << "gap between m and l at y " << y;
+
+  EXPECT_EQ(testing::ReadCells(menu, 2, 2, 79),
+            "LumiveraKAZE 1.1: Choose a module                                      F1: Help");
+  const std::vector<std::string> expected_menu{
+      "Main Menu",     "",
+      "1. Object Management", "2. Slide Management", "3. Slide Show",
+      "4. Info on LumiveraKAZE", "5. Random IDF", "6. 1guy report", "7. All guys report"};
+  const auto menu_lines = LinesOf(menu, kMenu);
+  ASSERT_GE(menu_lines.size(), expected_menu.size());
+  EXPECT_EQ(std::vector<std::string>(menu_lines.begin(), menu_lines.begin() + expected_menu.size()),
+            expected_menu);
+
+  const auto status = LinesOf(menu, kPanel);
+  ASSERT_GE(status.size(), 10u);
+  const std::vector<std::string> expected_status{"   STATUS", "Objects:1", "(File:DEFLT)", "Images:0",
+                                                 "Slides:0",  "No test.",  "(File:none)",  ""};
+  EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 8), expected_status);
+  EXPECT_TRUE(std::regex_match(status[8], std::regex("Memory:[0-9]+"))) << status[8];
+  EXPECT_TRUE(std::regex_match(status[9], std::regex("Disk:-?[0-9]+"))) << status[9];
+
+  EXPECT_GT(InkInside(menu, kLeft), 500) << "the logo in window 1";
+  EXPECT_GT(InkInside(menu, kRight), 500) << "the filled title object in window 2";
+
+  Framebuffer title;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "title.png", title));
+  EXPECT_EQ(LinesOf(title, kMenu).front(), "For HELP, press F1; to enter LumiveraKAZE, any other key...");
+  EXPECT_GT(InkInside(title, kRight), 200) << "the turning title object";
+}
+
+TEST_F(MainProgramTest, FarewellEndsWithFinalMessageAndSupportContact) {
+  workspace.CopyDefaultBase();
+  const auto run = RunHeadless(workspace.Path(), "x0<snap bye.png><Space>",
+                               "KAZE_SUPPORT_CONTACT=lab-support@example.org");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Thank you for using LumiveraKAZE v1.1\nFor support, contact: lab-support@example.org\n");
+  Framebuffer bye;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "bye.png", bye));
+  EXPECT_EQ(testing::ReadCells(bye, 2, 2, 40), "LumiveraKAZE 1.1: Good bye !");
+  EXPECT_GT(InkInside(bye, kWork), 1000) << "the farewell in the Gothic font";
+}
+
+TEST_F(MainProgramTest, KeyEndingTheTitleIsTheFirstMenuAnswer) {
+  workspace.CopyDefaultBase();
+  // F1 during the animation shows the main menu's help at once; the key after it answers.
+  const auto run = RunHeadless(workspace.Path(), "<frames 3><F1><snap help.png><Esc><Space>");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  Framebuffer help;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "help.png", help));
+  const auto lines = LinesOf(help, kLeft, 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().substr(0, 38), "In each menu screen you may answer wit");
+}
+
+TEST_F(MainProgramTest, InfoScreenThenBack) {
+  workspace.CopyDefaultBase();
+  const auto run = RunHeadless(workspace.Path(), "x4<snap info.png>x<snap back.png>0<Space>");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  Framebuffer info, back;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "info.png", info));
+  EXPECT_EQ(testing::ReadCells(info, 2, 2, 79),
+            "LumiveraKAZE 1.1: Just a small introduction... The rest is in the On-Line Help.");
+  EXPECT_EQ(LinesOf(info, kMenu).front(), "LumiveraKAZE");
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "back.png", back));
+  EXPECT_EQ(LinesOf(back, kMenu).front(), "Main Menu");
+}
+
+TEST_F(MainProgramTest, SubjectReportsRefuseWithoutTestedSubject) {
+  workspace.CopyDefaultBase();
+  // "6" and "7" with an empty slide base give the message; any key returns to
+  // the menu, while "0" there ends the program.
+  const auto run = RunHeadless(workspace.Path(), "x6<snap no.png>x7<Esc><Space>");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  Framebuffer no;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "no.png", no));
+  const auto lines = LinesOf(no, kMenu);
+  EXPECT_EQ(lines[0], "No subject in the test.");
+  EXPECT_EQ(lines[2], "Press any key...");
+}
+
+TEST_F(MainProgramTest, IgnoredMenuKeysAskAgain) {
+  workspace.CopyDefaultBase();
+  // 8, 9 and a letter are not menu answers; entries not present yet return to the menu.
+  const auto run = RunHeadless(workspace.Path(), "x89q1235<Esc><Space>");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("Thank you for using LumiveraKAZE v1.1"), std::string::npos);
+}
+
+TEST_F(MainProgramTest, DefaultBaseFoundIgnoringCase) {
+  workspace.CopyDefaultBase("deflt.STR");
+  const auto run = RunHeadless(workspace.Path(), "x0<Space>");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+struct EndingCase {
+  const char* name;
+  const char* base;  // nullptr: no DEFLT.STR at all
+  const char* script;
+  int exit_code;
+  const char* out;   // expected on the text screen (substring)
+  const char* err;   // expected on stderr (substring)
+};
+
+class ProgramEndingTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(ProgramEndingTest, EndsWithMessageAndExitCode) {
+  const EndingCase& c = GetParam();
+  TempWorkspace workspace;
+  if (c.base != nullptr) workspace.WriteFile("DEFLT.STR", c.base);
+  const auto run = RunHeadless(workspace.Path(), c.script);
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+  EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ProgramEndingTest,
+    ::testing::Values(
+        EndingCase{"MissingBase", nullptr, "<Space>", 1,
+                   "Default file not found. Please put DEFLT.STR in current directory\n", ""},
+        EndingCase{"EmptyBase", "", "<Space>", 1, "Default file not found.", ""},
+        EndingCase{"MalformedNumber", "KAZE \r\n 1.00 x 2.00\r\n\r\n\r\n", "<Space>", 106,
+                   "Runtime error 106", "DEFLT.STR"},
+        EndingCase{"IntegerOutOfRange", "KAZE \r\n\r\n 1 40000\r\n\r\n", "<Space>", 201,
+                   "Runtime error 201", "40000"},
+        EndingCase{"ScriptExhausted", "KAZE \r\n\r\n\r\n\r\n", "x", 3, "", "key script exhausted"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramSettingsTest, InvalidSettingIsRefusedAtStartUp) {
+  TempWorkspace workspace;
+  workspace.CopyDefaultBase();
+  const auto run = RunHeadless(workspace.Path(), "x0<Space>", "KAZE_EXAMINER_KEY=7");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("KAZE_EXAMINER_KEY"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace kaze
