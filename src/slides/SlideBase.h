@@ -65,4 +65,10 @@ class SlideBase {
 // directory images when it is missing.
 std::int16_t CountImageFiles();
 
+// Image numbers have at most three digits in their file names.
+constexpr std::int16_t kMaxImageNumber = 999;
+
+// "images/IMA.<number>", the spelling the program writes (reading ignores case).
+std::string ImageFileName(std::int16_t number);
+
 }  // namespace kaze

@@ -1,0 +1,80 @@
+// The numbered image files images/IMA.<n>, one picture block each, shared by
+// every slide base of the working directory.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
+#include "slides/SlideBase.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::string_view kImageDirectory = "images";
+constexpr std::string_view kImageMask = "images/ima.*";
+
+bool IsImageNumber(int number) { return number >= 1 && number <= kMaxImageNumber; }
+
+}  // namespace
+
+std::string ImageFileName(std::int16_t number) { return "images/IMA." + FormatInteger(number); }
+
+std::int16_t CountImageFiles() {
+  auto names = files::ListMatching(kImageMask);
+  if (!names && names.error().code == ENOENT) {
+    // A directory that cannot be made holds no images; SaveImage reports the problem.
+    files::MakeDirectory(kImageDirectory);
+    names = files::ListMatching(kImageMask);
+  }
+  if (!names) return 0;
+  return static_cast<std::int16_t>(
+      std::min<std::size_t>(names->size(), std::numeric_limits<std::int16_t>::max()));
+}
+
+Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& block) {
+  if (block.size() != kPictureBlockSize) {
+    return Unexpected("A picture of " + FormatInteger(static_cast<std::int64_t>(block.size())) +
+                      " bytes cannot be an image: an image is " +
+                      FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes.");
+  }
+  const int number = ImageCount + 1;
+  if (!IsImageNumber(number)) {
+    // A fourth digit would not fit the file name and the image would overwrite another.
+    return Unexpected("No room for image " + FormatInteger(number) + ": images are numbered 1 to " +
+                      FormatInteger(kMaxImageNumber) + ".");
+  }
+  if (const auto error = files::MakeDirectory(kImageDirectory)) return Unexpected(error->message);
+  const auto image = static_cast<std::int16_t>(number);
+  if (const auto error = files::WriteAtomically(ImageFileName(image), block.data(), block.size())) {
+    return Unexpected(error->message);
+  }
+  ImageCount = image;
+  return image;
+}
+
+Expected<PictureBlock, std::string> SlideBase::LoadImage(std::int16_t number) const {
+  if (!IsImageNumber(number)) {
+    return Unexpected("There is no image " + FormatInteger(number) + ": images are numbered 1 to " +
+                      FormatInteger(kMaxImageNumber) + ".");
+  }
+  const std::string name = ImageFileName(number);
+  auto bytes = files::ReadWhole(name);
+  if (!bytes) {
+    if (bytes.error().code == ENOENT) return Unexpected("Image file " + name + " is missing.");
+    return Unexpected(bytes.error().message);
+  }
+  if (bytes->size() < kPictureBlockSize) {
+    return Unexpected("Image file " + name + " is too short: " +
+                      FormatInteger(static_cast<std::int64_t>(bytes->size())) + " of " +
+                      FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes.");
+  }
+  // A longer file still starts with the block; whatever follows is not part of it.
+  bytes->resize(kPictureBlockSize);
+  return std::move(*bytes);
+}
+
+}  // namespace kaze

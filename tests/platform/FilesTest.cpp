@@ -1,0 +1,331 @@
+// The file layer: DOS masks, names found ignoring case, listings, and saves
+// that either replace a file whole or leave it as it was.
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/TempWorkspace.h"
+
+namespace kaze {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+struct MaskCase {
+  const char* mask;
+  const char* name;
+  bool matches;
+};
+
+const MaskCase kMaskCases[] = {
+    // "?" stands for one character or for nothing at the end: names of 0 to 5 characters.
+    {"?????.STR", ".STR", true},
+    {"?????.STR", "A.STR", true},
+    {"?????.STR", "AB.STR", true},
+    {"?????.STR", "ABCD.STR", true},
+    {"?????.STR", "ABCDE.STR", true},
+    {"?????.STR", "ABCDEF.STR", false},
+    // Case is ignored in the name and in the extension.
+    {"?????.STR", "deflt.str", true},
+    {"?????.STR", "Deflt.Str", true},
+    {"?????.1gr", "GUY.1GR", true},
+    // The extension is matched whole.
+    {"?????.STR", "ABC.ST", false},
+    {"?????.STR", "ABC.STRX", false},
+    {"?????.STR", "ABC", false},
+    {"?????.STR", "ABC.STR.BAK", false},
+    // "?" may match nothing only once the name has ended.
+    {"a?c.txt", "abc.txt", true},
+    {"a?c.txt", "ac.txt", false},
+    // "*" takes the rest of its part; mask letters after it do not count.
+    {"*.SLD", "LONGNAME.sld", true},
+    {"*.SLD", "X.SLD", true},
+    {"*.SLD", "X.SLDX", false},
+    {"*.SLD", "SLD", false},
+    {"AB*XY.TXT", "ABCDE.TXT", true},
+    {"AB*XY.TXT", "ACDE.TXT", false},
+    {"ima.*", "IMA.1", true},
+    {"ima.*", "ima.999", true},
+    {"ima.*", "IMA.BAK", true},
+    {"ima.*", "IMA", true},
+    {"ima.*", "IMAGE.1", false},
+    {"ima.*", "IM.1", false},
+    // "*.*" matches everything; a mask without a dot only names without an extension.
+    {"*.*", "README", true},
+    {"*.*", "a.b", true},
+    {"*", "README", true},
+    {"*", "a.txt", false},
+    {"?", "a", true},
+    {"?", "ab", false},
+};
+
+TEST(MatchesMaskTest, FollowsTheDosWildcardRule) {
+  for (const MaskCase& c : kMaskCases) {
+    EXPECT_EQ(files::MatchesMask(c.mask, c.name), c.matches) << "mask " << c.mask << ", name " << c.name;
+  }
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void Write(const fs::path& name, std::string_view content) const {
+    std::ofstream out(workspace.Path() / name, std::ios::binary);
+    out << content;
+  }
+  std::string Content(const fs::path& name) const {
+    std::ifstream in(workspace.Path() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Every entry, hidden ones included, so that a stray temporary file shows.
+  Names Entries(const fs::path& directory = ".") const {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(workspace.Path() / directory)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::TempWorkspace workspace;
+};
+
+TEST_F(FilesTest, ListingHoldsOnlyVisibleOrdinaryFilesThatMatch) {
+  Write("DEFLT.STR", "d");
+  Write("abc.str", "a");
+  Write("TOOLONG.STR", "t");
+  Write(".hid.STR", "h");
+  Write("OTHER.SLD", "o");
+  fs::create_directory("DIR.STR");
+  fs::create_directory_symlink("DIR.STR", "LNK.STR");
+  fs::create_symlink("DEFLT.STR", "FLK.STR");
+  fs::create_symlink("nowhere", "DNG.STR");
+
+  const auto names = files::ListMatching("?????.STR");
+  ASSERT_TRUE(names.has_value()) << names.error().message;
+  EXPECT_EQ(*names, (Names{"abc.str", "DEFLT.STR", "FLK.STR"}));
+}
+
+TEST_F(FilesTest, ListingIsInNameOrderIgnoringCase) {
+  for (const char* name : {"b.SLD", "C.sld", "A.SLD", "a.sld"}) Write(name, "x");
+  const auto names = files::ListMatching("*.SLD");
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(*names, (Names{"A.SLD", "a.sld", "b.SLD", "C.sld"}));
+}
+
+TEST_F(FilesTest, ListingSearchesADirectoryFoundIgnoringCase) {
+  fs::create_directory("Images");
+  for (const char* name : {"IMA.1", "ima.2", "IMA.BAK", "other.1", "IMAGE.3"}) Write(fs::path("Images") / name, "x");
+  const auto names = files::ListMatching("images/ima.*");
+  ASSERT_TRUE(names.has_value()) << names.error().message;
+  EXPECT_EQ(*names, (Names{"IMA.1", "ima.2", "IMA.BAK"}));
+}
+
+TEST_F(FilesTest, ListingOfAMissingDirectoryIsAnError) {
+  const auto names = files::ListMatching("images/ima.*");
+  ASSERT_FALSE(names.has_value());
+  EXPECT_EQ(names.error().code, ENOENT);
+  EXPECT_NE(names.error().message.find("images"), std::string::npos);
+}
+
+TEST_F(FilesTest, ListingWithNoMatchIsEmpty) {
+  Write("DEFLT.STR", "d");
+  const auto names = files::ListMatching("?????.IDF");
+  ASSERT_TRUE(names.has_value());
+  EXPECT_TRUE(names->empty());
+}
+
+TEST_F(FilesTest, FindsEveryComponentIgnoringCase) {
+  Write("DEFLT.STR", "d");
+  fs::create_directory("Images");
+  Write("Images/IMA.1", "1");
+
+  EXPECT_EQ(files::FindIgnoringCase("deflt.STR"), fs::path("DEFLT.STR"));
+  EXPECT_EQ(files::FindIgnoringCase("images/ima.1"), fs::path("Images/IMA.1"));
+  EXPECT_EQ(files::FindIgnoringCase("./IMAGES//Ima.1"), fs::path("./Images/IMA.1"));
+  EXPECT_EQ(files::FindIgnoringCase("missing.STR"), std::nullopt);
+  EXPECT_EQ(files::FindIgnoringCase("images/ima.2"), std::nullopt);
+  EXPECT_EQ(files::FindIgnoringCase(""), std::nullopt);
+}
+
+TEST_F(FilesTest, FindPrefersTheExactSpelling) {
+  Write("abc.str", "lower");
+  Write("ABC.STR", "upper");
+  Write("Abc.Str", "mixed");
+  EXPECT_EQ(files::FindIgnoringCase("ABC.STR"), fs::path("ABC.STR"));
+  EXPECT_EQ(files::FindIgnoringCase("abc.str"), fs::path("abc.str"));
+  // No exact spelling: the first in byte order, the same on every run.
+  EXPECT_EQ(files::FindIgnoringCase("aBC.sTR"), fs::path("ABC.STR"));
+}
+
+TEST_F(FilesTest, FindSkipsDirectoriesNamedLikeTheFile) {
+  fs::create_directory("DIR.STR");
+  EXPECT_EQ(files::FindIgnoringCase("dir.str"), std::nullopt);
+  Write("dir.STR", "file");
+  EXPECT_EQ(files::FindIgnoringCase("DIR.STR"), fs::path("dir.STR"));
+}
+
+TEST_F(FilesTest, ReadsTheWholeFileFoundIgnoringCase) {
+  const std::string content("first\r\nsecond\0third", 19);
+  Write("BASE.SLD", content);
+  const auto bytes = files::ReadWhole("base.sld");
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+}
+
+TEST_F(FilesTest, ReadingAMissingFileIsAnError) {
+  const auto bytes = files::ReadWhole("none.SLD");
+  ASSERT_FALSE(bytes.has_value());
+  EXPECT_EQ(bytes.error().code, ENOENT);
+  EXPECT_NE(bytes.error().message.find("none.SLD"), std::string::npos);
+}
+
+TEST_F(FilesTest, WriteCreatesTheFileUnderTheGivenSpellingAndLeavesNoTemporary) {
+  ASSERT_EQ(files::WriteAtomically("New.SLD", "content"), std::nullopt);
+  EXPECT_EQ(Entries(), (Names{"New.SLD"}));
+  EXPECT_EQ(Content("New.SLD"), "content");
+}
+
+TEST_F(FilesTest, WriteReplacesTheOldContentWhole) {
+  Write("BASE.SLD", "a much longer old content");
+  ASSERT_EQ(files::WriteAtomically("BASE.SLD", "new"), std::nullopt);
+  EXPECT_EQ(Entries(), (Names{"BASE.SLD"}));
+  EXPECT_EQ(Content("BASE.SLD"), "new");
+}
+
+TEST_F(FilesTest, WriteReplacesAFileSpelledInAnotherCaseUnderItsOwnSpelling) {
+  fs::create_directory("images");
+  Write("images/ima.1", "old");
+  ASSERT_EQ(files::WriteAtomically("IMAGES/IMA.1", "new"), std::nullopt);
+  EXPECT_EQ(Entries(), (Names{"images"}));
+  EXPECT_EQ(Entries("images"), (Names{"ima.1"}));
+  EXPECT_EQ(Content("images/ima.1"), "new");
+}
+
+TEST_F(FilesTest, WriteKeepsThePermissionsOfTheReplacedFile) {
+  Write("BASE.SLD", "old");
+  fs::permissions("BASE.SLD", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(files::WriteAtomically("BASE.SLD", "new"), std::nullopt);
+  EXPECT_EQ(fs::status("BASE.SLD").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(FilesTest, WriteIntoAMissingDirectoryFailsAndCreatesNothing) {
+  const auto error = files::WriteAtomically("images/IMA.1", "x");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, ENOENT);
+  EXPECT_NE(error->message.find("images/IMA.1"), std::string::npos);
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(FilesTest, WriteOverADirectoryFailsAndRemovesItsTemporary) {
+  fs::create_directory("BASE.SLD");
+  const auto error = files::WriteAtomically("BASE.SLD", "x");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->code, 0);
+  EXPECT_EQ(Entries(), (Names{"BASE.SLD"}));
+  EXPECT_TRUE(fs::is_directory("BASE.SLD"));
+}
+
+// A full disk, even for root: the file size limit makes write() fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_limit_);
+    rlimit limit = old_limit_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_limit_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*old_handler_)(int);
+  rlimit old_limit_{};
+};
+
+TEST_F(FilesTest, AFailedWriteKeepsTheOldFileAndRemovesItsTemporary) {
+  Write("BASE.SLD", "old content");
+  const std::string big(100000, 'n');
+  std::optional<files::FileError> error;
+  {
+    const FileSizeLimit limit(1000);
+    error = files::WriteAtomically("BASE.SLD", big);
+  }
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, EFBIG);
+  EXPECT_EQ(Content("BASE.SLD"), "old content");
+  EXPECT_EQ(Entries(), (Names{"BASE.SLD"}));
+}
+
+TEST_F(FilesTest, WriteIntoAReadOnlyDirectoryKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  fs::create_directory("locked");
+  Write("locked/BASE.SLD", "old");
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const auto error = files::WriteAtomically("locked/BASE.SLD", "new");
+  fs::permissions("locked", fs::perms::owner_all);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, EACCES);
+  EXPECT_EQ(Content("locked/BASE.SLD"), "old");
+  EXPECT_EQ(Entries("locked"), (Names{"BASE.SLD"}));
+}
+
+TEST_F(FilesTest, RemoveDeletesTheFileFoundIgnoringCase) {
+  Write("NONE.IMA", "x");
+  EXPECT_TRUE(files::Remove("none.ima"));
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_FALSE(files::Remove("none.ima"));
+}
+
+TEST_F(FilesTest, RemoveLeavesDirectories) {
+  fs::create_directory("none.ima");
+  EXPECT_FALSE(files::Remove("none.ima"));
+  EXPECT_TRUE(fs::is_directory("none.ima"));
+}
+
+TEST_F(FilesTest, MakeDirectoryCreatesItUnderTheGivenSpelling) {
+  ASSERT_EQ(files::MakeDirectory("images/"), std::nullopt);
+  EXPECT_EQ(Entries(), (Names{"images"}));
+  EXPECT_TRUE(fs::is_directory("images"));
+}
+
+TEST_F(FilesTest, MakeDirectorySucceedsWhenItExistsInAnyCase) {
+  fs::create_directory("IMAGES");
+  EXPECT_EQ(files::MakeDirectory("images"), std::nullopt);
+  EXPECT_EQ(Entries(), (Names{"IMAGES"}));
+}
+
+TEST_F(FilesTest, MakeDirectoryFailsWithoutParentOrOverAFile) {
+  const auto no_parent = files::MakeDirectory("a/b");
+  ASSERT_TRUE(no_parent.has_value());
+  EXPECT_EQ(no_parent->code, ENOENT);
+
+  Write("images", "not a directory");
+  const auto over_file = files::MakeDirectory("images");
+  ASSERT_TRUE(over_file.has_value());
+  EXPECT_EQ(over_file->code, EEXIST);
+}
+
+TEST(FreeResourcesTest, DiskAndMemoryAreKnownOnLinux) {
+  EXPECT_GT(files::FreeDiskBytes(), 0);
+  EXPECT_GT(files::FreeMemoryBytes(), 0);
+}
+
+}  // namespace
+}  // namespace kaze
