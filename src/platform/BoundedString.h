@@ -31,6 +31,7 @@ class BoundedString {
 
   friend bool operator==(const BoundedString& a, const BoundedString& b) = default;
   friend bool operator==(const BoundedString& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const BoundedString& a, const char* b) { return a.text_ == b; }
 
  private:
   void Assign(std::string_view text) { text_.assign(text.substr(0, MaxLength)); }
