@@ -1,6 +1,10 @@
 #pragma once
 // Our own graphics library over the Framebuffer: viewports, lines, filled
 // polygons, rectangles, the 8x8 and the stroked Gothic font, picture blocks.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include "platform/Canvas.h"
 #include "platform/Framebuffer.h"
 
@@ -33,6 +37,10 @@ class Graphics final : public Canvas {
   PictureBlock GetImage(int x1, int y1, int x2, int y2) const override;
   void PutImage(int x, int y, const PictureBlock& block) override;
 
+  // FillPoly's fill alone, without the outline: what a filled-polygon
+  // primitive of other libraries draws, and what shows a gap between polygons.
+  void FillPolyInterior(std::span<const ScreenPoint> points);
+
   Framebuffer& Frame() { return frame_; }
   const Framebuffer& Frame() const { return frame_; }
 
@@ -47,8 +55,42 @@ class Graphics final : public Canvas {
     HorizontalJustify h_justify = HorizontalJustify::Left;
     VerticalJustify v_justify = VerticalJustify::Top;
   };
+  // Screen pixels, corners included; empty when x1 > x2 or y1 > y2.
+  struct PixelRect {
+    std::int64_t x1, y1, x2, y2;
+    bool Empty() const { return x1 > x2 || y1 > y2; }
+  };
+  // A non-horizontal polygon edge, top end first, whose crossing with the
+  // current scanline is stepped down one row at a time without division.
+  struct ScanEdge {
+    std::int64_t y_top = 0, y_end = 0;  // scanlines y_top <= y < y_end cross it
+    std::int64_t x_top = 0, dx = 0, dy = 0;
+    std::int64_t x = 0;    // first pixel centre at or right of the crossing
+    std::int64_t rem = 0;  // x * dy minus the exact crossing numerator, in [0, dy)
+    std::int64_t step_x = 0, step_rem = 0;
+    void StartAt(std::int64_t y);
+    void NextScanline();
+  };
+
+  PixelRect ScreenRect() const;
+  PixelRect ViewRect() const;  // the viewport, limited to the screen
+  PixelRect ClipRect() const;  // where drawing may land: the viewport with clip on
+  std::int64_t ScreenX(int x) const { return std::int64_t{x} + state_.view.x1; }
+  std::int64_t ScreenY(int y) const { return std::int64_t{y} + state_.view.y1; }
+
+  void FillRect(const PixelRect& rect, int colour);
+  void DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                const PixelRect& clip);
+  void FillPolygonInterior(std::span<const ScreenPoint> points, const PixelRect& clip);
+  void DrawConsoleText(std::int64_t x, std::int64_t y, std::string_view text);
+  void DrawGothicText(std::int64_t x, std::int64_t y, std::string_view text);
+  double GothicScale() const;
+
   Framebuffer& frame_;
   State state_;
+  // Scratch storage of FillPoly, kept so that a polygon costs no allocation.
+  std::vector<ScanEdge> edges_;
+  std::vector<ScanEdge> active_;
 };
 
 }  // namespace kaze

@@ -1,0 +1,151 @@
+#include "platform/Png.h"
+
+#include <png.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace kaze {
+
+namespace {
+
+// libpng reports errors by longjmp. Every function that calls setjmp below
+// holds only trivially destructible locals, so a jump skips no destructor; the
+// owners of the structs, the file and the buffers live in the callers.
+
+// Where the error callback leaves libpng's message.
+struct PngErrorText {
+  char text[200] = "";
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  if (auto* error = static_cast<PngErrorText*>(png_get_error_ptr(png))) {
+    std::snprintf(error->text, sizeof error->text, "%s", message);
+  }
+  png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}  // warnings do not stop a snapshot
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+class PngWriter {
+ public:
+  explicit PngWriter(PngErrorText& error)
+      : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning)) {
+    if (png_) info_ = png_create_info_struct(png_);
+  }
+  ~PngWriter() { png_destroy_write_struct(&png_, info_ ? &info_ : nullptr); }
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+  bool Ready() const { return png_ && info_; }
+  png_structp Png() const { return png_; }
+  png_infop Info() const { return info_; }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+class PngReader {
+ public:
+  explicit PngReader(PngErrorText& error)
+      : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning)) {
+    if (png_) info_ = png_create_info_struct(png_);
+  }
+  ~PngReader() { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+  bool Ready() const { return png_ && info_; }
+  png_structp Png() const { return png_; }
+  png_infop Info() const { return info_; }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+bool EncodeFrame(png_structp png, png_infop info, std::FILE* file, const Framebuffer& frame,
+                 const png_color* palette, int palette_size) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, palette_size);
+  png_write_info(png, info);
+  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, frame.Row(y));
+  png_write_end(png, info);
+  return true;
+}
+
+struct PngHeader {
+  png_uint_32 width = 0, height = 0;
+  int bit_depth = 0, colour_type = 0, interlace = 0;
+};
+
+bool DecodeHeader(png_structp png, png_infop info, std::FILE* file, PngHeader& header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type,
+               &header.interlace, nullptr, nullptr);
+  // Palette images of fewer bits per pixel unpack to one byte per index.
+  if (header.colour_type == PNG_COLOR_TYPE_PALETTE && header.bit_depth < 8) png_set_packing(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool DecodeRows(png_structp png, png_infop info, std::uint8_t* pixels, int width, int height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (int y = 0; y < height; ++y) png_read_row(png, pixels + static_cast<std::size_t>(y) * width, nullptr);
+  png_read_end(png, info);
+  return true;
+}
+
+std::string Describe(const std::filesystem::path& path, const char* what) {
+  return path.string() + ": " + what;
+}
+
+}  // namespace
+
+std::optional<std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
+  FilePtr file(std::fopen(path.c_str(), "wb"));
+  if (!file) return Describe(path, std::strerror(errno));
+  PngErrorText error;
+  PngWriter writer(error);
+  if (!writer.Ready()) return Describe(path, "cannot start the PNG encoder");
+  std::array<png_color, kVgaPalette.size()> palette{};
+  for (std::size_t i = 0; i < kVgaPalette.size(); ++i)
+    palette[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b};
+  if (!EncodeFrame(writer.Png(), writer.Info(), file.get(), frame, palette.data(),
+                   static_cast<int>(palette.size())))
+    return Describe(path, error.text);
+  if (std::fclose(file.release()) != 0) return Describe(path, std::strerror(errno));
+  return std::nullopt;
+}
+
+Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path) {
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return Unexpected{Describe(path, std::strerror(errno))};
+  PngErrorText error;
+  PngReader reader(error);
+  if (!reader.Ready()) return Unexpected{Describe(path, "cannot start the PNG decoder")};
+  PngHeader header;
+  if (!DecodeHeader(reader.Png(), reader.Info(), file.get(), header))
+    return Unexpected{Describe(path, error.text)};
+  if (header.width != kScreenWidth || header.height != kScreenHeight)
+    return Unexpected{Describe(path, "not a 640x480 picture")};
+  if (header.colour_type != PNG_COLOR_TYPE_PALETTE || header.interlace != PNG_INTERLACE_NONE)
+    return Unexpected{Describe(path, "not a non-interlaced palette picture")};
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  if (!DecodeRows(reader.Png(), reader.Info(), pixels.data(), kScreenWidth, kScreenHeight))
+    return Unexpected{Describe(path, error.text)};
+  return pixels;
+}
+
+}  // namespace kaze
