@@ -8,6 +8,7 @@ namespace kaze {
 
 template <class E>
 struct Unexpected {
+  explicit Unexpected(E failure) : error(std::move(failure)) {}
   E error;
 };
 template <class E>
