@@ -1,0 +1,31 @@
+#include "platform/Clock.h"
+
+#include <ctime>
+
+namespace kaze {
+
+MonoTime MonotonicNow() {
+  return std::chrono::duration_cast<MonoTime>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+TimeOfDay CurrentTimeOfDay() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t whole_seconds = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&whole_seconds, &local);
+  // to_time_t may round; take the fraction from the same whole second it chose.
+  auto fraction = now - system_clock::from_time_t(whole_seconds);
+  if (fraction < system_clock::duration::zero()) fraction = system_clock::duration::zero();
+  const auto hundredths = duration_cast<milliseconds>(fraction).count() / 10;
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
+                   static_cast<int>(hundredths > 99 ? 99 : hundredths)};
+}
+
+std::int64_t HundredthsBetween(MonoTime from, MonoTime to) {
+  if (to <= from) return 0;
+  constexpr std::int64_t kNanosecondsPerHundredth = 10'000'000;
+  return (to - from).count() / kNanosecondsPerHundredth;
+}
+
+}  // namespace kaze
