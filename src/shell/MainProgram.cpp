@@ -42,8 +42,7 @@ void RenderTitle(Workstation& ws) {
 void TitleAnimation(Workstation& ws) {
   while (!ws.screen.Keyboard().KeyPressed()) {
     RenderTitle(ws);
-    ws.ViewAngles.X = static_cast<std::int16_t>(ws.ViewAngles.X - 1);
-    if (ws.ViewAngles.X == -360) ws.ViewAngles.X = 0;
+    ws.ViewAngles.X = NextTitleAngle(ws.ViewAngles.X);
   }
 }
 
@@ -53,6 +52,10 @@ std::string FarewellMessage(const Settings& settings) {
 }
 
 }  // namespace
+
+std::int16_t NextTitleAngle(std::int16_t x) {
+  return x - 1 == -360 ? std::int16_t{0} : static_cast<std::int16_t>(x - 1);
+}
 
 int MainProgram(Workstation& ws) {
   LoadDefaultBase(ws);

@@ -1,6 +1,8 @@
 #pragma once
 // The main program: start-up with the turning title object, the main menu that
 // reaches every module, and the shutdown in its fixed order.
+#include <cstdint>
+
 #include "platform/Settings.h"
 #include "shell/Workstation.h"
 
@@ -13,6 +15,9 @@ constexpr int kDefaultBaseMissing = 1;
 constexpr int kBadSetting = 2;
 constexpr int kKeyScriptExhausted = 3;
 }  // namespace exit_code
+
+// The title object's X angle in the next frame: one degree less, -360 becoming 0.
+std::int16_t NextTitleAngle(std::int16_t x);
 
 // Runs the program on a workstation already built; returns the exit code.
 // Fatal run-time errors and an exhausted key script propagate as exceptions.

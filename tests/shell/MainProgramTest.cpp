@@ -1,11 +1,13 @@
 // The whole program, run headless from key scripts in a temporary workspace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/Framebuffer.h"
+#include "shell/MainProgram.h"
 #include "support/ProgramRun.h"
 #include "support/ScreenText.h"
 #include "support/TempWorkspace.h"
@@ -194,6 +196,25 @@ TEST(ProgramSettingsTest, InvalidSettingIsRefusedAtStartUp) {
   const auto run = RunHeadless(workspace.Path(), "x0<Space>", "KAZE_EXAMINER_KEY=7");
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("KAZE_EXAMINER_KEY"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace kaze
+
+namespace kaze {
+namespace {
+
+TEST(TitleAnimationTest, AngleRunsDownThroughMinus359ThenZero) {
+  std::vector<int> seen;
+  std::int16_t x = 85;
+  for (int frame = 0; frame < 500; ++frame) {
+    seen.push_back(x);
+    x = NextTitleAngle(x);
+  }
+  EXPECT_EQ(seen[1], 84);
+  EXPECT_EQ(seen[85 + 359], -359);
+  EXPECT_EQ(seen[85 + 360], 0);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), -360), 0);
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ std::string ReadCells(const Framebuffer& frame, int x, int y, int cells) {
 std::vector<std::string> WindowLines(const Framebuffer& frame, int left, int top, int width,
                                      int height, int first_y, int cell_height) {
   std::vector<std::string> lines;
-  const int cells = (width - 1) / 8;
+  const int cells = width / 8;
   for (int y = first_y; y + 8 <= height; y += cell_height) {
-    lines.push_back(ReadCells(frame, left + 1, top + y, cells));
+    lines.push_back(ReadCells(frame, left, top + y, cells));
   }
   return lines;
 }
