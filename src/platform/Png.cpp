@@ -3,10 +3,10 @@
 #include <png.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/Files.h"
 
 namespace kaze {
 
@@ -14,7 +14,8 @@ namespace {
 
 // libpng reports errors by longjmp. Every function that calls setjmp below
 // holds only trivially destructible locals, so a jump skips no destructor; the
-// owners of the structs, the file and the buffers live in the callers.
+// owners of the structs and the buffers live in the callers. The bytes go to
+// and come from memory, so that the file itself is handled by the file layer.
 
 // Where the error callback leaves libpng's message.
 struct PngErrorText {
@@ -29,10 +30,22 @@ struct PngErrorText {
 }
 void OnPngWarning(png_structp, png_const_charp) {}  // warnings do not stop a snapshot
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+void FlushNothing(png_structp) {}
+
+struct MemoryCursor {
+  const std::vector<std::uint8_t>& bytes;
+  std::size_t at = 0;
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+void TakeBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* cursor = static_cast<MemoryCursor*>(png_get_io_ptr(png));
+  if (length > cursor->bytes.size() - cursor->at) png_error(png, "the file ends too early");
+  std::memcpy(data, cursor->bytes.data() + cursor->at, length);
+  cursor->at += length;
+}
 
 class PngWriter {
  public:
@@ -70,10 +83,10 @@ class PngReader {
   png_infop info_ = nullptr;
 };
 
-bool EncodeFrame(png_structp png, png_infop info, std::FILE* file, const Framebuffer& frame,
-                 const png_color* palette, int palette_size) {
+bool EncodeFrame(png_structp png, png_infop info, std::vector<std::uint8_t>& out,
+                 const Framebuffer& frame, const png_color* palette, int palette_size) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_write_fn(png, &out, AppendBytes, FlushNothing);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, palette_size);
@@ -88,9 +101,9 @@ struct PngHeader {
   int bit_depth = 0, colour_type = 0, interlace = 0;
 };
 
-bool DecodeHeader(png_structp png, png_infop info, std::FILE* file, PngHeader& header) {
+bool DecodeHeader(png_structp png, png_infop info, MemoryCursor& cursor, PngHeader& header) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_read_fn(png, &cursor, TakeBytes);
   png_read_info(png, info);
   png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type,
                &header.interlace, nullptr, nullptr);
@@ -114,29 +127,30 @@ std::string Describe(const std::filesystem::path& path, const char* what) {
 }  // namespace
 
 std::optional<std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
-  FilePtr file(std::fopen(path.c_str(), "wb"));
-  if (!file) return Describe(path, std::strerror(errno));
   PngErrorText error;
   PngWriter writer(error);
   if (!writer.Ready()) return Describe(path, "cannot start the PNG encoder");
   std::array<png_color, kVgaPalette.size()> palette{};
   for (std::size_t i = 0; i < kVgaPalette.size(); ++i)
     palette[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b};
-  if (!EncodeFrame(writer.Png(), writer.Info(), file.get(), frame, palette.data(),
+  std::vector<std::uint8_t> encoded;
+  if (!EncodeFrame(writer.Png(), writer.Info(), encoded, frame, palette.data(),
                    static_cast<int>(palette.size())))
     return Describe(path, error.text);
-  if (std::fclose(file.release()) != 0) return Describe(path, std::strerror(errno));
+  if (auto failure = files::WriteAtomically(path.string(), encoded.data(), encoded.size()))
+    return failure->message;
   return std::nullopt;
 }
 
 Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Unexpected{Describe(path, std::strerror(errno))};
+  const auto bytes = files::ReadWhole(path.string());
+  if (!bytes) return Unexpected{bytes.error().message};
+  MemoryCursor cursor{*bytes};
   PngErrorText error;
   PngReader reader(error);
   if (!reader.Ready()) return Unexpected{Describe(path, "cannot start the PNG decoder")};
   PngHeader header;
-  if (!DecodeHeader(reader.Png(), reader.Info(), file.get(), header))
+  if (!DecodeHeader(reader.Png(), reader.Info(), cursor, header))
     return Unexpected{Describe(path, error.text)};
   if (header.width != kScreenWidth || header.height != kScreenHeight)
     return Unexpected{Describe(path, "not a 640x480 picture")};
