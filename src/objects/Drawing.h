@@ -1,0 +1,36 @@
+#pragma once
+// The two drawings of a flattened object on a canvas: the wireframe of mapped
+// edges, and the filled surfaces drawn farthest first (a painter's-algorithm
+// hidden-line picture: each surface wipes out what lies behind it inside its
+// outline, then shows its own edges).
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "objects/Fitting.h"
+#include "objects/Flattening.h"
+#include "objects/ObjectModel.h"
+#include "platform/Canvas.h"
+
+namespace kaze {
+
+// At most this many points of one surface are filled.
+constexpr std::size_t kMaxFillPoints = 14;
+
+// Draws every mapped edge from the head, each end rounded to the nearest pixel
+// (ties to even); the list is empty afterwards.
+void DrawEdges(Canvas& canvas, std::vector<EdgeNode>& edges);
+
+// The 1-based list position of the first point of the surface holding the
+// smallest Z (the farthest point), scanning from the head. A surface's first
+// point is never compared (the head's Z only seeds the smallest Z); its closing
+// copy is. On ties the surface met first wins. points must not be empty.
+std::size_t FarthestSurfacePosition(std::span<const Vertex> points);
+
+// Projects the transformed points in place, maps them with the caller's zoom,
+// then fills and removes the surfaces one by one, farthest first, until the
+// list is empty.
+void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
+                  const DrawingRect& rect);
+
+}  // namespace kaze

@@ -1,0 +1,40 @@
+#pragma once
+// Flattening: a definition and, recursively, the definitions its parts place
+// inside it, turned into one list in a common space: projected edges for the
+// wireframe, transformed surface points for the filled drawing.
+//
+// Lists are returned head first. Each record is conceptually put in front of
+// the list as it is made, so the head holds the last record made: the records
+// of the last part visited come first, those of the top definition's first
+// surface last, and within a surface the points run backwards.
+#include <vector>
+
+#include "objects/ObjectModel.h"
+
+namespace kaze {
+
+class ObjectBase;
+
+// One projected edge; the fitting later rewrites the ends as pixel positions.
+struct EdgeNode {
+  double X1 = 0.0, Y1 = 0.0;
+  double X2 = 0.0, Y2 = 0.0;
+  friend bool operator==(const EdgeNode&, const EdgeNode&) = default;
+};
+
+// The angles a part is visited at: each sum reduced by the remainder of
+// truncating division by 360, which keeps the sum's sign (-400 gives -40).
+Angles ChildAngles(const Angles& parent, const PartRef& part);
+
+// Projected edges of every surface of def and of its parts, parts looked up by
+// name in base. A surface gives the edges between its consecutive entries up to
+// its closing entry; nothing joins one surface to the next.
+std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def,
+                                   const Angles& angles, double perspective);
+
+// One transformed (not projected) point for every surface entry, closing
+// entries included, of def and of its parts.
+std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def,
+                                  const Angles& angles);
+
+}  // namespace kaze

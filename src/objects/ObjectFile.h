@@ -1,0 +1,56 @@
+#pragma once
+// The object base file (name + ".STR"): four CR LF lines per definition, in
+// base order, nothing before, between or after them:
+//   1 the name exactly as stored;
+//   2 for each vertex, for X, Y, Z: a space and the real in 7 columns with 2 decimals;
+//   3 for each surface entry: a space and the vertex number;
+//   4 for each part: a space, its 5-character name, then a space before each of
+//     RotX, RotY, RotZ (integers) and OriginX, OriginY, OriginZ (reals as on line 2).
+// No line ends with a blank: the reader's end-of-line test looks only at the
+// very next character, so a trailing blank would make it read on.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "objects/ObjectModel.h"
+#include "platform/Expected.h"
+
+namespace kaze {
+
+using ObjectList = std::vector<std::unique_ptr<ObjectDef>>;
+
+// Why a file could not be read: the run-time error code (106 for a token that
+// is not a number, 201 for a number out of range), the 1-based line of the
+// token and the token itself (empty when the file ended where a number was due).
+struct ObjectFileError {
+  int code = 0;
+  std::size_t line = 0;
+  std::string token;
+  // One line naming the file, the line and the token.
+  std::string Describe(std::string_view file_name) const;
+};
+
+// The file name of a base: its first 8 characters and ".STR".
+std::string ObjectFileName(std::string_view base_name);
+
+// Reads the definitions of a whole file. The file ends at its physical end or
+// at the first Ctrl-Z (26); an empty file is an empty list. Lines end with CR
+// (LF after it is part of the line end). The end-of-line test before each
+// number or part looks only for CR or the end of the file. Reading a name and
+// skipping to the next line also stop at a lone LF, so a file with LF-only
+// lines keeps its name lines, but its number lists run on across the line
+// feeds; such a file usually fails with 106 at the next name.
+Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text);
+inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes) {
+  return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The four lines of one definition, and of a whole list.
+std::string FormatDefinition(const ObjectDef& def);
+std::string FormatObjectFile(const ObjectList& definitions);
+
+}  // namespace kaze

@@ -1,0 +1,303 @@
+#include "objects/ObjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "objects/ObjectBase.h"
+#include "objects/ObjectFixtures.h"
+#include "platform/RuntimeError.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze {
+namespace {
+
+using testing::AddDef;
+using testing::MakeDef;
+using testing::MakePart;
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(FormatDefinition, WritesTheFourLinesByteForByte) {
+  const ObjectDef def = MakeDef("tri  ", {{1, -0.5, 10}, {0, 0, 0}, {-12.345, 1234.5678, 0.004}},
+                                {1, 2, 3, 1}, {MakePart("cube ", {0, 90, 0}, {0, 0, 2})});
+  EXPECT_EQ(FormatDefinition(def),
+            "tri  \r\n"
+            "    1.00   -0.50   10.00    0.00    0.00    0.00  -12.35 1234.57    0.00\r\n"
+            " 1 2 3 1\r\n"
+            " cube  0 90 0    0.00    0.00    2.00\r\n");
+}
+
+TEST(FormatDefinition, ExamplesOfTheFieldWidths) {
+  const std::string line = FormatDefinition(MakeDef("v    ", {{1, -0.5, 10}}, {}));
+  EXPECT_EQ(line, "v    \r\n    1.00   -0.50   10.00\r\n\r\n\r\n");
+  EXPECT_EQ(line.substr(7, line.size() - 7 - 6).size(), 24u);
+  // A real wider than the field takes the room it needs; integers have no padding.
+  EXPECT_EQ(FormatDefinition(MakeDef("w    ", {{-123456.5, 0, 0}}, {-7, 32767, -32768})),
+            "w    \r\n -123456.50    0.00    0.00\r\n -7 32767 -32768\r\n\r\n");
+}
+
+TEST(FormatDefinition, EmptyDefinitionIsThreeEmptyLines) {
+  EXPECT_EQ(FormatDefinition(MakeDef("none ", {}, {})), "none \r\n\r\n\r\n\r\n");
+}
+
+TEST(FormatDefinition, PartNamesAreWrittenAtFullWidth) {
+  // The reader takes the 5 characters after the separator, so a short stored
+  // name is padded; several parts share the one line.
+  const ObjectDef def = MakeDef("two  ", {}, {}, {MakePart("ab", {-5, 0, 370}, {1.5, -2.25, 0}),
+                                                  MakePart("cube ")});
+  EXPECT_EQ(FormatDefinition(def),
+            "two  \r\n\r\n\r\n"
+            " ab    -5 0 370    1.50   -2.25    0.00 cube  0 0 0    0.00    0.00    0.00\r\n");
+}
+
+TEST(ObjectFileName, UsesUpToEightCharacters) {
+  EXPECT_EQ(ObjectFileName("deflt"), "deflt.STR");
+  EXPECT_EQ(ObjectFileName("ABCDEFGHIJ"), "ABCDEFGH.STR");
+}
+
+// One reader case: the input, and either what the parsed list is written back
+// as, or the error expected (code, line, token).
+struct ReadCase {
+  const char* name;
+  std::string input;
+  std::string written;  // FormatObjectFile of the result
+  int code = 0;
+  std::size_t line = 0;
+  std::string token;
+};
+
+ReadCase Reads(const char* name, std::string input, std::string written) {
+  return {name, std::move(input), std::move(written), 0, 0, ""};
+}
+
+ReadCase Fails(const char* name, std::string input, int code, std::size_t line, std::string token) {
+  return {name, std::move(input), "", code, line, std::move(token)};
+}
+
+class Reader : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reader, ReadsOrFailsAsExpected) {
+  const ReadCase& c = GetParam();
+  const auto parsed = ParseObjectFile(c.input);
+  if (c.code == 0) {
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().Describe("case");
+    EXPECT_EQ(FormatObjectFile(*parsed), c.written);
+  } else {
+    ASSERT_FALSE(parsed.has_value()) << FormatObjectFile(*parsed);
+    EXPECT_EQ(parsed.error().code, c.code);
+    EXPECT_EQ(parsed.error().line, c.line);
+    EXPECT_EQ(parsed.error().token, c.token);
+  }
+}
+
+const std::string kCube = "cube \r\n\r\n\r\n\r\n";
+const std::string kBlank = "     \r\n\r\n\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Reader,
+    ::testing::Values(
+        Reads("EmptyFile", "", ""),
+        Reads("OnlyCtrlZ", "\x1A", ""),
+        Reads("EmptyDefinition", kCube, kCube),
+        Reads("ExtraEmptyLineIsOneMoreDefinition", kCube + "\r\n", kCube + kBlank),
+        Reads("LongNameIsCut", "abcdefgh\r\n\r\n\r\n\r\n", "abcde\r\n\r\n\r\n\r\n"),
+        Reads("ShortNameIsPadded", "ab\r\n\r\n\r\n\r\n", "ab   \r\n\r\n\r\n\r\n"),
+        Reads("CtrlZEndsTheFile", "a    \r\n 1 2 3\r\n\x1A 4 5 6\r\n",
+              "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
+        Reads("MissingLastLinesAreEmpty", "a    \r\n 1 2 3", "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
+        Reads("NumberForms", "a    \r\n +1 -.5 1e1 5. 2.5E-1 -0\r\n +3 -0\r\n\r\n",
+              "a    \r\n    1.00   -0.50   10.00    5.00    0.25   -0.00\r\n 3 0\r\n\r\n"),
+        Reads("TabsAreBlanks", "a    \r\n\t1\t2 \t3\r\n\r\n\r\n",
+              "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
+        Reads("CountNotAMultipleOfThreeReadsOn", "a    \r\n 1 2\r\n 3\r\n\r\n",
+              "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
+        Reads("TrailingBlankReadsTheNextLine", "a    \r\n 1 2 3 \r\n 4 5 6\r\n\r\n\r\n",
+              "a    \r\n    1.00    2.00    3.00    4.00    5.00    6.00\r\n\r\n\r\n"),
+        Reads("PartSeparatorIsAnyCharacter", "a    \r\n\r\n\r\nxcube  0 90 0 0 0 2\r\n",
+              "a    \r\n\r\n\r\n cube  0 90 0    0.00    0.00    2.00\r\n"),
+        Reads("PartNameStopsAtTheLineEnd", "a    \r\n\r\n\r\n ab\r\n 1 2 3 4 5 6\r\n",
+              "a    \r\n\r\n\r\n ab    1 2 3    4.00    5.00    6.00\r\n"),
+        Reads("SeveralPartsOnOneLine", "a    \r\n\r\n\r\n p1    1 2 3 0 0 0 p2    0 0 0 1 1 1\r\n",
+              "a    \r\n\r\n\r\n p1    1 2 3    0.00    0.00    0.00 p2    0 0 0    1.00    1.00    1.00\r\n"),
+        Reads("CarriageReturnAloneEndsALine", "a    \r 1 2 3\r 1\r\r", "a    \r\n    1.00    2.00    3.00\r\n 1\r\n\r\n"),
+        Reads("TinyRealIsItsNearestValue", "a    \r\n 1e-400 0 0\r\n\r\n\r\n",
+              "a    \r\n    0.00    0.00    0.00\r\n\r\n\r\n"),
+        Reads("IntegerLimits", "a    \r\n\r\n -32768 32767 +00012\r\n\r\n", "a    \r\n\r\n -32768 32767 12\r\n\r\n"),
+        // Line feeds alone: names and line skips stop there, the lists do not.
+        Fails("LineFeedOnlyFileRunsOnIntoTheNextName", "cube \n 1 2 3\n 1\n\nnext \n\n\n\n", 106, 5, "next"),
+        Reads("LineFeedOnlyNamesAreKept", "a\n\r\n\r\n\r\n", "a    \r\n\r\n\r\n\r\n"),
+        // Malformed numbers.
+        Fails("WordForAReal", "a    \r\n 1 x 3\r\n\r\n\r\n", 106, 2, "x"),
+        Fails("RealForAnInteger", "a    \r\n\r\n 1 1.5\r\n\r\n", 106, 3, "1.5"),
+        Fails("NotANumber", "a    \r\n nan 0 0\r\n\r\n\r\n", 106, 2, "nan"),
+        Fails("Infinity", "a    \r\n inf 0 0\r\n\r\n\r\n", 106, 2, "inf"),
+        Fails("Hexadecimal", "a    \r\n 0x10 0 0\r\n\r\n\r\n", 106, 2, "0x10"),
+        Fails("ExponentWithoutDigits", "a    \r\n 1e 0 0\r\n\r\n\r\n", 106, 2, "1e"),
+        Fails("TwoSigns", "a    \r\n\r\n --1\r\n\r\n", 106, 3, "--1"),
+        Fails("LonePoint", "a    \r\n . 0 0\r\n\r\n\r\n", 106, 2, "."),
+        Fails("NumberRunsIntoText", "a    \r\n 1 2 3abc\r\n\r\n\r\n", 106, 2, "3abc"),
+        Fails("NumberMissingAtTheEnd", "a    \r\n 1 2\r\n", 106, 3, ""),
+        Fails("PartRotationNotAnInteger", "a    \r\n\r\n\r\n cube  0 9.5 0 0 0 0\r\n", 106, 4, "9.5"),
+        // Out of range.
+        Fails("IntegerAboveSixteenBits", "a    \r\n\r\n 1 32768\r\n\r\n", 201, 3, "32768"),
+        Fails("IntegerBelowSixteenBits", "a    \r\n\r\n -32769\r\n\r\n", 201, 3, "-32769"),
+        Fails("IntegerBeyondThirtyTwoBits", "a    \r\n\r\n 4294967297\r\n\r\n", 201, 3, "4294967297"),
+        Fails("PartAngleOutOfRange", "b    \r\n\r\n\r\n\r\na    \r\n\r\n\r\n c     0 0 99999 0 0 0\r\n", 201, 8,
+              "99999"),
+        Fails("RealTooLargeForADouble", "a    \r\n 1e400 0 0\r\n\r\n\r\n", 201, 2, "1e400")),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(ObjectFileError, DescribesTheFileTheLineAndTheToken) {
+  const ObjectFileError malformed{106, 7, "1,5"};
+  EXPECT_EQ(malformed.Describe("DEFLT.STR"), "DEFLT.STR, line 7: \"1,5\" is not a number");
+  const ObjectFileError range{201, 3, "40000"};
+  EXPECT_EQ(range.Describe("A.STR"), "A.STR, line 3: 40000 is out of range");
+  const ObjectFileError missing{106, 2, ""};
+  EXPECT_EQ(missing.Describe("A.STR"), "A.STR, line 2: a number is missing at the end of the file");
+  const ObjectFileError control{106, 1, "a\x01"};
+  EXPECT_EQ(control.Describe("A.STR"), "A.STR, line 1: \"a\\x01\" is not a number");
+}
+
+class ObjectBaseFile : public ::testing::Test {
+ protected:
+  ObjectBaseFile() {
+    AddDef(base, MakeDef("KAZE ", {{1.234567, -2.5, 0.005}, {3, 4, 5}}, {1, 2, 1}));
+    AddDef(base, MakeDef("empty", {}, {}));
+    AddDef(base, MakeDef("pair ", {{-0.001, 100, -7.777}}, {1, 1},
+                         {MakePart("KAZE ", {-30, 350, 0}, {0.333, 0, -1}), MakePart("empty", {1, 2, 3})}));
+  }
+  testing::TempWorkspace workspace;
+  ObjectBase base;
+};
+
+TEST_F(ObjectBaseFile, SavedFileIsExactlyTheFormattedText) {
+  base.Save("MYBASE");
+  EXPECT_EQ(ReadFileBytes(workspace.Path() / "MYBASE.STR"),
+            "KAZE \r\n    1.23   -2.50    0.01    3.00    4.00    5.00\r\n 1 2 1\r\n\r\n"
+            "empty\r\n\r\n\r\n\r\n"
+            "pair \r\n   -0.00  100.00   -7.78\r\n 1 1\r\n"
+            " KAZE  -30 350 0    0.33    0.00   -1.00 empty 1 2 3    0.00    0.00    0.00\r\n");
+}
+
+TEST_F(ObjectBaseFile, RoundTripKeepsEverythingButTheThirdDecimal) {
+  base.Save("trip");
+  ObjectBase loaded;
+  loaded.Load("TRIP");
+  EXPECT_FALSE(loaded.LoadFailed);
+  ASSERT_EQ(loaded.Count(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const ObjectDef& before = *base.At(i);
+    const ObjectDef& after = *loaded.At(i);
+    EXPECT_EQ(after.Name, before.Name);
+    EXPECT_EQ(after.Surfaces, before.Surfaces);
+    ASSERT_EQ(after.Vertices.size(), before.Vertices.size());
+    for (std::size_t v = 0; v < before.Vertices.size(); ++v) {
+      EXPECT_NEAR(after.Vertices[v].X, before.Vertices[v].X, 0.005);
+      EXPECT_NEAR(after.Vertices[v].Y, before.Vertices[v].Y, 0.005);
+      EXPECT_NEAR(after.Vertices[v].Z, before.Vertices[v].Z, 0.005);
+    }
+    ASSERT_EQ(after.Parts.size(), before.Parts.size());
+    for (std::size_t p = 0; p < before.Parts.size(); ++p) {
+      EXPECT_EQ(after.Parts[p].Name, before.Parts[p].Name);
+      EXPECT_EQ(std::tie(after.Parts[p].RotX, after.Parts[p].RotY, after.Parts[p].RotZ),
+                std::tie(before.Parts[p].RotX, before.Parts[p].RotY, before.Parts[p].RotZ));
+      EXPECT_NEAR(after.Parts[p].OriginX, before.Parts[p].OriginX, 0.005);
+    }
+  }
+  EXPECT_EQ(loaded.At(0)->Vertices[0].X, 1.23);
+  EXPECT_EQ(loaded.At(2)->Parts[0].OriginX, 0.33);
+  // Written again, the loaded base gives the same bytes.
+  loaded.Save("again");
+  EXPECT_EQ(ReadFileBytes(workspace.Path() / "again.STR"), ReadFileBytes(workspace.Path() / "trip.STR"));
+}
+
+TEST_F(ObjectBaseFile, LoadFindsTheFileIgnoringCase) {
+  workspace.WriteFile("deflt.str", kCube);
+  ObjectBase loaded;
+  loaded.Load("DEFLT");
+  EXPECT_FALSE(loaded.LoadFailed);
+  ASSERT_EQ(loaded.Count(), 1u);
+  EXPECT_EQ(loaded.At(0)->Name, "cube ");
+}
+
+TEST_F(ObjectBaseFile, LoadUsesEightCharactersOfTheName) {
+  workspace.WriteFile("LONGNAME.STR", kCube);
+  ObjectBase loaded;
+  loaded.Load("LONGNAMES");
+  EXPECT_FALSE(loaded.LoadFailed);
+  EXPECT_EQ(loaded.Count(), 1u);
+}
+
+TEST_F(ObjectBaseFile, MissingFileSetsLoadFailedAndKeepsTheBase) {
+  base.Load("nothere");
+  EXPECT_TRUE(base.LoadFailed);
+  EXPECT_EQ(base.Count(), 3u);
+}
+
+TEST_F(ObjectBaseFile, LoadReplacesTheDefinitionsAndClearsLoadFailed) {
+  base.Load("nothere");
+  workspace.WriteFile("OTHER.STR", kCube + kCube);
+  base.Load("other");
+  EXPECT_FALSE(base.LoadFailed);
+  ASSERT_EQ(base.Count(), 2u);  // read as they stand, the repeated name too
+  EXPECT_EQ(base.At(1)->Name, "cube ");
+}
+
+TEST_F(ObjectBaseFile, EmptyFileIsAnEmptyBase) {
+  workspace.WriteFile("EMPTY.STR", "");
+  base.Load("EMPTY");
+  EXPECT_FALSE(base.LoadFailed);
+  EXPECT_EQ(base.Count(), 0u);
+}
+
+TEST_F(ObjectBaseFile, MalformedFileThrowsAndLeavesTheBaseAsItWas) {
+  const struct {
+    std::string content;
+    int code;
+    std::string detail;
+  } cases[] = {
+      {kCube + "b    \r\n 1 2,5 3\r\n\r\n\r\n", 106, "BAD.STR, line 6: \"2,5\" is not a number"},
+      {kCube + "b    \r\n\r\n 70000\r\n\r\n", 201, "BAD.STR, line 7: 70000 is out of range"},
+  };
+  for (const auto& c : cases) {
+    workspace.WriteFile("BAD.STR", c.content);
+    try {
+      base.Load("BAD");
+      ADD_FAILURE() << "no error for " << c.detail;
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Code(), c.code);
+      EXPECT_EQ(std::string(error.what()), c.detail);
+    }
+    EXPECT_FALSE(base.LoadFailed);
+    EXPECT_EQ(base.Count(), 3u);
+    EXPECT_EQ(base.At(0)->Name, "KAZE ");
+  }
+}
+
+TEST_F(ObjectBaseFile, FailedSaveThrowsWithTheErrorNumberAndKeepsTheOldFile) {
+  try {
+    base.Save("nodir/x");
+    ADD_FAILURE() << "saved into a missing directory";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Code(), ENOENT);
+  }
+  std::filesystem::create_directory(workspace.Path() / "BUSY.STR");  // cannot be replaced by a file
+  try {
+    base.Save("BUSY");
+    ADD_FAILURE() << "replaced a directory";
+  } catch (const RuntimeError& error) {
+    EXPECT_NE(error.Code(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(workspace.Path() / "BUSY.STR"));
+}
+
+}  // namespace
+}  // namespace kaze
