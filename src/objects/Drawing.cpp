@@ -40,6 +40,8 @@ class SurfaceTaker {
 
  private:
   const ScreenMapping& map_;
+  // The points of one FillPoly call; a surface longer than this leaves the
+  // rest of its points in the list for a later pass.
   std::array<ScreenPoint, kMaxFillPoints> buffer_{};
   std::size_t count_ = 0;
 };

@@ -68,8 +68,8 @@ ObjectBase::LookupResult ObjectBase::Lookup(ShortName& name, std::int16_t& index
   LookupResult result;
   if (!name.empty()) {
     name = PaddedName(name);
-    const auto found = std::find_if(definitions_.begin() + std::min<std::ptrdiff_t>(1, std::ssize(definitions_)),
-                                    definitions_.end(),
+    const auto after_title = definitions_.empty() ? definitions_.begin() : definitions_.begin() + 1;
+    const auto found = std::find_if(after_title, definitions_.end(),
                                     [&name](const auto& def) { return Named(def, name); });
     if (found != definitions_.end()) {
       index = AsIndex(static_cast<std::size_t>(found - definitions_.begin()));

@@ -207,6 +207,28 @@ TEST_F(RenderTest, UnclosedSurfacesStopAtTheEndOfTheList) {
   EXPECT_EQ(canvas.Count(Kind::Line), 5u);  // 1-2, 2-3, 3-1, then 2-3, 3-4 of the open run
 }
 
+TEST_F(RenderTest, HalfPixelCentreRoundsToEvenInTheWireframeAndTruncatesWhenFilled) {
+  // A single point lands on the centre of the drawing rectangle.
+  const ObjectDef dot = MakeDef("dot  ", {{3, 4, 0}}, {1, 1});
+  const struct {
+    std::int16_t right_bottom;
+    int wire, filled;
+  } cases[] = {{305, 158, 157}, {303, 156, 156}, {304, 157, 157}};
+  for (const auto& c : cases) {
+    base.DrawRight = base.DrawBottom = c.right_bottom;
+    canvas.Forget();
+    double zoom = 0.0;
+    base.Render(canvas, dot, {}, 0.0, zoom);
+    ASSERT_EQ(canvas.Count(Kind::Line), 1u);
+    const auto line = canvas.Only(Kind::Line)[0];
+    EXPECT_EQ(std::vector<int>({line.x1, line.y1, line.x2, line.y2}), std::vector<int>(4, c.wire));
+    canvas.Forget();
+    base.Render(canvas, dot, {}, 0.0, zoom);
+    EXPECT_EQ(Polygons().at(0), (std::vector<ScreenPoint>(2, {static_cast<std::int16_t>(c.filled),
+                                                                static_cast<std::int16_t>(c.filled)})));
+  }
+}
+
 TEST_F(RenderTest, NothingToDraw) {
   const ObjectDef empty = MakeDef("void ", {}, {});
   double zoom = 0.0;

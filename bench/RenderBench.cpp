@@ -1,0 +1,255 @@
+// Render costs, run by hand in a Release build:
+//   - one frame of the title object (the fitted wireframe of the title
+//     animation, and the main menu's fitted wireframe plus filled picture);
+//   - generated objects of many closed faces, wireframe and filled (the filled
+//     drawing rescans the remaining points once per face drawn);
+//   - our FillPoly and Line alone, and the same polygons and lines drawn by
+//     SDL2_gfx on an 8-bit SDL surface, as a reference rasteriser.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "objects/ObjectBase.h"
+#include "objects/ObjectFile.h"
+#include "platform/Files.h"
+#include "platform/Framebuffer.h"
+#include "platform/Graphics.h"
+
+#ifdef KAZE_HAVE_SDL2_GFX
+#include <SDL.h>
+#include <SDL2_gfxPrimitives.h>
+#endif
+
+namespace kaze {
+namespace {
+
+constexpr double kTitlePerspective = 10.0;
+
+void SetWindowTwo(ObjectBase& base, Graphics& graphics) {
+  base.DrawLeft = 10;
+  base.DrawRight = 304;
+  base.DrawTop = 10;
+  base.DrawBottom = 304;
+  graphics.SetViewPort(321, 161, 635, 475, false);
+}
+
+ObjectList ShippedBase() {
+  const auto bytes = files::ReadWhole(std::string(KAZE_SOURCE_DIR) + "/workspace/DEFLT.STR");
+  if (!bytes) throw std::runtime_error(bytes.error().message);
+  auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
+  if (!parsed) throw std::runtime_error(parsed.error().Describe("DEFLT.STR"));
+  return std::move(parsed.value());
+}
+
+void BM_TitleWireframeFrame(benchmark::State& state) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  ObjectBase base;
+  SetWindowTwo(base, graphics);
+  const ObjectList shipped = ShippedBase();
+  Angles view{85, 0, 0};
+  for (auto _ : state) {
+    double zoom = 0.0;
+    base.Render(graphics, *shipped.front(), view, kTitlePerspective, zoom);
+    view.X = static_cast<std::int16_t>(view.X == -359 ? 0 : view.X - 1);
+    benchmark::DoNotOptimize(frame.Row(300));
+  }
+}
+BENCHMARK(BM_TitleWireframeFrame);
+
+void BM_TitleMainMenuPicture(benchmark::State& state) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  ObjectBase base;
+  SetWindowTwo(base, graphics);
+  const ObjectList shipped = ShippedBase();
+  const Angles view{45, -45, 0};
+  for (auto _ : state) {
+    double zoom = 0.0;
+    base.Render(graphics, *shipped.front(), view, kTitlePerspective, zoom);
+    base.Render(graphics, *shipped.front(), view, kTitlePerspective, zoom);
+    benchmark::DoNotOptimize(frame.Row(300));
+  }
+}
+BENCHMARK(BM_TitleMainMenuPicture);
+
+// A wavy sheet of `faces` closed quadrilaterals over a square grid, 8 units
+// across whatever the number of faces, as an object of the program would be.
+ObjectDef Sheet(int faces) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(faces)));
+  const double cell = 8.0 / side;
+  ObjectDef def;
+  def.Name = "sheet";
+  for (int row = 0; row <= side; ++row) {
+    for (int col = 0; col <= side; ++col) {
+      const double x = (col - side / 2.0) * cell, y = (row - side / 2.0) * cell;
+      def.Vertices.push_back({x, y, 0.5 * std::sin(x * 1.5) * std::cos(y)});
+    }
+  }
+  auto number = [side](int row, int col) { return static_cast<std::int16_t>(row * (side + 1) + col + 1); };
+  for (int face = 0; face < faces; ++face) {
+    const int row = face / side, col = face % side;
+    for (const std::int16_t n : {number(row, col), number(row, col + 1), number(row + 1, col + 1),
+                                 number(row + 1, col), number(row, col)}) {
+      def.Surfaces.push_back({n});
+    }
+  }
+  return def;
+}
+
+void BM_SheetRender(benchmark::State& state, bool filled) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  ObjectBase base;
+  SetWindowTwo(base, graphics);
+  const ObjectDef sheet = Sheet(static_cast<int>(state.range(0)));
+  const Angles view{45, -45, 0};
+  double fitted = 0.0;
+  base.Render(graphics, sheet, view, kTitlePerspective, fitted);
+  for (auto _ : state) {
+    double zoom = filled ? fitted : 0.0;
+    base.Render(graphics, sheet, view, kTitlePerspective, zoom);
+    benchmark::DoNotOptimize(frame.Row(300));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_CAPTURE(BM_SheetRender, Wireframe, false)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetRender, Filled, true)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The same pseudo-random shapes for both rasterisers: convex polygons of 4 to
+// 8 corners, 20 to 120 pixels across, and lines up to 200 pixels long.
+struct Shapes {
+  std::vector<std::vector<ScreenPoint>> polygons;
+  std::vector<std::array<std::int16_t, 4>> lines;
+};
+
+const Shapes& TestShapes() {
+  static const Shapes shapes = [] {
+    Shapes s;
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 256; ++i) {
+      const double cx = 60 + unit(random) * 520, cy = 60 + unit(random) * 360;
+      const double radius = 10 + unit(random) * 50;
+      const int corners = 4 + static_cast<int>(unit(random) * 5);
+      std::vector<ScreenPoint> polygon;
+      for (int k = 0; k < corners; ++k) {
+        const double angle = 2 * std::numbers::pi * k / corners;
+        polygon.push_back({static_cast<std::int16_t>(cx + radius * std::cos(angle)),
+                           static_cast<std::int16_t>(cy + radius * std::sin(angle))});
+      }
+      polygon.push_back(polygon.front());
+      s.polygons.push_back(polygon);
+      const double length = unit(random) * 200, angle = unit(random) * 2 * std::numbers::pi;
+      s.lines.push_back({static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy),
+                         static_cast<std::int16_t>(cx + length * std::cos(angle) * 0.5),
+                         static_cast<std::int16_t>(cy + length * std::sin(angle) * 0.5)});
+    }
+    return s;
+  }();
+  return shapes;
+}
+
+void BM_OurFillPoly(benchmark::State& state) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  for (auto _ : state) {
+    for (const auto& polygon : TestShapes().polygons) graphics.FillPoly(polygon);
+    benchmark::DoNotOptimize(frame.Row(240));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TestShapes().polygons.size()));
+}
+BENCHMARK(BM_OurFillPoly);
+
+void BM_OurFillPolyInterior(benchmark::State& state) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  for (auto _ : state) {
+    for (const auto& polygon : TestShapes().polygons) graphics.FillPolyInterior(polygon);
+    benchmark::DoNotOptimize(frame.Row(240));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TestShapes().polygons.size()));
+}
+BENCHMARK(BM_OurFillPolyInterior);
+
+void BM_OurLine(benchmark::State& state) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  for (auto _ : state) {
+    for (const auto& l : TestShapes().lines) graphics.Line(l[0], l[1], l[2], l[3]);
+    benchmark::DoNotOptimize(frame.Row(240));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TestShapes().lines.size()));
+}
+BENCHMARK(BM_OurLine);
+
+#ifdef KAZE_HAVE_SDL2_GFX
+// An 8-bit surface with the 16-colour palette and a software renderer over it.
+class GfxSurface {
+ public:
+  GfxSurface()
+      : surface_(SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8)) {
+    if (!surface_) throw std::runtime_error(SDL_GetError());
+    SDL_Color colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b, 255};
+    SDL_SetPaletteColors(surface_->format->palette, colours, 0, 16);
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) throw std::runtime_error(SDL_GetError());
+  }
+  ~GfxSurface() {
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+  }
+  GfxSurface(const GfxSurface&) = delete;
+  GfxSurface& operator=(const GfxSurface&) = delete;
+  SDL_Renderer* Renderer() const { return renderer_; }
+  const void* Pixels() const { return surface_->pixels; }
+
+ private:
+  SDL_Surface* surface_;
+  SDL_Renderer* renderer_ = nullptr;
+};
+
+constexpr Uint32 kWhite = 0xFFFFFFFF;  // RGBA as SDL2_gfx takes it
+
+void BM_GfxFilledPolygon(benchmark::State& state) {
+  GfxSurface gfx;
+  std::vector<std::vector<Sint16>> xs, ys;
+  for (const auto& polygon : TestShapes().polygons) {
+    xs.emplace_back();
+    ys.emplace_back();
+    for (const ScreenPoint p : polygon) {
+      xs.back().push_back(p.x);
+      ys.back().push_back(p.y);
+    }
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      filledPolygonColor(gfx.Renderer(), xs[i].data(), ys[i].data(), static_cast<int>(xs[i].size()), kWhite);
+    }
+    benchmark::DoNotOptimize(gfx.Pixels());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+}
+BENCHMARK(BM_GfxFilledPolygon);
+
+void BM_GfxLine(benchmark::State& state) {
+  GfxSurface gfx;
+  for (auto _ : state) {
+    for (const auto& l : TestShapes().lines) lineColor(gfx.Renderer(), l[0], l[1], l[2], l[3], kWhite);
+    benchmark::DoNotOptimize(gfx.Pixels());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TestShapes().lines.size()));
+}
+BENCHMARK(BM_GfxLine);
+#endif
+
+}  // namespace
+}  // namespace kaze

@@ -1,0 +1,80 @@
+// Object base files (.STR): any bytes either read as a list of definitions or
+// fail with a value (106, 201), never crash or hang. What reads is written and
+// read back to the very same text, and every definition of it can be drawn.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "objects/ObjectBase.h"
+#include "objects/ObjectFile.h"
+
+namespace {
+
+// Draws nowhere; only the calls' arguments are touched.
+class NullCanvas final : public kaze::Canvas {
+ public:
+  int GetMaxX() const override { return 639; }
+  int GetMaxY() const override { return 479; }
+  void SetViewPort(int, int, int, int, bool) override {}
+  kaze::ViewPort GetViewSettings() const override { return {}; }
+  void ClearViewPort() override {}
+  void SetColor(int) override {}
+  int GetColor() const override { return 15; }
+  void SetBkColor(int) override {}
+  void SetLineStyle(kaze::LineStyle) override {}
+  void SetFillStyle(kaze::FillStyle, int) override {}
+  void Rectangle(int, int, int, int) override {}
+  void Line(int x1, int y1, int x2, int y2) override { sum_ += x1 + y1 + x2 + y2; }
+  void FillPoly(std::span<const kaze::ScreenPoint> points) override {
+    for (const kaze::ScreenPoint p : points) sum_ += p.x + p.y;
+  }
+  void SetTextStyle(kaze::Font, int) override {}
+  void SetTextJustify(kaze::HorizontalJustify, kaze::VerticalJustify) override {}
+  void OutTextXY(int, int, std::string_view text) override { sum_ += static_cast<long>(text.size()); }
+  int TextHeight(std::string_view) const override { return 8; }
+  int TextWidth(std::string_view text) const override { return 8 * static_cast<int>(text.size()); }
+  kaze::PictureBlock GetImage(int, int, int, int) const override { return {}; }
+  void PutImage(int, int, const kaze::PictureBlock&) override {}
+
+ private:
+  long sum_ = 0;
+};
+
+// Parts are expanded at every use, so a few definitions that include each
+// other several times make an exponentially large picture: only small bases
+// are drawn.
+constexpr std::size_t kMostPartsDrawn = 12;
+
+void DrawEvery(const kaze::ObjectList& definitions) {
+  std::size_t parts = 0;
+  for (const auto& def : definitions) parts += def->Parts.size();
+  if (parts > kMostPartsDrawn) return;
+  kaze::ObjectBase base;
+  base.DrawLeft = 10;
+  base.DrawRight = 304;
+  base.DrawTop = 10;
+  base.DrawBottom = 304;
+  for (const auto& def : definitions) base.Add(std::make_unique<kaze::ObjectDef>(*def));
+  NullCanvas canvas;
+  for (const auto& def : definitions) {
+    double zoom = 0.0;
+    base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom);
+    if (zoom == 0.0) zoom = 1.0;
+    base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parsed = kaze::ParseObjectFile(std::span<const std::uint8_t>(data, size));
+  if (!parsed) return 0;
+  const std::string written = kaze::FormatObjectFile(*parsed);
+  const auto again = kaze::ParseObjectFile(written);
+  if (!again || kaze::FormatObjectFile(*again) != written) std::abort();
+  DrawEvery(*parsed);
+  return 0;
+}
