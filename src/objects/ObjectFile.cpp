@@ -298,7 +298,12 @@ void ObjectBase::Load(std::string_view name) {
     return;
   }
   auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
-  if (!parsed) throw RuntimeError(parsed.error().code, parsed.error().Describe(file_name));
+  if (!parsed) {
+    // The message names the file as it is on disk (DEFLT.STR, not "deflt.STR").
+    const auto found = files::FindIgnoringCase(file_name);
+    const std::string shown = found ? found->filename().string() : file_name;
+    throw RuntimeError(parsed.error().code, parsed.error().Describe(shown));
+  }
   Clear();
   definitions_ = std::move(parsed.value());
 }
