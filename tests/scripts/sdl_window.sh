@@ -23,6 +23,10 @@ cleanup() { kill "$kaze_pid" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$wor
 kaze_pid=""
 trap cleanup EXIT
 export DISPLAY="$display"
+# The display libraries that SDL loads (X11, dbus) keep allocations to the end of
+# the process; LeakSanitizer would blame them on us. Our own code is checked for
+# leaks by every other test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 (cd "$work" && env -u KAZE_VIDEO KAZE_SCALE=1 KAZE_SUPPORT_CONTACT=help@lab.example "$kaze" >"$work/out.txt" 2>"$work/err.txt"; echo $? >"$work/status") &
