@@ -47,41 +47,42 @@ void TakeBytes(png_structp png, png_bytep data, png_size_t length) {
   cursor->at += length;
 }
 
-class PngWriter {
+// Owns libpng's two structs for one encoding or decoding.
+enum class PngDirection { kWrite, kRead };
+
+template <PngDirection Direction>
+class PngSession {
  public:
-  explicit PngWriter(PngErrorText& error)
-      : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning)) {
+  explicit PngSession(PngErrorText& error) : png_(Create(error)) {
     if (png_) info_ = png_create_info_struct(png_);
   }
-  ~PngWriter() { png_destroy_write_struct(&png_, info_ ? &info_ : nullptr); }
-  PngWriter(const PngWriter&) = delete;
-  PngWriter& operator=(const PngWriter&) = delete;
+  ~PngSession() {
+    png_infopp info = info_ ? &info_ : nullptr;
+    if constexpr (Direction == PngDirection::kWrite) {
+      png_destroy_write_struct(&png_, info);
+    } else {
+      png_destroy_read_struct(&png_, info, nullptr);
+    }
+  }
+  PngSession(const PngSession&) = delete;
+  PngSession& operator=(const PngSession&) = delete;
   bool Ready() const { return png_ && info_; }
   png_structp Png() const { return png_; }
   png_infop Info() const { return info_; }
 
  private:
-  png_structp png_ = nullptr;
-  png_infop info_ = nullptr;
-};
-
-class PngReader {
- public:
-  explicit PngReader(PngErrorText& error)
-      : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning)) {
-    if (png_) info_ = png_create_info_struct(png_);
+  static png_structp Create(PngErrorText& error) {
+    if constexpr (Direction == PngDirection::kWrite) {
+      return png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+    } else {
+      return png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+    }
   }
-  ~PngReader() { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
-  PngReader(const PngReader&) = delete;
-  PngReader& operator=(const PngReader&) = delete;
-  bool Ready() const { return png_ && info_; }
-  png_structp Png() const { return png_; }
-  png_infop Info() const { return info_; }
-
- private:
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
 };
+using PngWriter = PngSession<PngDirection::kWrite>;
+using PngReader = PngSession<PngDirection::kRead>;
 
 bool EncodeFrame(png_structp png, png_infop info, std::vector<std::uint8_t>& out,
                  const Framebuffer& frame, const png_color* palette, int palette_size) {
