@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "objects/ObjectBase.h"
 #include "platform/Framebuffer.h"
+#include "platform/Graphics.h"
 #include "shell/MainProgram.h"
 #include "support/ProgramRun.h"
 #include "support/ScreenText.h"
@@ -36,6 +38,25 @@ int InkInside(const Framebuffer& frame, const Frame& f) {
   for (int y = f.y1 + 1; y < f.y2; ++y)
     for (int x = f.x1 + 1; x < f.x2; ++x) ink += frame.At(x, y) != 0;
   return ink;
+}
+
+// Window 2 as the renderer draws the default base's title object there.
+void RenderTitleInWindowTwo(Framebuffer& frame, const Angles& angles, bool filled) {
+  Graphics graphics(frame);
+  graphics.SetViewPort(kRight.x1 + 1, kRight.y1 + 1, kRight.x2 - 1, kRight.y2 - 1, false);
+  ObjectBase base;
+  base.DrawLeft = 10, base.DrawRight = 304, base.DrawTop = 10, base.DrawBottom = 304;
+  base.Load("deflt");
+  double zoom = 0.0;
+  base.Render(graphics, *base.First(), angles, 10.0, zoom);
+  if (filled) base.Render(graphics, *base.First(), angles, 10.0, zoom);
+}
+
+int DifferencesInside(const Framebuffer& a, const Framebuffer& b, const Frame& f) {
+  int differences = 0;
+  for (int y = f.y1 + 1; y < f.y2; ++y)
+    for (int x = f.x1 + 1; x < f.x2; ++x) differences += a.At(x, y) != b.At(x, y);
+  return differences;
 }
 
 bool BorderIsWhite(const Framebuffer& frame, const Frame& f) {
@@ -83,12 +104,18 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
   EXPECT_TRUE(std::regex_match(status[9], std::regex("Disk:-?[0-9]+"))) << status[9];
 
   EXPECT_GT(InkInside(menu, kLeft), 500) << "the logo in window 1";
-  EXPECT_GT(InkInside(menu, kRight), 500) << "the filled title object in window 2";
+  Framebuffer filled_title;
+  RenderTitleInWindowTwo(filled_title, {45, -45, 0}, true);
+  EXPECT_GT(InkInside(menu, kRight), 500);
+  EXPECT_EQ(DifferencesInside(menu, filled_title, kRight), 0) << "the filled title object in window 2";
 
-  Framebuffer title;
+  // 30 polls found no key: the frame shown is the 30th, drawn at 85 - 29 degrees.
+  Framebuffer title, turned_title;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "title.png", title));
   EXPECT_EQ(LinesOf(title, kMenu).front(), "For HELP, press F1; to enter LumiveraKAZE, any other key...");
-  EXPECT_GT(InkInside(title, kRight), 200) << "the turning title object";
+  RenderTitleInWindowTwo(turned_title, {56, 0, 0}, false);
+  EXPECT_GT(InkInside(title, kRight), 200);
+  EXPECT_EQ(DifferencesInside(title, turned_title, kRight), 0) << "the turning title object";
 }
 
 TEST_F(MainProgramTest, FarewellEndsWithFinalMessageAndSupportContact) {
