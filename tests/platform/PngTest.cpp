@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <cstdint>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/Png.h"
+#include "support/TempWorkspace.h"
 
 namespace kaze {
 namespace {
@@ -21,22 +21,13 @@ namespace fs = std::filesystem;
 // A directory of its own for each test, removed afterwards.
 class PngTest : public ::testing::Test {
  protected:
-  PngTest() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory = fs::temp_directory_path() /
-                (std::string("kaze-png-") + info->name() + "-" + std::to_string(::getpid()));
-    fs::create_directories(directory);
-  }
-  ~PngTest() override {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
   void Scribble(unsigned seed) {
     std::mt19937 random(seed);
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, y, static_cast<std::uint8_t>(random() % 16));
   }
-  fs::path directory;
+  testing::TempWorkspace workspace;
+  const fs::path& directory = workspace.Path();
   Framebuffer frame;
 };
 
