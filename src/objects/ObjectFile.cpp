@@ -12,6 +12,7 @@
 #include "objects/ObjectBase.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
+#include "platform/PrintableText.h"
 #include "platform/RuntimeError.h"
 
 namespace kaze {
@@ -213,19 +214,9 @@ void AppendInteger(std::string& out, std::int16_t value) {
   out += FormatInteger(value);
 }
 
-// Shown in a one-line message: control characters escaped, long tokens cut.
-std::string Printable(std::string_view token) {
-  std::string shown;
-  for (const char c : token.substr(0, kShownTokenLength)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
+// Shown in a one-line message: unprintable bytes escaped, long tokens cut.
+std::string ShownToken(std::string_view token) {
+  std::string shown = Printable(token.substr(0, kShownTokenLength));
   if (token.size() > kShownTokenLength) shown += "...";
   return shown;
 }
@@ -234,9 +225,9 @@ std::string Printable(std::string_view token) {
 
 std::string ObjectFileError::Describe(std::string_view file_name) const {
   std::string where = std::string(file_name) + ", line " + FormatInteger(static_cast<std::int64_t>(line)) + ": ";
-  if (code == runtime_error_code::kRange) return where + Printable(token) + " is out of range";
+  if (code == runtime_error_code::kRange) return where + ShownToken(token) + " is out of range";
   if (token.empty()) return where + "a number is missing at the end of the file";
-  return where + "\"" + Printable(token) + "\" is not a number";
+  return where + "\"" + ShownToken(token) + "\" is not a number";
 }
 
 std::string ObjectFileName(std::string_view base_name) {

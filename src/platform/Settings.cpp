@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/NumberFormat.h"
+#include "platform/PrintableText.h"
 
 namespace kaze {
 
@@ -19,23 +20,8 @@ constexpr int kMaxScale = 8;
 
 using SettingError = std::optional<std::string>;
 
-// The value for an error message: quoted, with anything unprintable as \xNN so
-// that a stray control character cannot garble the terminal.
-std::string Shown(std::string_view value) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0x0F];
-    }
-  }
-  return shown + "\"";
-}
+// The value for an error message, quoted.
+std::string Shown(std::string_view value) { return "\"" + Printable(value) + "\""; }
 
 std::string Invalid(std::string_view variable, std::string_view value, std::string_view allowed) {
   return std::string(variable) + "=" + Shown(value) + " is not valid: " + std::string(allowed);
