@@ -13,6 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/NumberFormat.h"
+
 namespace kaze::files {
 
 namespace fs = std::filesystem;
@@ -198,7 +200,7 @@ class TemporaryFile {
     constexpr std::size_t kMaxKeptName = 200;  // room for the suffix within NAME_MAX
     std::random_device random;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+      const std::string suffix = ".tmp-" + FormatInteger(::getpid()) + "-" + FormatInteger(random());
       path_ = directory / ("." + std::string(target_name.substr(0, kMaxKeptName)) + suffix);
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) return;
