@@ -74,11 +74,18 @@ SettingError ReadSupportContact(const char* value, Settings& settings) {
   return std::nullopt;
 }
 
-SettingError ReadFullscreen(const char* value, Settings& settings) {
-  const std::string_view text = value;
-  if (text != "0" && text != "1") return Invalid("KAZE_FULLSCREEN", text, "0 or 1");
-  settings.fullscreen = text == "1";
+// A setting of two spellings: `chosen` becomes true for the second.
+SettingError ReadEitherOf(std::string_view variable, std::string_view text, std::string_view first,
+                          std::string_view second, bool& chosen) {
+  if (text != first && text != second) {
+    return Invalid(variable, text, std::string(first) + " or " + std::string(second));
+  }
+  chosen = text == second;
   return std::nullopt;
+}
+
+SettingError ReadFullscreen(const char* value, Settings& settings) {
+  return ReadEitherOf("KAZE_FULLSCREEN", value, "0", "1", settings.fullscreen);
 }
 
 SettingError ReadScale(const char* value, Settings& settings) {
@@ -97,10 +104,7 @@ SettingError ReadScale(const char* value, Settings& settings) {
 }
 
 SettingError ReadVideo(const char* value, Settings& settings) {
-  const std::string_view text = value;
-  if (text != "headless" && text != "sdl") return Invalid("KAZE_VIDEO", text, "headless or sdl");
-  settings.headless = text == "headless";
-  return std::nullopt;
+  return ReadEitherOf("KAZE_VIDEO", value, "sdl", "headless", settings.headless);
 }
 
 SettingError ReadKeyScriptPath(const char* value, Settings& settings) {
