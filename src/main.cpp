@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "shell/MainProgram.h"
+#include "program/MainProgram.h"
 
 int main() {
   return kaze::RunProgram([](const char* name) { return std::getenv(name); });

@@ -1,4 +1,4 @@
-#include "shell/MainProgram.h"
+#include "program/MainProgram.h"
 
 #include <iostream>
 #include <new>
@@ -8,7 +8,7 @@
 #include "platform/Graphics.h"
 #include "platform/OpenConsole.h"
 #include "platform/RuntimeError.h"
-#include "shell/MainMenu.h"
+#include "program/MainMenu.h"
 #include "shell/StatusPanel.h"
 
 namespace kaze {

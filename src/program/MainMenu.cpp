@@ -1,4 +1,4 @@
-#include "shell/MainMenu.h"
+#include "program/MainMenu.h"
 
 #include <string_view>
 

@@ -9,7 +9,7 @@
 #include "objects/ObjectBase.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
-#include "shell/MainProgram.h"
+#include "program/MainProgram.h"
 #include "support/ProgramRun.h"
 #include "support/ScreenText.h"
 #include "support/TempWorkspace.h"
