@@ -53,6 +53,12 @@ class Console {
   virtual MonoTime Now() = 0;
 };
 
+// Why a console could not be had, for stderr.
+struct ConsoleUnavailable {
+  std::string reason;
+  bool no_display = false;  // true: no 640x480 display (the refusal); false: bad key script
+};
+
 // Thrown when a scripted run wants a key and its script is exhausted:
 // the program prints "key script exhausted" and exits with code 3.
 class KeyScriptExhausted : public std::runtime_error {

@@ -20,7 +20,6 @@
 #include "platform/Console.h"
 #include "platform/Expected.h"
 #include "platform/Framebuffer.h"
-#include "platform/OpenConsole.h"
 #include "platform/Settings.h"
 
 struct SDL_Window;
