@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "objects/ObjectFile.h"
 #include "objects/ObjectModel.h"
 #include "platform/Canvas.h"
+#include "platform/Files.h"
 
 namespace kaze {
 
@@ -44,11 +46,12 @@ class ObjectBase {
   LookupResult Lookup(ShortName& name, std::int16_t& index) const;
 
   // Reads name + ".STR" (found ignoring case). LoadFailed when it cannot be opened.
-  // A malformed file throws RuntimeError (106, 201) and leaves the base as it was.
-  void Load(std::string_view name);
-  // Writes name + ".STR" through a temporary file; throws RuntimeError on failure,
-  // leaving the old file in place.
-  void Save(std::string_view name) const;
+  // A malformed file is an error (code 106 or 201, naming the file, line and
+  // token) and leaves the base as it was; the default base at start-up makes
+  // it fatal, a menu shows it.
+  Expected<void, ObjectFileError> Load(std::string_view name);
+  // Writes name + ".STR" through a temporary file; a failure leaves the old file in place.
+  Expected<void, files::FileError> Save(std::string_view name) const;
 
   // Draws def with everything it includes into the current viewport of canvas:
   // zoom == 0 a fitted wireframe with the name (zoom receives the fitted value),

@@ -85,13 +85,14 @@ class ObjectFileReader {
       : text_(text.substr(0, std::min(text.find(kEndOfFile), text.size()))) {}
 
   bool AtEnd() const { return at_ >= text_.size(); }
-  // The end-of-line test of the lists: the very next character only.
-  bool AtLineEnd() const { return AtEnd() || text_[at_] == '\r'; }
+  // The end-of-line test of the lists: the very next character only. A lone LF
+  // ends a line too, so a base saved by a Linux editor reads like one we wrote.
+  bool AtLineEnd() const { return AtEnd() || text_[at_] == '\r' || text_[at_] == '\n'; }
 
   // Up to `length` characters, stopping early at the end of the line.
   std::string ReadText(std::size_t length) {
     const std::size_t start = at_;
-    while (at_ - start < length && !AtTextLineEnd()) ++at_;
+    while (at_ - start < length && !AtLineEnd()) ++at_;
     return std::string(text_.substr(start, at_ - start));
   }
 
@@ -101,7 +102,7 @@ class ObjectFileReader {
 
   // Skips the rest of the line and its line end (CR LF, CR or a lone LF).
   void SkipLine() {
-    while (!AtTextLineEnd()) ++at_;
+    while (!AtLineEnd()) ++at_;
     if (AtEnd()) return;
     if (text_[at_++] == '\r' && !AtEnd() && text_[at_] == '\n') ++at_;
   }
@@ -141,9 +142,6 @@ class ObjectFileReader {
   const ObjectFileError& Error() const { return *error_; }
 
  private:
-  // Reading a name and skipping a line also stop at a lone line feed.
-  bool AtTextLineEnd() const { return AtLineEnd() || text_[at_] == '\n'; }
-
   std::string_view NextToken() {
     while (!AtEnd() && IsBlank(text_[at_])) ++at_;
     token_start_ = at_;
@@ -152,7 +150,7 @@ class ObjectFileReader {
   }
 
   bool Fail(int code, std::string_view token) {
-    if (!error_) error_ = ObjectFileError{code, LineAt(token_start_), std::string(token)};
+    if (!error_) error_ = ObjectFileError{code, LineAt(token_start_), std::string(token), {}};
     return false;
   }
 
@@ -279,31 +277,30 @@ std::string FormatObjectFile(const ObjectList& definitions) {
 
 // The whole file is read into a new list first: the base is replaced only when
 // every definition was read, so a malformed file leaves the base as it was.
-void ObjectBase::Load(std::string_view name) {
+Expected<void, ObjectFileError> ObjectBase::Load(std::string_view name) {
   LoadFailed = false;
   const std::string file_name = ObjectFileName(name);
   // A file that is missing or cannot be read at all counts as not opened.
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) {
     LoadFailed = true;
-    return;
+    return {};
   }
   auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
   if (!parsed) {
+    ObjectFileError error = parsed.error();
     // The message names the file as it is on disk (DEFLT.STR, not "deflt.STR").
     const auto found = files::FindIgnoringCase(file_name);
-    const std::string shown = found ? found->filename().string() : file_name;
-    throw RuntimeError(parsed.error().code, parsed.error().Describe(shown));
+    error.file = found ? found->filename().string() : file_name;
+    return Unexpected(std::move(error));
   }
   Clear();
   definitions_ = std::move(parsed.value());
+  return {};
 }
 
-void ObjectBase::Save(std::string_view name) const {
-  const std::string file_name = ObjectFileName(name);
-  if (const auto error = files::WriteAtomically(file_name, FormatObjectFile(definitions_))) {
-    throw RuntimeError(error->code, error->message);
-  }
+Expected<void, files::FileError> ObjectBase::Save(std::string_view name) const {
+  return files::WriteAtomically(ObjectFileName(name), FormatObjectFile(definitions_));
 }
 
 }  // namespace kaze

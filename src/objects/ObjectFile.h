@@ -30,8 +30,10 @@ struct ObjectFileError {
   int code = 0;
   std::size_t line = 0;
   std::string token;
+  std::string file;  // the file as it is on disk, set by ObjectBase::Load
   // One line naming the file, the line and the token.
   std::string Describe(std::string_view file_name) const;
+  std::string Describe() const { return Describe(file); }
 };
 
 // The file name of a base: its first 8 characters and ".STR".
@@ -39,11 +41,9 @@ std::string ObjectFileName(std::string_view base_name);
 
 // Reads the definitions of a whole file. The file ends at its physical end or
 // at the first Ctrl-Z (26); an empty file is an empty list. Lines end with CR
-// (LF after it is part of the line end). The end-of-line test before each
-// number or part looks only for CR or the end of the file. Reading a name and
-// skipping to the next line also stop at a lone LF, so a file with LF-only
-// lines keeps its name lines, but its number lists run on across the line
-// feeds; such a file usually fails with 106 at the next name.
+// (LF after it is part of the line end) or with a lone LF, as Linux editors
+// write them. The end-of-line test before each number or part looks only at
+// the very next character.
 Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text);
 inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes) {
   return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

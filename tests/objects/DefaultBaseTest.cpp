@@ -44,7 +44,7 @@ class DefaultBase : public ::testing::Test {
  protected:
   DefaultBase() {
     workspace.CopyDefaultBase("deflt.str");
-    base.Load("DEFLT");
+    EXPECT_TRUE(base.Load("DEFLT"));
     base.DrawLeft = 10;
     base.DrawRight = 304;
     base.DrawTop = 10;

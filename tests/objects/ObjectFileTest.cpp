@@ -131,9 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         Reads("TinyRealIsItsNearestValue", "a    \r\n 1e-400 0 0\r\n\r\n\r\n",
               "a    \r\n    0.00    0.00    0.00\r\n\r\n\r\n"),
         Reads("IntegerLimits", "a    \r\n\r\n -32768 32767 +00012\r\n\r\n", "a    \r\n\r\n -32768 32767 12\r\n\r\n"),
-        // Line feeds alone: names and line skips stop there, the lists do not.
-        Fails("LineFeedOnlyFileRunsOnIntoTheNextName", "cube \n 1 2 3\n 1\n\nnext \n\n\n\n", 106, 5, "next"),
+        // Line feeds alone end lines like CR LF (a base edited on Linux); mixed ends too.
+        Reads("LineFeedOnlyFile", "cube \n 1 2 3\n 1\n\nnext \n\n\n cube  0 0 0 1 2 3\n",
+              "cube \r\n    1.00    2.00    3.00\r\n 1\r\n\r\n"
+              "next \r\n\r\n\r\n cube  0 0 0    1.00    2.00    3.00\r\n"),
         Reads("LineFeedOnlyNamesAreKept", "a\n\r\n\r\n\r\n", "a    \r\n\r\n\r\n\r\n"),
+        Fails("LineFeedOnlyFileNamesItsLines", "cube \n 1 2 3\n 1 x\n\n", 106, 3, "x"),
         // Malformed numbers.
         Fails("WordForAReal", "a    \r\n 1 x 3\r\n\r\n\r\n", 106, 2, "x"),
         Fails("RealForAnInteger", "a    \r\n\r\n 1 1.5\r\n\r\n", 106, 3, "1.5"),
@@ -179,7 +182,7 @@ class ObjectBaseFile : public ::testing::Test {
 };
 
 TEST_F(ObjectBaseFile, SavedFileIsExactlyTheFormattedText) {
-  base.Save("MYBASE");
+  ASSERT_TRUE(base.Save("MYBASE"));
   EXPECT_EQ(ReadFileBytes(workspace.Path() / "MYBASE.STR"),
             "KAZE \r\n    1.23   -2.50    0.01    3.00    4.00    5.00\r\n 1 2 1\r\n\r\n"
             "empty\r\n\r\n\r\n\r\n"
@@ -188,9 +191,9 @@ TEST_F(ObjectBaseFile, SavedFileIsExactlyTheFormattedText) {
 }
 
 TEST_F(ObjectBaseFile, RoundTripKeepsEverythingButTheThirdDecimal) {
-  base.Save("trip");
+  ASSERT_TRUE(base.Save("trip"));
   ObjectBase loaded;
-  loaded.Load("TRIP");
+  ASSERT_TRUE(loaded.Load("TRIP"));
   EXPECT_FALSE(loaded.LoadFailed);
   ASSERT_EQ(loaded.Count(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -215,14 +218,14 @@ TEST_F(ObjectBaseFile, RoundTripKeepsEverythingButTheThirdDecimal) {
   EXPECT_EQ(loaded.At(0)->Vertices[0].X, 1.23);
   EXPECT_EQ(loaded.At(2)->Parts[0].OriginX, 0.33);
   // Written again, the loaded base gives the same bytes.
-  loaded.Save("again");
+  ASSERT_TRUE(loaded.Save("again"));
   EXPECT_EQ(ReadFileBytes(workspace.Path() / "again.STR"), ReadFileBytes(workspace.Path() / "trip.STR"));
 }
 
 TEST_F(ObjectBaseFile, LoadFindsTheFileIgnoringCase) {
   workspace.WriteFile("deflt.str", kCube);
   ObjectBase loaded;
-  loaded.Load("DEFLT");
+  ASSERT_TRUE(loaded.Load("DEFLT"));
   EXPECT_FALSE(loaded.LoadFailed);
   ASSERT_EQ(loaded.Count(), 1u);
   EXPECT_EQ(loaded.At(0)->Name, "cube ");
@@ -231,21 +234,21 @@ TEST_F(ObjectBaseFile, LoadFindsTheFileIgnoringCase) {
 TEST_F(ObjectBaseFile, LoadUsesEightCharactersOfTheName) {
   workspace.WriteFile("LONGNAME.STR", kCube);
   ObjectBase loaded;
-  loaded.Load("LONGNAMES");
+  ASSERT_TRUE(loaded.Load("LONGNAMES"));
   EXPECT_FALSE(loaded.LoadFailed);
   EXPECT_EQ(loaded.Count(), 1u);
 }
 
 TEST_F(ObjectBaseFile, MissingFileSetsLoadFailedAndKeepsTheBase) {
-  base.Load("nothere");
+  ASSERT_TRUE(base.Load("nothere"));
   EXPECT_TRUE(base.LoadFailed);
   EXPECT_EQ(base.Count(), 3u);
 }
 
 TEST_F(ObjectBaseFile, LoadReplacesTheDefinitionsAndClearsLoadFailed) {
-  base.Load("nothere");
+  ASSERT_TRUE(base.Load("nothere"));
   workspace.WriteFile("OTHER.STR", kCube + kCube);
-  base.Load("other");
+  ASSERT_TRUE(base.Load("other"));
   EXPECT_FALSE(base.LoadFailed);
   ASSERT_EQ(base.Count(), 2u);  // read as they stand, the repeated name too
   EXPECT_EQ(base.At(1)->Name, "cube ");
@@ -253,12 +256,12 @@ TEST_F(ObjectBaseFile, LoadReplacesTheDefinitionsAndClearsLoadFailed) {
 
 TEST_F(ObjectBaseFile, EmptyFileIsAnEmptyBase) {
   workspace.WriteFile("EMPTY.STR", "");
-  base.Load("EMPTY");
+  ASSERT_TRUE(base.Load("EMPTY"));
   EXPECT_FALSE(base.LoadFailed);
   EXPECT_EQ(base.Count(), 0u);
 }
 
-TEST_F(ObjectBaseFile, MalformedFileThrowsAndLeavesTheBaseAsItWas) {
+TEST_F(ObjectBaseFile, MalformedFileIsAnErrorAndLeavesTheBaseAsItWas) {
   const struct {
     std::string content;
     int code;
@@ -269,34 +272,36 @@ TEST_F(ObjectBaseFile, MalformedFileThrowsAndLeavesTheBaseAsItWas) {
   };
   for (const auto& c : cases) {
     workspace.WriteFile("BAD.STR", c.content);
-    try {
-      base.Load("BAD");
-      ADD_FAILURE() << "no error for " << c.detail;
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.Code(), c.code);
-      EXPECT_EQ(std::string(error.what()), c.detail);
-    }
+    const auto loaded = base.Load("bad");
+    ASSERT_FALSE(loaded) << "no error for " << c.detail;
+    EXPECT_EQ(loaded.error().code, c.code);
+    EXPECT_EQ(loaded.error().Describe(), c.detail);
     EXPECT_FALSE(base.LoadFailed);
     EXPECT_EQ(base.Count(), 3u);
     EXPECT_EQ(base.At(0)->Name, "KAZE ");
   }
 }
 
-TEST_F(ObjectBaseFile, FailedSaveThrowsWithTheErrorNumberAndKeepsTheOldFile) {
-  try {
-    base.Save("nodir/x");
-    ADD_FAILURE() << "saved into a missing directory";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.Code(), ENOENT);
-  }
+TEST_F(ObjectBaseFile, FailedSaveGivesTheErrorNumberAndKeepsTheOldFile) {
+  const auto into_missing = base.Save("nodir/x");
+  ASSERT_FALSE(into_missing) << "saved into a missing directory";
+  EXPECT_EQ(into_missing.error().code, ENOENT);
   std::filesystem::create_directory(workspace.Path() / "BUSY.STR");  // cannot be replaced by a file
-  try {
-    base.Save("BUSY");
-    ADD_FAILURE() << "replaced a directory";
-  } catch (const RuntimeError& error) {
-    EXPECT_NE(error.Code(), 0);
-  }
+  const auto over_directory = base.Save("BUSY");
+  ASSERT_FALSE(over_directory) << "replaced a directory";
+  EXPECT_NE(over_directory.error().code, 0);
   EXPECT_TRUE(std::filesystem::is_directory(workspace.Path() / "BUSY.STR"));
+}
+
+TEST(ObjectFileLineEnds, TheDefaultBaseSavedByALinuxEditorReadsTheSame) {
+  const std::string shipped = ReadFileBytes(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR");
+  std::string edited;
+  for (char c : shipped) {
+    if (c != '\r') edited += c;
+  }
+  const auto parsed = ParseObjectFile(edited);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().Describe("DEFLT.STR");
+  EXPECT_EQ(FormatObjectFile(*parsed), shipped);
 }
 
 }  // namespace
