@@ -1,6 +1,10 @@
 #pragma once
-// A value or an error, for failures of bad input that callers show to the user.
-// (std::expected arrives with C++23; this is the small part of it we need.)
+// A value or an error: the one result type of every operation whose failure is
+// expected (bad input, a file that cannot be read or written) and is shown to
+// the user. Fatal run-time errors are RuntimeError exceptions instead.
+// Expected<void, E> is the result of an operation that gives nothing back: true
+// on success. (std::expected arrives with C++23; this is the part of it we need.)
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -15,7 +19,7 @@ template <class E>
 Unexpected(E) -> Unexpected<E>;
 
 template <class T, class E>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   template <class G>
@@ -34,6 +38,21 @@ class Expected {
 
  private:
   std::variant<T, E> state_;
+};
+
+template <class E>
+class [[nodiscard]] Expected<void, E> {
+ public:
+  Expected() = default;
+  template <class G>
+  Expected(Unexpected<G> failure) : error_(std::in_place, E(std::move(failure.error))) {}
+
+  bool has_value() const { return !error_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+  const E& error() const { return *error_; }
+
+ private:
+  std::optional<E> error_;
 };
 
 }  // namespace kaze

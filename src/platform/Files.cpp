@@ -314,11 +314,11 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name) 
   return bytes;
 }
 
-std::optional<FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
+Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
   const SplitName split = SplitDirectory(name);
-  if (split.file.empty() || split.file == "." || split.file == "..") return MakeError(EISDIR, "Cannot write", name);
+  if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, "Cannot write", name));
   const std::optional<fs::path> directory = ResolveDirectory(split.directory);
-  if (!directory) return MakeError(ENOENT, "Cannot write", name);
+  if (!directory) return Unexpected(MakeError(ENOENT, "Cannot write", name));
 
   const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
   const fs::path target = *directory / existing.value_or(std::string(split.file));
@@ -331,9 +331,9 @@ std::optional<FileError> WriteAtomically(std::string_view name, const void* data
   }
   if (error == 0) error = temporary.SyncAndClose();
   if (error == 0) error = temporary.RenameOver(target);
-  if (error != 0) return MakeError(error, "Cannot write", name);
+  if (error != 0) return Unexpected(MakeError(error, "Cannot write", name));
   SyncDirectory(*directory);
-  return std::nullopt;
+  return {};
 }
 
 bool Remove(std::string_view name) {
@@ -341,20 +341,20 @@ bool Remove(std::string_view name) {
   return path && ::unlink(path->c_str()) == 0;
 }
 
-std::optional<FileError> MakeDirectory(std::string_view name) {
+Expected<void, FileError> MakeDirectory(std::string_view name) {
   while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
-  if (name.empty()) return MakeError(ENOENT, "Cannot make directory", name);
+  if (name.empty()) return Unexpected(MakeError(ENOENT, "Cannot make directory", name));
   const SplitName split = SplitDirectory(name);
-  if (split.file.empty()) return std::nullopt;  // the root
+  if (split.file.empty()) return {};  // the root
   const std::optional<fs::path> parent = ResolveDirectory(split.directory);
-  if (!parent) return MakeError(ENOENT, "Cannot make directory", name);
-  if (FindEntry(*parent, split.file, Kind::kDirectory)) return std::nullopt;
+  if (!parent) return Unexpected(MakeError(ENOENT, "Cannot make directory", name));
+  if (FindEntry(*parent, split.file, Kind::kDirectory)) return {};
 
   const fs::path path = *parent / std::string(split.file);
-  if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
   const int error = errno;
-  if (error == EEXIST && IsKind(path, Kind::kDirectory)) return std::nullopt;  // made meanwhile
-  return MakeError(error, "Cannot make directory", name);
+  if (error == EEXIST && IsKind(path, Kind::kDirectory)) return {};  // made meanwhile
+  return Unexpected(MakeError(error, "Cannot make directory", name));
 }
 
 std::int64_t FreeDiskBytes() {

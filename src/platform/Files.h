@@ -39,8 +39,8 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name);
 // Writes the bytes to a temporary file in the same directory, flushes it and
 // renames it over `name` (an existing file found ignoring case is replaced under
 // its own spelling); on failure the old file stays as it was.
-std::optional<FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size);
-inline std::optional<FileError> WriteAtomically(std::string_view name, std::string_view text) {
+Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size);
+inline Expected<void, FileError> WriteAtomically(std::string_view name, std::string_view text) {
   return WriteAtomically(name, text.data(), text.size());
 }
 
@@ -48,7 +48,7 @@ inline std::optional<FileError> WriteAtomically(std::string_view name, std::stri
 bool Remove(std::string_view name);
 
 // Creates the directory (parents are not created); success when it exists.
-std::optional<FileError> MakeDirectory(std::string_view name);
+Expected<void, FileError> MakeDirectory(std::string_view name);
 
 // Free bytes of the file system holding the working directory; -1 when unknown.
 std::int64_t FreeDiskBytes();

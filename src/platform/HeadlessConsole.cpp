@@ -64,8 +64,8 @@ bool HeadlessConsole::Advance(bool polling) {
 // A snapshot the script asked for and could not get is fatal: the run would
 // otherwise go on and be judged on a picture that does not exist.
 void HeadlessConsole::Snap(const ScriptSnap& snap) const {
-  if (auto error = WritePng(frame_, std::filesystem::path(snap.file))) {
-    throw RuntimeError(EIO, "key script <snap " + snap.file + ">: " + *error);
+  if (auto written = WritePng(frame_, std::filesystem::path(snap.file)); !written) {
+    throw RuntimeError(EIO, "key script <snap " + snap.file + ">: " + written.error());
   }
 }
 

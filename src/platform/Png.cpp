@@ -127,20 +127,20 @@ std::string Describe(const std::filesystem::path& path, const char* what) {
 
 }  // namespace
 
-std::optional<std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
+Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
   PngErrorText error;
   PngWriter writer(error);
-  if (!writer.Ready()) return Describe(path, "cannot start the PNG encoder");
+  if (!writer.Ready()) return Unexpected(Describe(path, "cannot start the PNG encoder"));
   std::array<png_color, kVgaPalette.size()> palette{};
   for (std::size_t i = 0; i < kVgaPalette.size(); ++i)
     palette[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b};
   std::vector<std::uint8_t> encoded;
   if (!EncodeFrame(writer.Png(), writer.Info(), encoded, frame, palette.data(),
                    static_cast<int>(palette.size())))
-    return Describe(path, error.text);
-  if (auto failure = files::WriteAtomically(path.string(), encoded.data(), encoded.size()))
-    return failure->message;
-  return std::nullopt;
+    return Unexpected(Describe(path, error.text));
+  if (auto written = files::WriteAtomically(path.string(), encoded.data(), encoded.size()); !written)
+    return Unexpected(written.error().message);
+  return {};
 }
 
 Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path) {

@@ -12,7 +12,7 @@
 namespace kaze {
 
 // Writes the framebuffer; a message on failure.
-std::optional<std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path);
+Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path);
 
 // Reads a PNG written by WritePng back into colour indices (row-major, 640x480).
 Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path);

@@ -11,6 +11,7 @@ namespace runtime_error_code {
 constexpr int kInvalidNumber = 106;
 constexpr int kRange = 201;
 constexpr int kHeap = 203;
+constexpr int kUnexpected = 255;  // an exception no other handler knows: a fault of ours
 }  // namespace runtime_error_code
 
 class RuntimeError : public std::runtime_error {

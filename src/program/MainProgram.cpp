@@ -27,7 +27,10 @@ void LoadDefaultBase(Workstation& ws) {
   ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
   ws.objects.DrawTop = 10;
   ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
-  ws.objects.Load(kDefaultBase);
+  // Without its default base the program has nothing to show: a malformed one is fatal.
+  if (const auto loaded = ws.objects.Load(kDefaultBase); !loaded) {
+    throw RuntimeError(loaded.error().code, loaded.error().Describe());
+  }
   ws.objects.Name = "DEFLT";
 }
 
@@ -115,6 +118,11 @@ int RunProgram(const EnvironmentLookup& environment) {
   } catch (const KeyScriptExhausted& error) {
     std::cerr << error.what() << '\n';
     return exit_code::kKeyScriptExhausted;
+  } catch (const std::exception& error) {
+    // A last resort: nothing ends the program without saying why.
+    std::cout << "Runtime error " << runtime_error_code::kUnexpected << '\n';
+    std::cerr << error.what() << '\n';
+    return runtime_error_code::kUnexpected;
   }
 }
 

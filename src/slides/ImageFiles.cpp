@@ -27,7 +27,7 @@ std::int16_t CountImageFiles() {
   auto names = files::ListMatching(kImageMask);
   if (!names && names.error().code == ENOENT) {
     // A directory that cannot be made holds no images; SaveImage reports the problem.
-    files::MakeDirectory(kImageDirectory);
+    (void)files::MakeDirectory(kImageDirectory);
     names = files::ListMatching(kImageMask);
   }
   if (!names) return 0;
@@ -47,10 +47,11 @@ Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& blo
     return Unexpected("No room for image " + FormatInteger(number) + ": images are numbered 1 to " +
                       FormatInteger(kMaxImageNumber) + ".");
   }
-  if (const auto error = files::MakeDirectory(kImageDirectory)) return Unexpected(error->message);
+  if (const auto made = files::MakeDirectory(kImageDirectory); !made) return Unexpected(made.error().message);
   const auto image = static_cast<std::int16_t>(number);
-  if (const auto error = files::WriteAtomically(ImageFileName(image), block.data(), block.size())) {
-    return Unexpected(error->message);
+  if (const auto written = files::WriteAtomically(ImageFileName(image), block.data(), block.size());
+      !written) {
+    return Unexpected(written.error().message);
   }
   ImageCount = image;
   return image;

@@ -192,14 +192,14 @@ TEST_F(FilesTest, ReadingAMissingFileIsAnError) {
 }
 
 TEST_F(FilesTest, WriteCreatesTheFileUnderTheGivenSpellingAndLeavesNoTemporary) {
-  ASSERT_EQ(files::WriteAtomically("New.SLD", "content"), std::nullopt);
+  ASSERT_TRUE(files::WriteAtomically("New.SLD", "content"));
   EXPECT_EQ(Entries(), (Names{"New.SLD"}));
   EXPECT_EQ(Content("New.SLD"), "content");
 }
 
 TEST_F(FilesTest, WriteReplacesTheOldContentWhole) {
   Write("BASE.SLD", "a much longer old content");
-  ASSERT_EQ(files::WriteAtomically("BASE.SLD", "new"), std::nullopt);
+  ASSERT_TRUE(files::WriteAtomically("BASE.SLD", "new"));
   EXPECT_EQ(Entries(), (Names{"BASE.SLD"}));
   EXPECT_EQ(Content("BASE.SLD"), "new");
 }
@@ -207,7 +207,7 @@ TEST_F(FilesTest, WriteReplacesTheOldContentWhole) {
 TEST_F(FilesTest, WriteReplacesAFileSpelledInAnotherCaseUnderItsOwnSpelling) {
   fs::create_directory("images");
   Write("images/ima.1", "old");
-  ASSERT_EQ(files::WriteAtomically("IMAGES/IMA.1", "new"), std::nullopt);
+  ASSERT_TRUE(files::WriteAtomically("IMAGES/IMA.1", "new"));
   EXPECT_EQ(Entries(), (Names{"images"}));
   EXPECT_EQ(Entries("images"), (Names{"ima.1"}));
   EXPECT_EQ(Content("images/ima.1"), "new");
@@ -216,24 +216,24 @@ TEST_F(FilesTest, WriteReplacesAFileSpelledInAnotherCaseUnderItsOwnSpelling) {
 TEST_F(FilesTest, WriteKeepsThePermissionsOfTheReplacedFile) {
   Write("BASE.SLD", "old");
   fs::permissions("BASE.SLD", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_EQ(files::WriteAtomically("BASE.SLD", "new"), std::nullopt);
+  ASSERT_TRUE(files::WriteAtomically("BASE.SLD", "new"));
   EXPECT_EQ(fs::status("BASE.SLD").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(FilesTest, WriteIntoAMissingDirectoryFailsAndCreatesNothing) {
   const auto error = files::WriteAtomically("images/IMA.1", "x");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code, ENOENT);
-  EXPECT_NE(error->message.find("images/IMA.1"), std::string::npos);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(error.error().code, ENOENT);
+  EXPECT_NE(error.error().message.find("images/IMA.1"), std::string::npos);
   EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(FilesTest, WriteOverADirectoryFailsAndRemovesItsTemporary) {
   fs::create_directory("BASE.SLD");
   const auto error = files::WriteAtomically("BASE.SLD", "x");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->code, 0);
+  ASSERT_FALSE(error);
+  EXPECT_NE(error.error().code, 0);
   EXPECT_EQ(Entries(), (Names{"BASE.SLD"}));
   EXPECT_TRUE(fs::is_directory("BASE.SLD"));
 }
@@ -262,13 +262,13 @@ class FileSizeLimit {
 TEST_F(FilesTest, AFailedWriteKeepsTheOldFileAndRemovesItsTemporary) {
   Write("BASE.SLD", "old content");
   const std::string big(100000, 'n');
-  std::optional<files::FileError> error;
+  Expected<void, files::FileError> error;
   {
     const FileSizeLimit limit(1000);
     error = files::WriteAtomically("BASE.SLD", big);
   }
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code, EFBIG);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(error.error().code, EFBIG);
   EXPECT_EQ(Content("BASE.SLD"), "old content");
   EXPECT_EQ(Entries(), (Names{"BASE.SLD"}));
 }
@@ -280,8 +280,8 @@ TEST_F(FilesTest, WriteIntoAReadOnlyDirectoryKeepsTheOldFile) {
   fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
   const auto error = files::WriteAtomically("locked/BASE.SLD", "new");
   fs::permissions("locked", fs::perms::owner_all);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code, EACCES);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(error.error().code, EACCES);
   EXPECT_EQ(Content("locked/BASE.SLD"), "old");
   EXPECT_EQ(Entries("locked"), (Names{"BASE.SLD"}));
 }
@@ -300,26 +300,26 @@ TEST_F(FilesTest, RemoveLeavesDirectories) {
 }
 
 TEST_F(FilesTest, MakeDirectoryCreatesItUnderTheGivenSpelling) {
-  ASSERT_EQ(files::MakeDirectory("images/"), std::nullopt);
+  ASSERT_TRUE(files::MakeDirectory("images/"));
   EXPECT_EQ(Entries(), (Names{"images"}));
   EXPECT_TRUE(fs::is_directory("images"));
 }
 
 TEST_F(FilesTest, MakeDirectorySucceedsWhenItExistsInAnyCase) {
   fs::create_directory("IMAGES");
-  EXPECT_EQ(files::MakeDirectory("images"), std::nullopt);
+  EXPECT_TRUE(files::MakeDirectory("images"));
   EXPECT_EQ(Entries(), (Names{"IMAGES"}));
 }
 
 TEST_F(FilesTest, MakeDirectoryFailsWithoutParentOrOverAFile) {
   const auto no_parent = files::MakeDirectory("a/b");
-  ASSERT_TRUE(no_parent.has_value());
-  EXPECT_EQ(no_parent->code, ENOENT);
+  ASSERT_FALSE(no_parent);
+  EXPECT_EQ(no_parent.error().code, ENOENT);
 
   Write("images", "not a directory");
   const auto over_file = files::MakeDirectory("images");
-  ASSERT_TRUE(over_file.has_value());
-  EXPECT_EQ(over_file->code, EEXIST);
+  ASSERT_FALSE(over_file);
+  EXPECT_EQ(over_file.error().code, EEXIST);
 }
 
 TEST(FreeResourcesTest, DiskAndMemoryAreKnownOnLinux) {

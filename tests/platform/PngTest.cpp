@@ -34,7 +34,7 @@ class PngTest : public ::testing::Test {
 TEST_F(PngTest, WrittenFrameReadsBackAsTheSameIndices) {
   Scribble(1);
   const fs::path path = directory / "snap.png";
-  ASSERT_EQ(WritePng(frame, path), std::nullopt);
+  ASSERT_TRUE(WritePng(frame, path));
   const auto indices = ReadPngIndices(path);
   ASSERT_TRUE(indices) << indices.error();
   ASSERT_EQ(indices->size(), static_cast<std::size_t>(kScreenWidth * kScreenHeight));
@@ -47,7 +47,7 @@ TEST_F(PngTest, WrittenFrameReadsBackAsTheSameIndices) {
 TEST_F(PngTest, PixelsShowTheVgaPaletteColours) {
   Scribble(2);
   const fs::path path = directory / "colours.png";
-  ASSERT_EQ(WritePng(frame, path), std::nullopt);
+  ASSERT_TRUE(WritePng(frame, path));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
@@ -70,8 +70,8 @@ TEST_F(PngTest, PixelsShowTheVgaPaletteColours) {
 
 TEST_F(PngTest, WritingWhereNoFileCanBeMadeGivesAMessage) {
   const auto error = WritePng(frame, directory / "missing" / "snap.png");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("snap.png"), std::string::npos);
+  ASSERT_FALSE(error);
+  EXPECT_NE(error.error().find("snap.png"), std::string::npos);
 }
 
 TEST_F(PngTest, ReadingAMissingOrBrokenFileGivesAMessage) {
@@ -87,7 +87,7 @@ TEST_F(PngTest, ReadingAMissingOrBrokenFileGivesAMessage) {
 TEST_F(PngTest, TruncatedFileIsAnErrorNotACrash) {
   Scribble(3);
   const fs::path path = directory / "cut.png";
-  ASSERT_EQ(WritePng(frame, path), std::nullopt);
+  ASSERT_TRUE(WritePng(frame, path));
   fs::resize_file(path, fs::file_size(path) / 2);
   EXPECT_FALSE(ReadPngIndices(path));
 }

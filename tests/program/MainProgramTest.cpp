@@ -46,7 +46,7 @@ void RenderTitleInWindowTwo(Framebuffer& frame, const Angles& angles, bool fille
   graphics.SetViewPort(kRight.x1 + 1, kRight.y1 + 1, kRight.x2 - 1, kRight.y2 - 1, false);
   ObjectBase base;
   base.DrawLeft = 10, base.DrawRight = 304, base.DrawTop = 10, base.DrawBottom = 304;
-  base.Load("deflt");
+  EXPECT_TRUE(base.Load("deflt"));
   double zoom = 0.0;
   base.Render(graphics, *base.First(), angles, 10.0, zoom);
   if (filled) base.Render(graphics, *base.First(), angles, 10.0, zoom);
