@@ -5,6 +5,7 @@
 #include "objects/ObjectModel.h"
 #include "platform/Canvas.h"
 #include "platform/Console.h"
+#include "platform/RandomSource.h"
 #include "platform/Settings.h"
 #include "shell/Screen.h"
 #include "slides/SlideBase.h"
@@ -13,7 +14,9 @@ namespace kaze {
 
 struct Workstation {
   Workstation(const Settings& program_settings, Canvas& canvas, Console& console)
-      : settings(program_settings), screen(canvas, console) {}
+      : settings(program_settings),
+        screen(canvas, console),
+        random(static_cast<std::uint64_t>(console.Now().count())) {}
   Workstation(const Workstation&) = delete;
   Workstation& operator=(const Workstation&) = delete;
 
@@ -22,6 +25,7 @@ struct Workstation {
   ObjectBase objects;
   SlideBase slides;
   Angles ViewAngles;
+  RandomSource random;
   double Zoom = 0.0;  // set to 0 before every main-program picture, so it is fitted
 };
 
