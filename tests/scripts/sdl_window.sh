@@ -12,38 +12,43 @@ done
 
 work=$(mktemp -d)
 cp "$source_dir/workspace/DEFLT.STR" "$work/"
-display=""
-for n in $(seq 70 99); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-cleanup() { kill "$kaze_pid" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"; }
 kaze_pid=""
+xvfb=""
+cleanup() {
+  [ -n "$kaze_pid" ] && kill "$kaze_pid" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
-export DISPLAY="$display"
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+number=$(timeout 20 head -n 1 "$work/display")
+[ -n "$number" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$number"
 # The display libraries that SDL loads (X11, dbus) keep allocations to the end of
 # the process; LeakSanitizer would blame them on us. Our own code is checked for
 # leaks by every other test.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-(cd "$work" && env -u KAZE_VIDEO KAZE_SCALE=1 KAZE_SUPPORT_CONTACT=help@lab.example "$kaze" >"$work/out.txt" 2>"$work/err.txt"; echo $? >"$work/status") &
+cd "$work"
+env -u KAZE_VIDEO KAZE_SCALE=1 KAZE_SUPPORT_CONTACT=help@lab.example "$kaze" >"$work/out.txt" 2>"$work/err.txt" &
 kaze_pid=$!
 
 window=$(timeout 20 xdotool search --sync --name '^LumiveraKAZE$' | head -n 1)
 [ -n "$window" ] || { echo "the window did not appear"; cat "$work/err.txt"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 1
-for key in 4 Return 0 space; do
-  xdotool key --clearmodifiers "$key"
-  sleep 0.5
-done
+# SDL queues the keys; the program reads them in order whatever its speed.
+xdotool key --clearmodifiers --delay 100 4 Return 0 space
 
-for i in $(seq 1 100); do [ -e "$work/status" ] && break; sleep 0.1; done
-[ -e "$work/status" ] || { echo "the program did not end"; exit 1; }
-status=$(cat "$work/status")
+# The program ends by itself after the last key; give it 20 s at most.
+for i in $(seq 1 200); do kill -0 "$kaze_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$kaze_pid" 2>/dev/null && { echo "the program did not end"; exit 1; }
+wait "$kaze_pid"
+status=$?
+kaze_pid=""
 expected="Thank you for using LumiveraKAZE v1.1
 For support, contact: help@lab.example"
 if [ "$status" != 0 ] || [ "$(cat "$work/out.txt")" != "$expected" ]; then
