@@ -25,12 +25,12 @@ constexpr std::string_view kInfoHelp =
     "In order to simplify the input, the objects allow inheritance: one can build new objects "
     "by joining already defined ones. The default database contains a 3D KAZE for program's "
     "own presentation and a cube of side 2, centered in the 3D origin. ";
+// A text holds at most 255 characters; the paragraph stays within them.
 constexpr std::string_view kInfoText =
-    "LumiveraKAZE\rThe aim of this program is to provide graphic support to a psychology "
-    "experiment on mental rotation. You build objects out of flat polygons, photograph chosen "
-    "views of them into numbered images, compose slides of two images and a question, and "
-    "show them to your subjects, who answer same or different while every answer and its "
-    "time is recorded for the reports. ";
+    "LumiveraKAZE\rThe aim of this program is to give graphic support to a psychology "
+    "experiment on mental rotation: you build objects of flat polygons, photograph views of "
+    "them, pair two views in a slide, and time how fast subjects tell same from different. ";
+static_assert(kInfoText.size() <= LongText::kMaxLength);
 
 constexpr std::string_view kNoSubject = "No subject in the test.\rPress any key... ";
 

@@ -151,7 +151,18 @@ TEST_F(MainProgramTest, InfoScreenThenBack) {
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "info.png", info));
   EXPECT_EQ(testing::ReadCells(info, 2, 2, 79),
             "LumiveraKAZE 1.1: Just a small introduction... The rest is in the On-Line Help.");
-  EXPECT_EQ(LinesOf(info, kMenu).front(), "LumiveraKAZE");
+  // The whole about paragraph is on screen, up to its last word.
+  const auto lines = LinesOf(info, kMenu);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "LumiveraKAZE");
+  std::string paragraph;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (!lines[i].empty()) paragraph += (paragraph.empty() ? "" : " ") + lines[i];
+  }
+  EXPECT_EQ(paragraph,
+            "The aim of this program is to give graphic support to a psychology experiment on "
+            "mental rotation: you build objects of flat polygons, photograph views of them, pair "
+            "two views in a slide, and time how fast subjects tell same from different.");
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "back.png", back));
   EXPECT_EQ(LinesOf(back, kMenu).front(), "Main Menu");
 }
