@@ -20,12 +20,6 @@ std::int16_t AsIndex(std::size_t position) {
   return static_cast<std::int16_t>(std::min(position, kHighest));
 }
 
-ShortName PaddedName(std::string_view name) {
-  std::string padded(name.substr(0, kNameLength));
-  padded.resize(kNameLength, ' ');
-  return ShortName(padded);
-}
-
 }  // namespace
 
 std::size_t ObjectBase::PositionOf(std::string_view name) const {

@@ -30,6 +30,10 @@ class ObjectBase {
   const ObjectDef* At(std::size_t position) const {
     return position < definitions_.size() ? definitions_[position].get() : nullptr;
   }
+  // The editor changes a definition of the base in place.
+  ObjectDef* At(std::size_t position) {
+    return position < definitions_.size() ? definitions_[position].get() : nullptr;
+  }
   // Position of the definition called `name` (exact comparison), or Count() when none.
   std::size_t PositionOf(std::string_view name) const;
 

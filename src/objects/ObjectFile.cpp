@@ -70,12 +70,6 @@ std::string_view WithoutPlus(std::string_view token) {
   return token.starts_with('+') ? token.substr(1) : token;
 }
 
-std::string PaddedName(std::string_view name) {
-  std::string padded(name.substr(0, kNameLength));
-  padded.resize(kNameLength, ' ');
-  return padded;
-}
-
 // Reads a file the way text files are read field by field: numbers skip blanks
 // (line ends included) and end at the next blank; names and line skips work on
 // characters. The first failure is kept and every later read fails.
@@ -257,7 +251,7 @@ std::string FormatDefinition(const ObjectDef& def) {
   for (const PartRef& part : def.Parts) {
     // The reader takes exactly 5 characters after the separator.
     out += ' ';
-    out += PaddedName(part.Name);
+    out += PaddedName(part.Name).str();
     AppendInteger(out, part.RotX);
     AppendInteger(out, part.RotY);
     AppendInteger(out, part.RotZ);

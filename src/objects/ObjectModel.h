@@ -3,6 +3,8 @@
 // surfaces (runs of vertex numbers, each closed by repeating its first number)
 // and included parts, each placed with its own rotation and offset.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/BoundedString.h"
@@ -36,6 +38,13 @@ struct PartRef {
   double OriginX = 0.0, OriginY = 0.0, OriginZ = 0.0;
   friend bool operator==(const PartRef&, const PartRef&) = default;
 };
+
+// A name padded with spaces (and cut) to the 5 characters of a stored name.
+inline ShortName PaddedName(std::string_view name) {
+  std::string padded(name.substr(0, ShortName::kMaxLength));
+  padded.resize(ShortName::kMaxLength, ' ');
+  return ShortName(padded);
+}
 
 struct ObjectDef {
   ShortName Name;  // in practice 5 characters, padded with spaces ("cube ")

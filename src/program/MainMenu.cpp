@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "shell/StatusPanel.h"
+#include "workshop/ObjectManagement.h"
 
 namespace kaze {
 
@@ -63,6 +64,7 @@ void SubjectReport(Workstation& ws) {
 
 void Dispatch(Workstation& ws) {
   switch (ws.screen.LastKey) {
+    case '1': ObjectManagementMenu(ws); break;
     case '4': InfoScreen(ws); break;
     case '6':
     case '7': SubjectReport(ws); break;

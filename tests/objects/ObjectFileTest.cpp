@@ -159,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(ObjectFileError, DescribesTheFileTheLineAndTheToken) {
-  const ObjectFileError malformed{106, 7, "1,5"};
+  const ObjectFileError malformed{106, 7, "1,5", {}};
   EXPECT_EQ(malformed.Describe("DEFLT.STR"), "DEFLT.STR, line 7: \"1,5\" is not a number");
-  const ObjectFileError range{201, 3, "40000"};
+  const ObjectFileError range{201, 3, "40000", {}};
   EXPECT_EQ(range.Describe("A.STR"), "A.STR, line 3: 40000 is out of range");
-  const ObjectFileError missing{106, 2, ""};
+  const ObjectFileError missing{106, 2, "", {}};
   EXPECT_EQ(missing.Describe("A.STR"), "A.STR, line 2: a number is missing at the end of the file");
-  const ObjectFileError control{106, 1, "a\x01"};
+  const ObjectFileError control{106, 1, "a\x01", {}};
   EXPECT_EQ(control.Describe("A.STR"), "A.STR, line 1: \"a\\x01\" is not a number");
 }
 

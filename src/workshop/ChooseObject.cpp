@@ -1,0 +1,63 @@
+#include "workshop/ChooseObject.h"
+
+#include <string>
+
+#include "shell/StatusPanel.h"
+#include "shell/TypedInput.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Use up and down arrows or the keys <u> and <d> to find the object you want, then press "
+    "ENTER to select it.   ";
+constexpr std::string_view kNamePrompt = "Give name of desired object:  ";
+constexpr std::string_view kNothingToChoose =
+    "There is no object to choose: the base holds only the title object.";
+
+bool IsBrowserKey(char key) {
+  return key == keys::kEnter || key == keys::kEsc || key == ':' || key == 'd' || key == 'u';
+}
+
+bool Chooses(char key) { return key == keys::kEnter || key == keys::kEsc; }
+
+void DrawFitted(Workstation& ws, const ObjectDef& def, const Angles& angles, double perspective) {
+  ShowCurrent(ws, def.Name);
+  ws.screen.SelectWindow('1');
+  double zoom = 0.0;
+  ws.objects.Render(ws.screen.Graphics(), def, angles, perspective, zoom);
+}
+
+}  // namespace
+
+ShortName ChooseObject(Workstation& ws, Angles angles, double perspective, std::string_view prompt) {
+  Screen& screen = ws.screen;
+  screen.HelpText = kHelp;
+  if (ws.objects.Count() < 2) {
+    ShowMessage(screen, kNothingToChoose);
+    return ws.objects.First() ? ws.objects.First()->Name : ShortName();
+  }
+  std::int16_t index = 1;
+  ShortName wanted;
+  ObjectBase::LookupResult current = ws.objects.Lookup(wanted, index);
+  do {
+    wanted = ShortName();
+    do {
+      DrawFitted(ws, *current.def, angles, perspective);
+      screen.Ask(prompt);
+    } while (!IsBrowserKey(screen.LastKey));
+    if (screen.LastKey == 'd') ++index;
+    if (screen.LastKey == 'u') --index;
+    if (screen.LastKey == ':') {
+      wanted = InputText(screen, kNamePrompt, ShortName::kMaxLength);
+      screen.LastKey = ':';
+    }
+    // With a name: that object (or a new empty one numbered one past the last);
+    // without: the object at index, brought back into 1..last.
+    current = ws.objects.Lookup(wanted, index);
+  } while (!Chooses(screen.LastKey));
+  return PaddedName(current.def->Name);
+}
+
+}  // namespace kaze

@@ -1,0 +1,148 @@
+#include "workshop/ObjectManagement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/Files.h"
+#include "shell/StatusPanel.h"
+#include "shell/TypedInput.h"
+#include "workshop/ChooseObject.h"
+#include "workshop/ObjectEditor.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::string_view kTitle =
+    "Object Management                                    F1: Help";
+constexpr std::string_view kHelp =
+    "Edit adds a new or edits an existing object; Delete excludes an object from the current "
+    "object base; Load opens a previously saved object base; Save saves the current object base   ";
+constexpr std::string_view kMenu =
+    "Object Management\r1. Edit object\r2. Delete object\r3. Load other objects\r"
+    "4. Save current objects\r5. Browse objects ";
+constexpr std::string_view kDeleteHelp =
+    "Choose the object to delete. Use keys <u&d> or arrows. You cannot delete the first 2 "
+    "objects in the object base (0 and 1)... If you delete an object and don't redefine it, it "
+    "will disappear from all objects which inherit it.    ";
+constexpr std::string_view kLoadHelp =
+    "Give the name of the graphic objects base to be loaded: choose from the list in the right "
+    "side of the screen. Give the name in upper case and without the extension (.STR).    ";
+constexpr std::string_view kBrowsePrompt = "Use arrow keys ^ and v or the keys u and d. ";
+constexpr std::string_view kBaseMask = "?????.STR";
+constexpr std::string_view kCube = "cube ";
+const Angles kDisplayAngles{45, -45, 0};
+constexpr double kDisplayPerspective = 10.0;
+constexpr double kBrowserPerspective = 10.0;
+
+bool IsMenuKey(char key) { return (key >= '0' && key <= '5') || key == keys::kEsc; }
+bool LeavesMenu(char key) { return key == '0' || key == keys::kEsc; }
+
+// The first, second and third object: the title object and "cube " are never enough.
+bool HasObjectsToChange(const ObjectBase& objects) { return objects.Count() >= 3; }
+
+void ShowMenuPicture(Workstation& ws) {
+  ws.screen.SelectWindow('2');
+  ws.screen.ClearWindow();
+  const ObjectDef* title = ws.objects.First();
+  if (title == nullptr) {
+    ShowStatus(ws);  // an empty base has no current object to name
+    return;
+  }
+  double zoom = 0.0;
+  ws.objects.Render(ws.screen.Graphics(), *title, kDisplayAngles, kDisplayPerspective, zoom);
+  ShowCurrent(ws, title->Name);
+}
+
+void DeleteObject(Workstation& ws) {
+  if (!HasObjectsToChange(ws.objects)) {
+    ShowMessage(ws.screen, "No objects to delete in the base.");
+    return;
+  }
+  ws.screen.HelpText = kDeleteHelp;
+  const ShortName name =
+      ChooseObject(ws, ws.ViewAngles, kBrowserPerspective, "Which object to delete (u/d or arrows)? ");
+  if (name != kCube) ws.objects.Delete(name);
+}
+
+bool BeginsWithIgnoringCase(std::string_view file_name, std::string_view prefix) {
+  if (file_name.size() < prefix.size()) return false;
+  return std::equal(prefix.begin(), prefix.end(), file_name.begin(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  });
+}
+
+// The typed name is loaded once for every listed file whose name begins with
+// it, and the base takes that name, as long as each load went well.
+void LoadObjects(Workstation& ws) {
+  Screen& screen = ws.screen;
+  screen.HelpText = kLoadHelp;
+  ShowFileList(ws, kBaseMask);
+  std::string typed = InputText(screen,
+                                "Current Object Database: " + ws.objects.Name.str() +
+                                    "\rGive the object base name(max5chars):  ",
+                                ShortName::kMaxLength);
+  // Every name begins with the empty text: without this the base would be renamed to nothing.
+  if (typed.empty()) return;
+  ShortName upper;
+  NormaliseName(upper, typed);
+  const auto listed = files::ListMatching(kBaseMask);
+  if (!listed) return;
+  for (const std::string& file_name : *listed) {
+    if (!BeginsWithIgnoringCase(file_name, typed)) continue;
+    if (const auto loaded = ws.objects.Load(typed); !loaded) {
+      ShowMessage(screen, loaded.error().Describe());  // the objects and the name stay as they were
+      return;
+    }
+    ws.objects.Name = typed;
+  }
+}
+
+void SaveObjects(Workstation& ws) {
+  Screen& screen = ws.screen;
+  if (!HasObjectsToChange(ws.objects)) {
+    ShowMessage(screen, "Nothing in the current object base to save.");
+    return;
+  }
+  ShowFileList(ws, kBaseMask);
+  std::string typed = InputText(screen,
+                                "Until now you were working on " + ws.objects.Name.str() +
+                                    "\rGive a save name (max5chars):  ",
+                                ShortName::kMaxLength);
+  if (typed.empty()) return;
+  ShortName name;
+  NormaliseName(name, typed);
+  if (const auto saved = ws.objects.Save(name); !saved) ShowMessage(screen, saved.error().message);
+}
+
+void Act(Workstation& ws) {
+  switch (ws.screen.LastKey) {
+    case '1': ObjectEditor(ws); break;
+    case '2': DeleteObject(ws); break;
+    case '3': LoadObjects(ws); break;
+    case '4': SaveObjects(ws); break;
+    case '5': (void)ChooseObject(ws, ws.ViewAngles, kBrowserPerspective, kBrowsePrompt); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ObjectManagementMenu(Workstation& ws) {
+  Screen& screen = ws.screen;
+  screen.Title = kTitle;
+  screen.ShowTitle();
+  do {
+    screen.HelpText = kHelp;
+    ShowMenuPicture(ws);
+    do {
+      screen.ShowLogo();
+      screen.Ask(kMenu);
+    } while (!IsMenuKey(screen.LastKey));
+    Act(ws);
+  } while (!LeavesMenu(screen.LastKey));
+  screen.LastKey = '1';
+}
+
+}  // namespace kaze

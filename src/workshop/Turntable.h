@@ -1,0 +1,18 @@
+#pragma once
+// An object turning in window `1` by small random steps until SPACE; the
+// caller's angles keep the attitude of the last frame drawn.
+#include "objects/ObjectModel.h"
+#include "shell/Workstation.h"
+
+namespace kaze {
+
+// mode 'w': a wire frame fitted to the window in every frame, window not
+// clipped. Any other mode: filled at the given zoom, window clipped.
+// On return LastKey is the space.
+void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angles& angles,
+               const ObjectDef& object);
+
+// One turning step: (angle + step) rem 360, the remainder keeping the sign.
+std::int16_t TurnedAngle(std::int16_t angle, int step);
+
+}  // namespace kaze
