@@ -14,7 +14,7 @@ constexpr std::string_view kHelp =
     "ENTER to select it.   ";
 constexpr std::string_view kNamePrompt = "Give name of desired object:  ";
 constexpr std::string_view kNothingToChoose =
-    "There is no object to choose: the base holds only the title object.";
+    "No object to choose: only the title object is in the base.";
 
 bool IsBrowserKey(char key) {
   return key == keys::kEnter || key == keys::kEsc || key == ':' || key == 'd' || key == 'u';

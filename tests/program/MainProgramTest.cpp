@@ -10,6 +10,7 @@
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "program/MainProgram.h"
+#include "support/Pictures.h"
 #include "support/ProgramRun.h"
 #include "support/ScreenText.h"
 #include "support/TempWorkspace.h"
@@ -17,28 +18,20 @@
 namespace kaze {
 namespace {
 
+using testing::DifferencesInside;
+using testing::Frame;
+using testing::InkInside;
+using testing::kLeft;
+using testing::kMenu;
+using testing::kPanel;
+using testing::kRight;
+using testing::kTitle;
+using testing::kWork;
+using testing::LinesOf;
 using testing::LoadSnapshot;
 using testing::RunHeadless;
 using testing::TempWorkspace;
 using testing::WindowLines;
-
-struct Frame {
-  int x1, y1, x2, y2;
-};
-// The six windows of the layout, in screen coordinates.
-const Frame kTitle{0, 0, 639, 12}, kWork{1, 15, 638, 478}, kMenu{3, 17, 524, 158},
-    kPanel{526, 17, 636, 158}, kLeft{3, 160, 318, 476}, kRight{320, 160, 636, 476};
-
-std::vector<std::string> LinesOf(const Framebuffer& frame, const Frame& f, int first_y = 1) {
-  return WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1, first_y);
-}
-
-int InkInside(const Framebuffer& frame, const Frame& f) {
-  int ink = 0;
-  for (int y = f.y1 + 1; y < f.y2; ++y)
-    for (int x = f.x1 + 1; x < f.x2; ++x) ink += frame.At(x, y) != 0;
-  return ink;
-}
 
 // Window 2 as the renderer draws the default base's title object there.
 void RenderTitleInWindowTwo(Framebuffer& frame, const Angles& angles, bool filled) {
@@ -50,13 +43,6 @@ void RenderTitleInWindowTwo(Framebuffer& frame, const Angles& angles, bool fille
   double zoom = 0.0;
   base.Render(graphics, *base.First(), angles, 10.0, zoom);
   if (filled) base.Render(graphics, *base.First(), angles, 10.0, zoom);
-}
-
-int DifferencesInside(const Framebuffer& a, const Framebuffer& b, const Frame& f) {
-  int differences = 0;
-  for (int y = f.y1 + 1; y < f.y2; ++y)
-    for (int x = f.x1 + 1; x < f.x2; ++x) differences += a.At(x, y) != b.At(x, y);
-  return differences;
 }
 
 bool BorderIsWhite(const Framebuffer& frame, const Frame& f) {
@@ -182,8 +168,8 @@ TEST_F(MainProgramTest, SubjectReportsRefuseWithoutTestedSubject) {
 
 TEST_F(MainProgramTest, IgnoredMenuKeysAskAgain) {
   workspace.CopyDefaultBase();
-  // 8, 9 and a letter are not menu answers; entries not present yet return to the menu.
-  const auto run = RunHeadless(workspace.Path(), "x89q1235<Esc><Space>");
+  // 8, 9 and a letter are not menu answers; "1" opens object management, which "0" leaves.
+  const auto run = RunHeadless(workspace.Path(), "x89q10<Esc><Space>");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("Thank you for using LumiveraKAZE v1.1"), std::string::npos);
 }

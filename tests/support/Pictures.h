@@ -1,0 +1,47 @@
+#pragma once
+// Pictures compared window by window: ink counts, pixel differences, and a
+// window drawn by the renderer itself for comparison with a snapshot.
+#include "objects/ObjectBase.h"
+#include "platform/Framebuffer.h"
+#include "platform/Graphics.h"
+#include "support/ScreenText.h"
+
+namespace kaze::testing {
+
+// A window's frame in screen coordinates, corners included.
+struct Frame {
+  int x1, y1, x2, y2;
+};
+// The six windows of the layout.
+inline constexpr Frame kTitle{0, 0, 639, 12}, kWork{1, 15, 638, 478}, kMenu{3, 17, 524, 158},
+    kPanel{526, 17, 636, 158}, kLeft{3, 160, 318, 476}, kRight{320, 160, 636, 476};
+
+// The lines of text of window f as the user sees them (first_y: the y of line 0).
+inline std::vector<std::string> LinesOf(const Framebuffer& frame, const Frame& f, int first_y = 1) {
+  return WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1, first_y);
+}
+
+inline int InkInside(const Framebuffer& frame, const Frame& f) {
+  int ink = 0;
+  for (int y = f.y1 + 1; y < f.y2; ++y)
+    for (int x = f.x1 + 1; x < f.x2; ++x) ink += frame.At(x, y) != 0;
+  return ink;
+}
+
+inline int DifferencesInside(const Framebuffer& a, const Framebuffer& b, const Frame& f) {
+  int differences = 0;
+  for (int y = f.y1 + 1; y < f.y2; ++y)
+    for (int x = f.x1 + 1; x < f.x2; ++x) differences += a.At(x, y) != b.At(x, y);
+  return differences;
+}
+
+// The definition as Render draws it in the viewport of window f (drawing square
+// 10..304, as the program sets it); zoom 0 fits it as a wire frame.
+inline void RenderInWindow(Framebuffer& frame, const ObjectBase& base, const ObjectDef& def,
+                           const Frame& f, const Angles& angles, double perspective, double zoom = 0.0) {
+  Graphics graphics(frame);
+  graphics.SetViewPort(f.x1 + 1, f.y1 + 1, f.x2 - 1, f.y2 - 1, false);
+  base.Render(graphics, def, angles, perspective, zoom);
+}
+
+}  // namespace kaze::testing

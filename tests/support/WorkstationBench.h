@@ -1,0 +1,63 @@
+#pragma once
+// A whole Workstation on the headless console, in a fresh temporary working
+// directory holding the shipped default base, driven by a key script in the
+// test's own process. Header-only: it needs the shell, which the support
+// library does not link; the test executables that include it do.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Framebuffer.h"
+#include "platform/Graphics.h"
+#include "platform/HeadlessConsole.h"
+#include "platform/KeyScript.h"
+#include "platform/Settings.h"
+#include "shell/Workstation.h"
+#include "support/ScreenText.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze::testing {
+
+inline KeyScript ParsedScript(std::string_view text) {
+  auto parsed = ParseKeyScript(text);
+  if (!parsed) throw std::runtime_error(parsed.error().message);
+  return std::move(parsed).value();
+}
+
+class WorkstationBench {
+ public:
+  // The workstation as the main program leaves it before its main menu: the
+  // default base loaded and named DEFLT, the drawing square set, the view at (45, -45, 0).
+  explicit WorkstationBench(std::string_view script) : console(frame, ParsedScript(script)) {
+    workspace.CopyDefaultBase();
+    ws.objects.DrawLeft = 10;
+    ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
+    ws.objects.DrawTop = 10;
+    ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
+    if (!ws.objects.Load("deflt")) throw std::runtime_error("the default base does not load");
+    ws.objects.Name = "DEFLT";
+    ws.ViewAngles = {45, -45, 0};
+  }
+
+  // The lines of a window of a frame as the user sees them (first_y: the y of line 0).
+  std::vector<std::string> Lines(const Framebuffer& shown, char id, int first_y = 1) const {
+    const WindowFrame f = ws.screen.FrameOf(id);
+    return WindowLines(shown, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1, first_y);
+  }
+  std::vector<std::string> Lines(char id, int first_y = 1) const { return Lines(frame, id, first_y); }
+
+  // A snapshot the script wrote into the workspace.
+  void Snapshot(std::string_view file, Framebuffer& shown) const {
+    if (!LoadSnapshot(workspace.Path() / file, shown)) throw std::runtime_error("no snapshot " + std::string(file));
+  }
+
+  TempWorkspace workspace;
+  Framebuffer frame;
+  Graphics graphics{frame};
+  HeadlessConsole console;
+  Settings settings;
+  Workstation ws{settings, graphics, console};
+};
+
+}  // namespace kaze::testing
