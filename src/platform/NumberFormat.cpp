@@ -19,4 +19,6 @@ std::string FormatFixed(double value, int width, int decimals) {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+std::string FormatShortReal(double value) { return FormatFixed(value, 5, 2).substr(0, 5); }
+
 }  // namespace kaze

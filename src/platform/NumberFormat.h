@@ -12,4 +12,8 @@ std::string FormatInteger(std::int64_t value);
 // characters (wider when the number needs more).
 std::string FormatFixed(double value, int width, int decimals);
 
+// A zoom or perspective as the menus show it: two decimals right-aligned in 5
+// characters, cut to its first 5 (9.9694... is " 9.97", 123.456 is "123.4").
+std::string FormatShortReal(double value);
+
 }  // namespace kaze

@@ -4,6 +4,7 @@
 
 #include "shell/StatusPanel.h"
 #include "workshop/ObjectManagement.h"
+#include "workshop/SlideManagement.h"
 
 namespace kaze {
 
@@ -65,6 +66,7 @@ void SubjectReport(Workstation& ws) {
 void Dispatch(Workstation& ws) {
   switch (ws.screen.LastKey) {
     case '1': ObjectManagementMenu(ws); break;
+    case '2': SlideManagementMenu(ws); break;
     case '4': InfoScreen(ws); break;
     case '6':
     case '7': SubjectReport(ws); break;

@@ -12,6 +12,9 @@
 
 namespace kaze {
 
+constexpr double kMakerZoom = 9.969456534498022;
+constexpr double kMakerPerspective = 1.0;
+
 struct Workstation {
   Workstation(const Settings& program_settings, Canvas& canvas, Console& console)
       : settings(program_settings),
@@ -27,6 +30,10 @@ struct Workstation {
   Angles ViewAngles;
   RandomSource random;
   double Zoom = 0.0;  // set to 0 before every main-program picture, so it is fitted
+  // The view of the image maker and the image description loader, set again
+  // every time the slide management menu is shown.
+  double MakerZoom = kMakerZoom;
+  double MakerPerspective = kMakerPerspective;
 };
 
 }  // namespace kaze

@@ -137,8 +137,8 @@ void Rotate(Workstation& ws, const EditedObject& edited) {
 void ChangePerspective(Workstation& ws, EditedObject& edited) {
   Screen& screen = ws.screen;
   screen.HelpText = kPerspectiveHelp;
-  const std::string now = FormatFixed(edited.perspective, 5, 2).substr(0, 5);
-  edited.perspective = InputReal(screen, "Give perspective (now " + now + "):  ");
+  edited.perspective =
+      InputReal(screen, "Give perspective (now " + FormatShortReal(edited.perspective) + "):  ");
 }
 
 void Act(Workstation& ws, EditedObject& edited) {

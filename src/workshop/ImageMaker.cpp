@@ -1,0 +1,184 @@
+#include "workshop/ImageMaker.h"
+
+#include <string>
+
+#include "platform/NumberFormat.h"
+#include "shell/TypedInput.h"
+#include "workshop/ChooseObject.h"
+#include "workshop/Turntable.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "After you choose an object, it will be automatically scaled, but you can change this "
+    "scale, the perspective or the rotation. You can also see the object moving (animate). "
+    "When you like the image, before taking a photo, write down the rotation and scale. ";
+constexpr std::string_view kRotationHelp[] = {
+    "Give the new absolute rotation degrees around the X axis (the one pointing to the right). "
+    "That is, the rotations from the initial coordonate system in which you defined ",
+    "Give the new absolute rotation degrees around the Y axis (the one pointing up). That is, "
+    "the rotations from the initial coordonate system in which you defined ",
+    "Give the new absolute rotation degrees around the Z axis (the one pointing out of the "
+    "screen). That is, the rotations from the initial coordonate system in which you defined ",
+};
+constexpr std::string_view kPerspectiveHelp =
+    "Give the perspective coeficient (the bigger the value, the bigger the perspective effect.) "
+    "Negative values determine 'mirror' reflections of the object on the xOy plane.   ";
+constexpr std::string_view kRotationLabels[] = {"X rotation", "Y rotation", "Z rotation"};
+constexpr std::string_view kZoomLabel = "scale(zoom)";
+constexpr std::string_view kPerspectiveLabel = "perspective(depth)";
+
+struct MakerState {
+  std::string image_name;
+  std::string label;  // the value u, d, i and v act on; empty when none is selected
+  std::int16_t step = 1;
+  ShortName object;
+  bool auto_fit = true;
+  std::string status_line;
+};
+
+bool IsMakerKey(char key) {
+  return key == keys::kEsc || std::string_view("acdiprsuvxyz").find(key) != std::string_view::npos;
+}
+
+std::string StatusLine(const Workstation& ws, const MakerState& state) {
+  const Angles& a = ws.ViewAngles;
+  return "Preparing " + state.image_name + ":Obj:" + state.object.str() + "<" + FormatInteger(a.X) +
+         "," + FormatInteger(a.Y) + "," + FormatInteger(a.Z) + ">Zoom:" +
+         FormatShortReal(ws.MakerZoom) + " Depth:" + FormatShortReal(ws.MakerPerspective) + "\r";
+}
+
+std::string MenuText(const MakerState& state) {
+  std::string text = state.status_line + "c.hoose object\ra.nimate " + state.object.str() +
+                     "\rr.eady, this is it! Photo, please.\r\rModify ";
+  if (!state.label.empty()) text += state.label + "(in steps of " + FormatInteger(state.step) + ")";
+  text += "\rs.cale (zoom)\rx,y,z.rotation\rp.erspective ";
+  if (!state.label.empty()) {
+    text += "\r\ri.ncrement(step) size\rv.Pick a " + state.label + " value ";
+  }
+  return text;
+}
+
+// The angle the label names, or nullptr for the zoom and the perspective.
+std::int16_t* LabelledAngle(Workstation& ws, const std::string& label) {
+  if (label == kRotationLabels[0]) return &ws.ViewAngles.X;
+  if (label == kRotationLabels[1]) return &ws.ViewAngles.Y;
+  if (label == kRotationLabels[2]) return &ws.ViewAngles.Z;
+  return nullptr;
+}
+
+double& LabelledReal(Workstation& ws, const std::string& label) {
+  return label == kZoomLabel ? ws.MakerZoom : ws.MakerPerspective;
+}
+
+// "u" (sign +1) and "d" (sign -1).
+void StepValue(Workstation& ws, const MakerState& state, int sign) {
+  if (state.label.empty()) return;
+  if (std::int16_t* angle = LabelledAngle(ws, state.label)) {
+    *angle = SteppedAngle(*angle, static_cast<std::int16_t>(sign * state.step));
+  } else {
+    LabelledReal(ws, state.label) += sign * state.step;
+  }
+}
+
+void PickValue(Workstation& ws, const MakerState& state) {
+  const std::string prompt = state.status_line + "Pick a value for " + state.label + " (now ";
+  if (std::int16_t* angle = LabelledAngle(ws, state.label)) {
+    *angle = InputInteger(ws.screen, prompt + FormatInteger(*angle) + "):  ");  // taken as typed
+  } else {
+    double& value = LabelledReal(ws, state.label);
+    value = InputReal(ws.screen, prompt + FormatShortReal(value) + "):  ");
+  }
+}
+
+void Select(Screen& screen, MakerState& state, std::string_view help, std::string_view label) {
+  screen.HelpText = help;
+  state.label = label;
+}
+
+void TakePhoto(Workstation& ws) {
+  const PictureBlock block = ws.screen.CaptureImage('1');
+  // A picture that could not be kept must not pass for taken.
+  if (const auto saved = ws.slides.SaveImage(block); !saved) ShowMessage(ws.screen, saved.error());
+}
+
+void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
+  Screen& screen = ws.screen;
+  switch (screen.LastKey) {
+    case 'c':
+      state.object = ChooseObject(ws, ws.ViewAngles, ws.MakerPerspective,
+                                  state.status_line + "Choose new object (current:" + state.object.str() + "):  ");
+      state.label.clear();
+      screen.LastKey = '1';
+      break;
+    case 'a':
+      Turntable(ws, 'h', ws.MakerZoom, ws.MakerPerspective, ws.ViewAngles, object);
+      state.label.clear();
+      screen.LastKey = 'a';
+      break;
+    case 'r': TakePhoto(ws); break;
+    case 's': Select(screen, state, kHelp, kZoomLabel); break;
+    case 'x':
+    case 'y':
+    case 'z': {
+      const int axis = screen.LastKey - 'x';
+      Select(screen, state, std::string(kRotationHelp[axis]) + state.object.str() + "   ", kRotationLabels[axis]);
+      break;
+    }
+    case 'p': Select(screen, state, kPerspectiveHelp, kPerspectiveLabel); break;
+    case 'u': StepValue(ws, state, +1); break;
+    case 'd': StepValue(ws, state, -1); break;
+    case 'i':
+      if (state.label.empty()) break;
+      state.step = InputInteger(screen, state.status_line + "Give the " + state.label + " increment (now " +
+                                            FormatInteger(state.step) + "):  ");
+      screen.LastKey = 'i';
+      break;
+    case 'v':
+      if (state.label.empty()) break;
+      PickValue(ws, state);
+      screen.LastKey = 'v';
+      break;
+    default: break;  // Esc ends the image maker
+  }
+}
+
+}  // namespace
+
+std::int16_t SteppedAngle(std::int16_t angle, std::int16_t step) {
+  return static_cast<std::int16_t>(static_cast<std::int16_t>(angle + step) % 360);
+}
+
+void ImageMaker(Workstation& ws, std::string_view image_number) {
+  Screen& screen = ws.screen;
+  MakerState state;
+  state.image_name = "Image " + std::string(image_number);
+  state.object = ChooseObject(ws, ws.ViewAngles, ws.MakerPerspective, "Choose object for " + state.image_name + ":  ");
+  if (state.object.empty()) {  // an empty object base: nothing to photograph
+    screen.LastKey = '1';
+    return;
+  }
+  screen.HelpText = kHelp;
+  do {
+    state.status_line = StatusLine(ws, state);
+    const std::string menu = MenuText(state);
+    ShortName name = state.object;
+    std::int16_t index = 0;
+    const ObjectBase::LookupResult object = ws.objects.Lookup(name, index);
+    do {
+      screen.SelectWindow('1');
+      if (state.auto_fit) {
+        ws.MakerZoom = 0.0;
+        state.auto_fit = false;
+      }
+      ws.objects.Render(screen.Graphics(), *object.def, ws.ViewAngles, ws.MakerPerspective, ws.MakerZoom);
+      screen.Ask(menu);
+    } while (!IsMakerKey(screen.LastKey));
+    Act(ws, state, *object.def);
+  } while (screen.LastKey != keys::kEsc);
+  screen.LastKey = '1';
+}
+
+}  // namespace kaze

@@ -1,0 +1,101 @@
+#include "workshop/SlideManagement.h"
+
+#include <memory>
+#include <string>
+
+#include "platform/NumberFormat.h"
+#include "shell/StatusPanel.h"
+#include "shell/TypedInput.h"
+#include "workshop/Browsers.h"
+#include "workshop/ImageMaker.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::string_view kTitle =
+    "Slide Management                                     F1: Help";
+constexpr std::string_view kHelp =
+    "The first window shows current image; Use up-down to choose; Make image from an object; "
+    "Load a file containing image descriptions; Make slide for a slide show; Browse images and "
+    "slides.    ";
+constexpr std::string_view kMenu =
+    "Slide Management\r1. Make image\r2. Load image descriptions\r3. Browse images\r"
+    "4. Make slide\r5. Browse slides\r6. Load slide base\r7. Save current slide base\r"
+    "8. Write report file on current slide base ";
+constexpr std::string_view kSlideTextHelp =
+    "Write exactly the text you want to see in the slide you build. The text will wrap by "
+    "itself. Delete with Backspace. Don't exceed 255 chars. ";
+const Angles kDisplayAngles{45, -45, 0};
+constexpr double kDisplayPerspective = 10.0;
+
+bool IsMenuKey(char key) { return (key >= '0' && key <= '8') || key == keys::kEsc; }
+bool LeavesMenu(char key) { return key == '0' || key == keys::kEsc; }
+
+// The title object filled at the maker's fixed zoom.
+void ShowMenuPicture(Workstation& ws) {
+  ws.screen.SelectWindow('2');
+  ws.screen.ClearWindow();
+  if (const ObjectDef* title = ws.objects.First()) {
+    ws.objects.Render(ws.screen.Graphics(), *title, kDisplayAngles, kDisplayPerspective, ws.MakerZoom);
+  }
+}
+
+void MakeImage(Workstation& ws) { ImageMaker(ws, FormatInteger(ws.slides.ImageCount + 1)); }
+
+void MakeSlide(Workstation& ws) {
+  Screen& screen = ws.screen;
+  if (ws.slides.ImageCount == 0) {
+    ShowMessage(screen, "To make a slide you need at least one image.");
+    return;
+  }
+  screen.SelectWindow('m');
+  screen.ClearWindow();
+  const std::string number = FormatInteger(static_cast<std::int64_t>(ws.slides.Slides.size()) + 1);
+  screen.HelpText = kSlideTextHelp;
+  screen.Ask("Write here the text you need in Slide " + number +
+             ". \rPress any key to start. When you end the text, press <Enter> ");
+  auto slide = std::make_unique<Slide>();
+  slide->Text = InputText(screen, "", LongText::kMaxLength);
+  slide->Image1 = BrowseImages(ws, "Choose image for the first view pane (u,d,^,v,:)");
+  slide->Image2 = BrowseImages(ws, "Choose image for the second view pane (u,d,^,v,:)");
+  screen.Ask("What is the correct answer for Slide " + number + "?(y/n): ");
+  slide->Correct = screen.LastKey;  // stored as pressed
+  ws.slides.AddSlide(std::move(slide));
+  screen.LastKey = '3';
+}
+
+void Act(Workstation& ws) {
+  switch (ws.screen.LastKey) {
+    case '1': MakeImage(ws); break;
+    case '3':
+      (void)BrowseImages(ws, "Use UP and DOWN keys to browse; use : key to go to a specific image. ");
+      break;
+    case '4': MakeSlide(ws); break;
+    case '5': (void)BrowseSlides(ws, "Use UP and DOWN keys to browse; ':' for a specific slide. "); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void SlideManagementMenu(Workstation& ws) {
+  Screen& screen = ws.screen;
+  screen.Title = kTitle;
+  screen.ShowTitle();
+  do {
+    screen.HelpText = kHelp;
+    ws.MakerZoom = kMakerZoom;
+    ws.MakerPerspective = kMakerPerspective;
+    ShowMenuPicture(ws);
+    ShowStatus(ws);
+    do {
+      screen.ShowLogo();
+      screen.Ask(kMenu);
+    } while (!IsMenuKey(screen.LastKey));
+    Act(ws);
+  } while (!LeavesMenu(screen.LastKey));
+  screen.LastKey = '2';
+}
+
+}  // namespace kaze

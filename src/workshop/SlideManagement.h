@@ -1,0 +1,11 @@
+#pragma once
+// The slide management menu: images made one by one or from a description
+// file, browsed; slides composed, browsed, loaded, saved and reported on.
+#include "shell/Workstation.h"
+
+namespace kaze {
+
+// Runs until "0" or Esc is the last key of an entry; returns with LastKey "2".
+void SlideManagementMenu(Workstation& ws);
+
+}  // namespace kaze
