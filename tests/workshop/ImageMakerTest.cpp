@@ -1,0 +1,113 @@
+// The image maker: the photographed picture is the renderer's own drawing of
+// the view, numbers follow one another, values step as the keys say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/NumberFormat.h"
+#include "support/Pictures.h"
+#include "support/WorkstationBench.h"
+#include "workshop/ImageMaker.h"
+
+namespace kaze {
+namespace {
+
+using testing::WorkstationBench;
+
+PictureBlock ImageFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return PictureBlock(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The 295 x 295 square of window 1 as the renderer draws the cube there.
+PictureBlock DrawnSquare(const ObjectBase& base, const Angles& angles, double perspective, double zoom) {
+  Framebuffer frame;
+  testing::RenderInWindow(frame, base, *base.At(1), testing::kLeft, angles, perspective, zoom);
+  Graphics graphics(frame);
+  graphics.SetViewPort(4, 161, 317, 475, false);
+  return graphics.GetImage(10, 10, 304, 304);
+}
+
+TEST(SteppedAngle, SumsThenTakesTheRemainderKeepingTheSign) {
+  std::int16_t up = 300, down = -300;
+  std::vector<std::int16_t> ups, downs;
+  for (int i = 0; i < 3; ++i) {
+    ups.push_back(up = SteppedAngle(up, 100));
+    downs.push_back(down = SteppedAngle(down, -100));
+  }
+  EXPECT_EQ(ups, (std::vector<std::int16_t>{40, 140, 240}));
+  EXPECT_EQ(downs, (std::vector<std::int16_t>{-40, -140, -240}));
+  EXPECT_EQ(SteppedAngle(32767, 1), -32768 % 360) << "the sum wraps in 16 bits";
+}
+
+TEST(ImageMaker, PhotosAreTheFittedWireFrameThenTheFilledDrawing) {
+  // "r" at once photographs the fitted wire frame; after "x" and "u" the drawing is filled.
+  WorkstationBench bench("<Enter>r0xur<Esc>");
+  ImageMaker(bench.ws, "1");
+  EXPECT_EQ(bench.ws.screen.LastKey, '1');
+  EXPECT_EQ(bench.ws.slides.ImageCount, 2);
+  // The zoom fitted by the first drawing is what the maker kept: the second picture is filled at it.
+  Framebuffer scratch;
+  Graphics probe(scratch);
+  double fitted_zoom = 0.0;
+  bench.ws.objects.Render(probe, *bench.ws.objects.At(1), {45, -45, 0}, 1.0, fitted_zoom);
+  EXPECT_EQ(ImageFile(bench.workspace.Path() / "images" / "IMA.1"), DrawnSquare(bench.ws.objects, {45, -45, 0}, 1.0, 0.0));
+  EXPECT_EQ(ImageFile(bench.workspace.Path() / "images" / "IMA.2"),
+            DrawnSquare(bench.ws.objects, {46, -45, 0}, 1.0, fitted_zoom));
+  EXPECT_DOUBLE_EQ(bench.ws.MakerZoom, fitted_zoom);
+  EXPECT_EQ(bench.ws.ViewAngles, (Angles{46, -45, 0}));
+}
+
+TEST(ImageMaker, TheStatusLineAndMenuShowTheView) {
+  WorkstationBench bench("<Enter>p<snap p.png>v0.5<Enter><snap half.png>i10<Enter>u<snap ten.png><Esc>");
+  bench.ws.ViewAngles = {400, -7, 0};
+  ImageMaker(bench.ws, "13");
+  Framebuffer p, half, ten;
+  bench.Snapshot("p.png", p);
+  bench.Snapshot("half.png", half);
+  bench.Snapshot("ten.png", ten);
+  const std::vector<std::string> expected{
+      "Preparing Image 13:Obj:cube <400,-7,0>Zoom:" + FormatShortReal(bench.ws.MakerZoom) + " Depth: 1.00",
+      "",
+      "c.hoose object",
+      "a.nimate cube",
+      "r.eady, this is it! Photo, please.",
+      "",
+      "Modify perspective(depth)(in steps of 1)",
+      "s.cale (zoom)",
+      "x,y,z.rotation",
+      "p.erspective",
+      "",
+      "i.ncrement(step) size",
+      // A text holds 255 characters: with the longest label the menu is cut there.
+      "v.Pick a"};
+  auto lines = bench.Lines(p, 'm');
+  lines.resize(expected.size());
+  EXPECT_EQ(lines, expected);
+  EXPECT_NE(bench.Lines(half, 'm').front().find(" Depth: 0.50"), std::string::npos);
+  EXPECT_NE(bench.Lines(ten, 'm').front().find(" Depth:10.50"), std::string::npos);
+  EXPECT_EQ(bench.Lines(ten, 'm').at(6), "Modify perspective(depth)(in steps of 10)");
+}
+
+TEST(ImageMaker, StepKeysDoNothingUntilAValueIsSelectedAndZeroIsNoAnswer) {
+  WorkstationBench bench("<Enter>uduv0<Tab>a<Space>u5<Esc>");
+  bench.ws.random.Seed(1);
+  ImageMaker(bench.ws, "1");
+  // "a" turned the cube (space at its prompt: no frame drawn), and after it no value is selected.
+  EXPECT_EQ(bench.ws.ViewAngles, (Angles{45, -45, 0}));
+  EXPECT_EQ(bench.ws.slides.ImageCount, 0);
+}
+
+TEST(ImageMaker, AZoomBroughtToZeroFitsAgain) {
+  WorkstationBench bench("<Enter>sv0<Enter><snap fitted.png><Esc>");
+  ImageMaker(bench.ws, "1");
+  Framebuffer fitted;
+  bench.Snapshot("fitted.png", fitted);
+  EXPECT_EQ(bench.Lines(fitted, '1').front(), "cube") << "a wire frame with the name";
+  EXPECT_GT(bench.ws.MakerZoom, 0.0);
+}
+
+}  // namespace
+}  // namespace kaze

@@ -1,0 +1,137 @@
+// The image and slide browsers and making a slide in the slide management menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/WorkstationBench.h"
+#include "workshop/Browsers.h"
+#include "workshop/SlideManagement.h"
+
+namespace kaze {
+namespace {
+
+using testing::WorkstationBench;
+
+// Image files 1..count, each a plain picture block.
+void WriteImages(WorkstationBench& bench, int count) {
+  std::filesystem::create_directory(bench.workspace.Path() / "images");
+  const PictureBlock block = bench.graphics.GetImage(10, 10, 304, 304);
+  for (int n = 1; n <= count; ++n) {
+    bench.workspace.WriteFile("images/IMA." + std::to_string(n),
+                              std::string(block.begin(), block.end()));
+  }
+  bench.ws.slides.ImageCount = static_cast<std::int16_t>(count);
+}
+
+TEST(BrowseImages, PagesWithinTheImagesAndRefusesNumbersOutOfRange) {
+  const struct {
+    const char* name;
+    const char* script;
+    std::int16_t chosen;
+  } cases[] = {
+      {"u at image 1 stays", "u<Enter>", 1},
+      {"d at the last image stays", "dddd<Enter>", 3},
+      {"the arrows page", "<Down><Down><Up><Enter>", 2},
+      {"a number", ":3<Enter><Enter>", 3},
+      {"0 is out of range", ":0<Enter>x<Enter>", 1},
+      {"4 is out of range", "d:4<Enter>x<Enter>", 2},
+      {"Esc chooses like Enter", "d<Esc>", 2},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench(c.script);
+    WriteImages(bench, 3);
+    EXPECT_EQ(BrowseImages(bench.ws, "Browse "), c.chosen) << c.name;
+  }
+}
+
+TEST(BrowseImages, SaysOutOfRangeAndShowsTheCurrentImage) {
+  WorkstationBench bench("d<snap two.png>:9<Enter><snap range.png>x<Enter>");
+  WriteImages(bench, 3);
+  (void)BrowseImages(bench.ws, "Browse ");
+  Framebuffer two, range;
+  bench.Snapshot("two.png", two);
+  bench.Snapshot("range.png", range);
+  EXPECT_EQ(bench.Lines(two, 'l').at(11), "Current");
+  EXPECT_EQ(bench.Lines(two, 'l').at(12), "image: 2");
+  EXPECT_EQ(bench.Lines(range, 'm').front(), "Out of range!");
+}
+
+TEST(BrowseImages, NoImageIsSaid) {
+  WorkstationBench bench("<snap none.png>x");
+  EXPECT_EQ(BrowseImages(bench.ws, "Browse "), 0);
+  Framebuffer none;
+  bench.Snapshot("none.png", none);
+  EXPECT_EQ(bench.Lines(none, 'm').front(), "No image made yet.");
+}
+
+TEST(BrowseSlides, ShowsTheSlideItsImagesAndAMissingOneAsMissing) {
+  WorkstationBench bench("<snap one.png>d<snap two.png>d<Esc>");
+  WriteImages(bench, 2);
+  for (auto [first, second] : {std::pair{1, 2}, std::pair{2, 7}}) {
+    auto slide = std::make_unique<Slide>();
+    slide->Image1 = static_cast<std::int16_t>(first);
+    slide->Image2 = static_cast<std::int16_t>(second);
+    slide->Text = "Same object? ";
+    bench.ws.slides.AddSlide(std::move(slide));
+  }
+  EXPECT_EQ(BrowseSlides(bench.ws, "Slides here"), 2);
+  Framebuffer one, two;
+  bench.Snapshot("one.png", one);
+  bench.Snapshot("two.png", two);
+  EXPECT_EQ(testing::ReadCells(one, 2, 2, 40), "LumiveraKAZE 1.1: Slides here");
+  EXPECT_EQ(bench.Lines(one, 'm').front(), "Same object?");
+  EXPECT_EQ(bench.Lines(one, 'l').at(12), "slide:1");
+  EXPECT_EQ(bench.Lines(two, 'l').at(12), "slide:2");
+  EXPECT_EQ(bench.Lines(two, '2').front(), "Image 7 missing");
+  EXPECT_EQ(bench.Lines(two, '1').front(), "") << "image 2 is shown, not a message";
+}
+
+TEST(BrowseSlides, NoSlideIsSaidWithoutItsLastWord) {
+  WorkstationBench bench("<snap none.png>x");
+  EXPECT_EQ(BrowseSlides(bench.ws, "Slides"), 0);
+  Framebuffer none;
+  bench.Snapshot("none.png", none);
+  const auto lines = bench.Lines(none, 'm');
+  EXPECT_EQ(lines.at(0), "No slide built yet.");
+  EXPECT_EQ(lines.at(2), "Press any");
+}
+
+TEST(MakeSlide, TextTwoImagesAndTheCorrectKeyAsPressed) {
+  const struct {
+    const char* name;
+    const char* typed;
+    const char* correct;
+    const char* text;
+    char key;
+  } cases[] = {
+      {"Enter ends the text", "Same? <Enter>", "y", "Same? ", 'y'},
+      {"a comma ends the text", "Yes,", "n", "Yes", 'n'},
+      {"the key is kept as pressed", "Q <Enter>", "Y", "Q ", 'Y'},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench(std::string("4<Space>") + c.typed + "d<Enter><Enter>" + c.correct + "0");
+    WriteImages(bench, 2);
+    SlideManagementMenu(bench.ws);
+    ASSERT_EQ(bench.ws.slides.Slides.size(), 1u) << c.name;
+    const Slide& slide = *bench.ws.slides.Slides.front();
+    EXPECT_EQ(slide.Text.str(), c.text) << c.name;
+    EXPECT_EQ(slide.Image1, 2) << c.name;
+    EXPECT_EQ(slide.Image2, 1) << c.name;
+    EXPECT_EQ(slide.Correct, c.key) << c.name;
+    EXPECT_TRUE(slide.Answers.empty());
+    EXPECT_EQ(bench.ws.screen.LastKey, '2');
+  }
+}
+
+TEST(MakeSlide, RefusedWithoutImages) {
+  WorkstationBench bench("4<snap no.png><Esc>");
+  SlideManagementMenu(bench.ws);
+  Framebuffer no;
+  bench.Snapshot("no.png", no);
+  EXPECT_EQ(bench.Lines(no, 'm').front(), "To make a slide you need at least one image.");
+  EXPECT_TRUE(bench.ws.slides.Slides.empty());
+}
+
+}  // namespace
+}  // namespace kaze
