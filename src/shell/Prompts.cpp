@@ -70,8 +70,8 @@ void Screen::WriteWrapped(std::string_view text, WritingState& state) {
 void Screen::WaitKey(WritingState& state) {
   // The answer time runs from the moment the prompt is shown to the key event's
   // own time stamp, on the monotonic clock.
-  const KeyTiming timing = console_.WaitForKey();
-  AnswerTime = static_cast<double>(HundredthsBetween(timing.shown_at, timing.key_at)) / 100.0;
+  LastKeyTiming = console_.WaitForKey();
+  AnswerTime = static_cast<double>(HundredthsBetween(LastKeyTiming.shown_at, LastKeyTiming.key_at)) / 100.0;
   LastKey = static_cast<char>(console_.ReadKey());
   if (LastKey != keys::kExtended) return;
   switch (console_.ReadKey()) {

@@ -54,6 +54,9 @@ class Screen {
   std::int16_t CellHeight = 0;
   std::int16_t CellWidth = 0;
   double AnswerTime = 0.0;
+  // When the last prompt was on screen and when the key that answered it (F1
+  // for a help) happened, on the console's monotonic clock.
+  KeyTiming LastKeyTiming{};
   LongText Title;
   LongText PromptText;
   LongText HelpText;
