@@ -27,6 +27,10 @@ struct Workstation {
   Angles ViewAngles;
   RandomSource random;
   double Zoom = 0.0;  // set to 0 before every main-program picture, so it is fitted
+  // The view of the slide management: its image maker and image description
+  // files draw with these, and its menu sets them back on every pass.
+  double MakerZoom = 9.969456534498022;
+  double MakerPerspective = 1.0;
 };
 
 }  // namespace kaze
