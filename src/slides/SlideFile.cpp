@@ -80,7 +80,7 @@ class SlideFileReader {
       const char c = cursor_.Take();
       if (c == kQuote) break;
       if (c == kLineBreak) {
-        read += kLineBreak;  // a lone CR, as old Macintosh editors end lines
+        read += kLineBreak;  // a lone CR, as some editors end lines
       } else if (static_cast<unsigned char>(c) >= 32) {
         read += c;
       }
