@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -252,6 +253,19 @@ class TemporaryFile {
     return 0;
   }
 
+  // EEXIST when the target exists. File systems without the no-replace
+  // rename fall back to a look first, which is enough for one program.
+  int RenameNew(const fs::path& target) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      renamed_ = true;
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) return EEXIST;
+    return RenameOver(target);
+  }
+
  private:
   fs::path path_;
   int fd_ = -1;
@@ -314,13 +328,22 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name) 
   return bytes;
 }
 
-Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
+namespace {
+
+enum class Replacing { kAllowed, kRefused };
+
+Expected<void, FileError> WriteThroughTemporary(std::string_view name, const void* data, std::size_t size,
+                                                Replacing replacing) {
   const SplitName split = SplitDirectory(name);
   if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, "Cannot write", name));
   const std::optional<fs::path> directory = ResolveDirectory(split.directory);
   if (!directory) return Unexpected(MakeError(ENOENT, "Cannot write", name));
 
   const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
+  if (replacing == Replacing::kRefused &&
+      (existing || FindEntry(*directory, split.file, Kind::kDirectory))) {
+    return Unexpected(MakeError(EEXIST, "Cannot write", name));
+  }
   const fs::path target = *directory / existing.value_or(std::string(split.file));
 
   TemporaryFile temporary(*directory, target.filename().string());
@@ -330,10 +353,20 @@ Expected<void, FileError> WriteAtomically(std::string_view name, const void* dat
     error = temporary.Write(static_cast<const std::uint8_t*>(data), size);
   }
   if (error == 0) error = temporary.SyncAndClose();
-  if (error == 0) error = temporary.RenameOver(target);
+  if (error == 0) error = replacing == Replacing::kAllowed ? temporary.RenameOver(target) : temporary.RenameNew(target);
   if (error != 0) return Unexpected(MakeError(error, "Cannot write", name));
   SyncDirectory(*directory);
   return {};
+}
+
+}  // namespace
+
+Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
+  return WriteThroughTemporary(name, data, size, Replacing::kAllowed);
+}
+
+Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size) {
+  return WriteThroughTemporary(name, data, size, Replacing::kRefused);
 }
 
 bool Remove(std::string_view name) {

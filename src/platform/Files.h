@@ -44,6 +44,11 @@ inline Expected<void, FileError> WriteAtomically(std::string_view name, std::str
   return WriteAtomically(name, text.data(), text.size());
 }
 
+// Like WriteAtomically, but never replaces anything: when an entry of that
+// name exists already (found ignoring case), the result is an error with code
+// EEXIST and nothing is written.
+Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size);
+
 // Deletes the file found ignoring case; false when there was none.
 bool Remove(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include "platform/NumberRead.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -47,31 +48,37 @@ bool IsPlainReal(std::string_view text) {
 
 }  // namespace
 
-std::int16_t ReadInteger16(std::string_view text) {
-  const std::string_view number = WithoutPlus(WithoutLeadingBlanks(text));
+std::optional<std::int64_t> ParseInteger(std::string_view token) {
+  const std::string_view number = WithoutPlus(token);
   const bool negative = number.starts_with('-');
   const std::string_view digits = negative ? number.substr(1) : number;
-  if (digits.empty()) return 0;
+  if (digits.empty()) return std::nullopt;
   for (char c : digits) {
-    if (!IsDigit(c)) return 0;
+    if (!IsDigit(c)) return std::nullopt;
   }
-  long long value = 0;
+  std::int64_t value = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error == std::errc::result_out_of_range) {
-    return negative ? std::numeric_limits<std::int16_t>::min() : std::numeric_limits<std::int16_t>::max();
+    return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
   }
-  if (value < std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
-  if (value > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
-  return static_cast<std::int16_t>(value);
-}
-
-double ReadReal(std::string_view text) {
-  const std::string_view number = WithoutPlus(WithoutLeadingBlanks(text));
-  if (!IsPlainReal(number)) return 0.0;
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || !std::isfinite(value)) return 0.0;
   return value;
 }
+
+std::optional<double> ParseReal(std::string_view token) {
+  const std::string_view number = WithoutPlus(token);
+  if (!IsPlainReal(number)) return std::nullopt;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::int16_t ReadInteger16(std::string_view text) {
+  const std::int64_t value = ParseInteger(WithoutLeadingBlanks(text)).value_or(0);
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+double ReadReal(std::string_view text) { return ParseReal(WithoutLeadingBlanks(text)).value_or(0.0); }
 
 }  // namespace kaze

@@ -3,6 +3,7 @@
 // description file: leading blanks are skipped; a text that is not entirely a
 // decimal number (an empty text included) reads as 0.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kaze {
@@ -14,5 +15,12 @@ std::int16_t ReadInteger16(std::string_view text);
 // A decimal real ([sign] digits [. digits] [exponent], or . digits). A value
 // too large for a double reads as 0, like any other text that is no number.
 double ReadReal(std::string_view text);
+
+// The same forms, strict, for a number token of a data file, where a text that
+// is no number is an error rather than 0: nullopt when the token (no blanks
+// around it) is not one. A whole number beyond the range of int64 is brought
+// to the nearest end of that range, so that the caller's range check sees it.
+std::optional<std::int64_t> ParseInteger(std::string_view token);
+std::optional<double> ParseReal(std::string_view token);
 
 }  // namespace kaze

@@ -62,7 +62,7 @@ std::int16_t NextTitleAngle(std::int16_t x) {
 
 int MainProgram(Workstation& ws) {
   LoadDefaultBase(ws);
-  ws.slides.Load("");
+  (void)ws.slides.Load("");  // the empty start-up base: never fails
   ws.ViewAngles = {85, 0, 0};
   ws.Zoom = 0.0;
   // A base without any definition leaves no title object to show: treated like a missing one.

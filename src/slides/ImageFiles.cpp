@@ -41,20 +41,23 @@ Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& blo
                       " bytes cannot be an image: an image is " +
                       FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes.");
   }
-  const int number = ImageCount + 1;
-  if (!IsImageNumber(number)) {
-    // A fourth digit would not fit the file name and the image would overwrite another.
-    return Unexpected("No room for image " + FormatInteger(number) + ": images are numbered 1 to " +
-                      FormatInteger(kMaxImageNumber) + ".");
-  }
   if (const auto made = files::MakeDirectory(kImageDirectory); !made) return Unexpected(made.error().message);
-  const auto image = static_cast<std::int16_t>(number);
-  if (const auto written = files::WriteAtomically(ImageFileName(image), block.data(), block.size());
-      !written) {
-    return Unexpected(written.error().message);
+  // Images are shared by every slide base of the directory: a number whose
+  // file exists is passed over rather than the file replaced.
+  for (int number = ImageCount + 1;; ++number) {
+    if (!IsImageNumber(number)) {
+      // A fourth digit would not fit the file name and the image would overwrite another.
+      return Unexpected("No room for image " + FormatInteger(number) + ": images are numbered 1 to " +
+                        FormatInteger(kMaxImageNumber) + ".");
+    }
+    const auto image = static_cast<std::int16_t>(number);
+    const auto written = files::WriteNew(ImageFileName(image), block.data(), block.size());
+    if (written) {
+      ImageCount = image;
+      return image;
+    }
+    if (written.error().code != EEXIST) return Unexpected(written.error().message);
   }
-  ImageCount = image;
-  return image;
 }
 
 Expected<PictureBlock, std::string> SlideBase::LoadImage(std::int16_t number) const {

@@ -1,26 +1,63 @@
 #include "slides/SlideBase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "platform/Files.h"
 
 namespace kaze {
 
-void SlideBase::Load(std::string_view name) {
+namespace {
+
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The file as it is on disk (EXP1.SLD, not "exp1.SLD"), for messages.
+std::string SpelledOnDisk(const std::string& file_name) {
+  const auto found = files::FindIgnoringCase(file_name);
+  return found ? found->filename().string() : file_name;
+}
+
+}  // namespace
+
+Expected<void, SlideFileError> SlideBase::Load(std::string_view name) {
   if (name.empty()) {
-    // The start-up base: nothing in memory, and images made now are numbered from 1.
     Slides.clear();
-    ImageCount = 0;
     Name = "none";
-    return;
+    ImageCount = CountImageFiles();
+    return {};
+  }
+  const std::string file_name = SlideFileName(name);
+  const auto bytes = files::ReadWhole(file_name);
+  if (!bytes) return Unexpected(SlideFileError{file_name, 0, bytes.error().message, bytes.error().code});
+  auto parsed = ParseSlideFile(AsText(*bytes));
+  if (!parsed) {
+    SlideFileError error = parsed.error();
+    error.file = SpelledOnDisk(file_name);
+    return Unexpected(std::move(error));
   }
   Clear();
-  Name = name;
-  // Images are shared by every slide base of the directory, so their count comes
-  // from the directory, not from the file. The slides themselves are read by the
-  // slide base file format; until then a named base holds none.
+  // Images are shared by every slide base of the directory, so their count
+  // comes from the directory, not from the file; an empty file is no
+  // exception, or the next image would take the number of an existing one.
   ImageCount = CountImageFiles();
+  if (bytes->empty()) return {};
+  Name = name;
+  Slides = std::move(*parsed);
+  return {};
+}
+
+Expected<void, files::FileError> SlideBase::Save(std::string_view name) const {
+  const std::string file_name = SlideFileName(name);
+  std::vector<std::uint8_t> old;
+  if (auto read = files::ReadWhole(file_name)) {
+    old = std::move(*read);
+  } else if (read.error().code != ENOENT) {
+    return Unexpected(read.error());  // its note lines would be lost
+  }
+  return files::WriteAtomically(file_name, FormatSlideFile(Slides, AsText(old)));
 }
 
 void SlideBase::Clear() {

@@ -11,7 +11,9 @@
 
 #include "platform/BoundedString.h"
 #include "platform/Expected.h"
+#include "platform/Files.h"
 #include "platform/PictureBlock.h"
+#include "slides/SlideFile.h"
 
 namespace kaze {
 
@@ -39,9 +41,25 @@ class SlideBase {
   std::int16_t ImageCount = 0;
   std::vector<std::unique_ptr<Slide>> Slides;  // in show order
 
-  // Empty name: the base becomes empty, named "none", ImageCount 0.
-  // (Reading a ".SLD" file comes with the slide base file format.)
-  void Load(std::string_view name);
+  // Empty name: the base becomes empty and named "none"; ImageCount is counted
+  // from the image files all the same, so that new images never take the
+  // numbers of images an earlier session left. Never fails.
+  //
+  // Otherwise reads the file name + ".SLD" (found ignoring case) whole before
+  // anything changes: a file that cannot be read, ends inside a record or
+  // holds a number that is no number is an error, and the base stays as it
+  // was. A good file replaces the slides, Name becomes its first 5
+  // characters and ImageCount the count of the image files. An empty file
+  // gives an empty base that keeps its Name.
+  Expected<void, SlideFileError> Load(std::string_view name);
+  // Writes the slides to name + ".SLD", taking the note lines from the file it
+  // replaces (none there yet: every note line empty). The new file is written
+  // beside the old one under a temporary name, synced and renamed over it, and
+  // the directory synced; a failure leaves the old file, and the base is never
+  // changed. (The temporary file is not the fixed "sld." of old but a hidden,
+  // unique name in the same directory, so that a stale leftover or a second
+  // program saving at the same time cannot spoil a save.)
+  Expected<void, files::FileError> Save(std::string_view name) const;
   // Frees every slide and answer, ImageCount 0, deletes "none.ima"; keeps Name.
   void Clear();
   void AddSlide(std::unique_ptr<Slide> slide);
@@ -53,8 +71,12 @@ class SlideBase {
   // Subjects who answered: the size of the first slide's answer list (0 with no slide).
   std::size_t TestedSubjects() const;
 
-  // Numbers the image ImageCount + 1 and writes images/IMA.<n>. On failure the
-  // count is not advanced and the message says why.
+  // Writes the block as the image ImageCount + 1, or the first number after it
+  // whose file does not exist yet: an existing image file (a gap in the
+  // numbers, a stray IMA.BAK raising the count) is never replaced. ImageCount
+  // becomes the number used and is returned. On failure (no number left up to
+  // 999, a file that cannot be written) the count is not advanced and the
+  // message says why.
   Expected<std::int16_t, std::string> SaveImage(const PictureBlock& block);
   // The block stored in images/IMA.<number>, or a message when the number is
   // outside 1..999 or the file is missing, short or unreadable.

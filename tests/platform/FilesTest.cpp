@@ -229,6 +229,23 @@ TEST_F(FilesTest, WriteIntoAMissingDirectoryFailsAndCreatesNothing) {
   EXPECT_TRUE(Entries().empty());
 }
 
+TEST_F(FilesTest, WriteNewCreatesAFileButNeverReplacesAnything) {
+  fs::create_directory("images");
+  ASSERT_TRUE(files::WriteNew("images/IMA.1", "new", 3));
+  EXPECT_EQ(Content("images/IMA.1"), "new");
+  Write("images/ima.2", "old");
+  fs::create_directory("images/IMA.3");
+  for (const char* name : {"images/IMA.1", "images/IMA.2", "IMAGES/IMA.3"}) {
+    const auto error = files::WriteNew(name, "x", 1);
+    ASSERT_FALSE(error) << name;
+    EXPECT_EQ(error.error().code, EEXIST) << name;
+    EXPECT_NE(error.error().message.find(name), std::string::npos) << error.error().message;
+  }
+  EXPECT_EQ(Content("images/IMA.1"), "new");
+  EXPECT_EQ(Content("images/ima.2"), "old");
+  EXPECT_EQ(Entries("images"), (Names{"IMA.1", "IMA.3", "ima.2"}));  // no temporary left
+}
+
 TEST_F(FilesTest, WriteOverADirectoryFailsAndRemovesItsTemporary) {
   fs::create_directory("BASE.SLD");
   const auto error = files::WriteAtomically("BASE.SLD", "x");

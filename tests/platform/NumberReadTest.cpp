@@ -1,6 +1,8 @@
 // Numbers typed at prompts and written by hand: what reads as what.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/NumberRead.h"
@@ -32,6 +34,23 @@ TEST(NumberRead, Reals) {
       {"1e999", 0.0}, {"+-1", 0.0},    {".", 0.0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(ReadReal(c.text), c.value) << '"' << c.text << '"';
+}
+
+// Tokens of data files: no number is no value (never 0), and nothing around the token is skipped.
+TEST(NumberRead, StrictTokens) {
+  EXPECT_EQ(ParseInteger("-12"), -12);
+  EXPECT_EQ(ParseInteger("+7"), 7);
+  EXPECT_EQ(ParseInteger("99999999999999999999999"), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(ParseInteger("-99999999999999999999999"), std::numeric_limits<std::int64_t>::min());
+  for (const char* bad : {"", " 1", "1 ", "1.5", "-", "0x10", "+-5", "12a"}) {
+    EXPECT_EQ(ParseInteger(bad), std::nullopt) << '"' << bad << '"';
+  }
+  EXPECT_EQ(ParseReal("1.52"), 1.52);
+  EXPECT_EQ(ParseReal("-.5"), -0.5);
+  EXPECT_EQ(ParseReal("1e2"), 100.0);
+  for (const char* bad : {"", " 1", "1 ", "inf", "nan", "1e999", "1,5", "."}) {
+    EXPECT_EQ(ParseReal(bad), std::nullopt) << '"' << bad << '"';
+  }
 }
 
 }  // namespace

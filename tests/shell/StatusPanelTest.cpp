@@ -42,7 +42,7 @@ class StatusPanelTest : public ::testing::Test {
 
 TEST_F(StatusPanelTest, EmptyBasesShowMinusOneObjectAndNoTest) {
   ws.objects.Name = "DEFLT";
-  ws.slides.Load("");
+  ASSERT_TRUE(ws.slides.Load(""));
   ShowStatus(ws);
   const auto lines = Panel();
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8),

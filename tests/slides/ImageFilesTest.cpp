@@ -70,18 +70,39 @@ TEST_F(ImageFilesTest, CountTakesEveryOrdinaryImaFileIgnoringCase) {
   EXPECT_EQ(CountImageFiles(), 4);  // the stray IMA.BAK counts too
 }
 
-TEST_F(ImageFilesTest, FirstImageAfterStartUpIsNumberOneAndReplacesTheOldFile) {
+// Images are shared by every slide base of the directory: an existing file is
+// passed over, whatever the count says, and the count follows the number used.
+TEST_F(ImageFilesTest, SaveNeverReplacesAnExistingImage) {
   fs::create_directory("images");
-  WriteBytes("images/IMA.1", std::vector<std::uint8_t>(kPictureBlockSize, 0xEE));
-  WriteBytes("images/IMA.2", {2});
+  const std::vector<std::uint8_t> old(kPictureBlockSize, 0xEE);
+  for (const char* name : {"IMA.1", "ima.2", "IMA.4"}) WriteBytes(fs::path("images") / name, old);
+  fs::create_directory("images/IMA.5");
+  ASSERT_EQ(base.ImageCount, 0);
 
-  const PictureBlock block = PatternedBlock(1);
-  const auto number = base.SaveImage(block);
-  ASSERT_TRUE(number.has_value()) << number.error();
-  EXPECT_EQ(*number, 1);
-  EXPECT_EQ(base.ImageCount, 1);
-  EXPECT_EQ(ReadBytes("images/IMA.1"), block);
-  EXPECT_EQ(ImageEntries(), (Names{"IMA.1", "IMA.2"}));
+  const struct {
+    int seed;
+    std::int16_t number;
+  } saves[] = {{1, 3}, {2, 6}, {3, 7}};
+  for (const auto& save : saves) {
+    const auto number = base.SaveImage(PatternedBlock(save.seed));
+    ASSERT_TRUE(number.has_value()) << number.error();
+    EXPECT_EQ(*number, save.number);
+    EXPECT_EQ(base.ImageCount, save.number);
+    EXPECT_EQ(ReadBytes("images/IMA." + std::to_string(save.number)), PatternedBlock(save.seed));
+  }
+  for (const char* name : {"IMA.1", "ima.2", "IMA.4"}) EXPECT_EQ(ReadBytes(fs::path("images") / name), old) << name;
+  EXPECT_EQ(ImageEntries(), (Names{"IMA.1", "IMA.3", "IMA.4", "IMA.5", "IMA.6", "IMA.7", "ima.2"}));
+}
+
+TEST_F(ImageFilesTest, SaveGivesUpWhenEveryNumberUpTo999IsTaken) {
+  fs::create_directory("images");
+  for (int n = 997; n <= 999; ++n) WriteBytes("images/IMA." + std::to_string(n), {1});
+  base.ImageCount = 996;
+  const auto number = base.SaveImage(PatternedBlock(1));
+  ASSERT_FALSE(number.has_value());
+  EXPECT_NE(number.error().find("1000"), std::string::npos) << number.error();
+  EXPECT_EQ(base.ImageCount, 996);
+  EXPECT_EQ(ReadBytes("images/IMA.999"), (std::vector<std::uint8_t>{1}));
 }
 
 TEST_F(ImageFilesTest, SaveCreatesTheImageDirectory) {
@@ -93,7 +114,8 @@ TEST_F(ImageFilesTest, SaveCreatesTheImageDirectory) {
 TEST_F(ImageFilesTest, NumberingGoesOnFromTheDirectorysCountAfterLoad) {
   fs::create_directory("images");
   for (const char* name : {"IMA.1", "IMA.2", "IMA.3", "IMA.BAK"}) WriteBytes(fs::path("images") / name, {1});
-  base.Load("EXP1");
+  workspace.WriteFile("EXP1.SLD", "");
+  ASSERT_TRUE(base.Load("EXP1"));
   ASSERT_EQ(base.ImageCount, 4);
 
   const auto number = base.SaveImage(PatternedBlock(5));
@@ -101,14 +123,6 @@ TEST_F(ImageFilesTest, NumberingGoesOnFromTheDirectorysCountAfterLoad) {
   EXPECT_EQ(*number, 5);
   EXPECT_EQ(base.ImageCount, 5);
   EXPECT_EQ(ReadBytes("images/IMA.5"), PatternedBlock(5));
-}
-
-TEST_F(ImageFilesTest, SaveReplacesAnImageSpelledInAnotherCase) {
-  fs::create_directory("images");
-  WriteBytes("images/ima.1", {9});
-  ASSERT_TRUE(base.SaveImage(PatternedBlock(1)).has_value());
-  EXPECT_EQ(ImageEntries(), (Names{"ima.1"}));  // no second file for the same image
-  EXPECT_EQ(ReadBytes("images/ima.1"), PatternedBlock(1));
 }
 
 TEST_F(ImageFilesTest, SaveRefusesABlockOfTheWrongSize) {

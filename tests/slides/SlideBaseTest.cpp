@@ -98,13 +98,17 @@ TEST_F(SlideBaseTest, StartsEmptyAndNamedNone) {
   EXPECT_TRUE(base.Slides.empty());
 }
 
-TEST_F(SlideBaseTest, LoadWithAnEmptyNameEmptiesTheBase) {
+// The start-up base holds no slides, but the images an earlier session left
+// are counted, so that new ones do not take their numbers.
+TEST_F(SlideBaseTest, LoadWithAnEmptyNameEmptiesTheBaseAndCountsTheImages) {
   AddSlides(2, 1);
   base.Name = "EXP1";
   base.ImageCount = 12;
-  base.Load("");
+  fs::create_directory("images");
+  for (int n = 1; n <= 3; ++n) Touch("images/IMA." + std::to_string(n));
+  ASSERT_TRUE(base.Load(""));
   EXPECT_EQ(base.Name.str(), "none");
-  EXPECT_EQ(base.ImageCount, 0);
+  EXPECT_EQ(base.ImageCount, 3);
   EXPECT_TRUE(base.Slides.empty());
 }
 
@@ -113,17 +117,19 @@ TEST_F(SlideBaseTest, LoadWithANameTakesTheImageCountOfTheDirectory) {
   fs::create_directory("images");
   for (int n = 1; n <= 12; ++n) Touch("images/IMA." + std::to_string(n));
   Touch("none.ima");
+  workspace.WriteFile("EXPERIME.SLD", "note\r\n\" 1 2 y\r\n");
 
-  base.Load("EXPERIMENT");
+  ASSERT_TRUE(base.Load("EXPERIMENT"));
   EXPECT_EQ(base.Name.str(), "EXPER");  // names are cut to five characters
   EXPECT_EQ(base.ImageCount, 12);
-  EXPECT_TRUE(base.Slides.empty());
+  EXPECT_EQ(base.Slides.size(), 1u);
   EXPECT_FALSE(fs::exists("none.ima"));  // Load clears first
 }
 
 TEST_F(SlideBaseTest, LoadWithANameCreatesAMissingImageDirectory) {
   base.ImageCount = 5;
-  base.Load("EXP1");
+  workspace.WriteFile("EXP1.SLD", "");
+  ASSERT_TRUE(base.Load("EXP1"));
   EXPECT_EQ(base.ImageCount, 0);
   EXPECT_TRUE(fs::is_directory("images"));
 }

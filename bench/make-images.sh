@@ -1,0 +1,28 @@
+#!/bin/sh
+# Times the making of the 80 images of a full experiment set from one image
+# description file, as a whole process, headless, in a scratch directory.
+# Usage: bench/make-images.sh BUILD_DIR [RUNS]
+# Prints each run's wall time, the program's own split of one step, and the
+# time the process spends in fsync (from strace, on a last run).
+set -eu
+build=$1
+runs=${2:-5}
+program="$build/bench/make_images/kaze_make_images_bench"
+i=0
+while [ "$i" -lt "$runs" ]; do
+  scratch=$(mktemp -d)
+  start=$(date +%s%N)
+  "$program" "$scratch" >"$scratch.out"
+  end=$(date +%s%N)
+  echo "run $((i + 1)): whole process $(( (end - start) / 1000000 )) ms"
+  cat "$scratch.out"
+  rm -rf "$scratch" "$scratch.out"
+  i=$((i + 1))
+done
+if command -v strace >/dev/null 2>&1; then
+  scratch=$(mktemp -d)
+  strace -f -c -w -e trace=fsync,fdatasync,rename,renameat2,openat,write -o "$scratch.strace" "$program" "$scratch" >/dev/null
+  echo "system calls of one run (strace -c -w: wall time inside each call):"
+  cat "$scratch.strace"
+  rm -rf "$scratch" "$scratch.strace"
+fi

@@ -1,0 +1,129 @@
+// Whole-process benchmark of making a full experiment's images: in the scratch
+// directory given, writes an object base of 8 objects of 60 faces each and an
+// image description file of 80 lines (each object in ten views 20 degrees
+// apart, fixed zoom), then makes the 80 images headless as the slide
+// management does, and prints how long the making took and one step
+// (Render + CaptureImage + SaveImage) of it, split into its parts.
+// Run by bench/make-images.sh, which times the whole process.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "objects/ObjectFile.h"
+#include "platform/Framebuffer.h"
+#include "platform/Graphics.h"
+#include "platform/HeadlessConsole.h"
+#include "platform/NumberFormat.h"
+#include "platform/Settings.h"
+#include "shell/Workstation.h"
+#include "workshop/ImageDescriptionLoader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kaze::ObjectDef;
+
+constexpr int kObjects = 8;
+constexpr int kViews = 10;
+constexpr int kSegments = 29;  // 29 x 2 side faces and 2 caps: 60 faces
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A two-storey prism with a waist, its radius and height varied per object.
+std::unique_ptr<ObjectDef> Object(int k) {
+  auto def = std::make_unique<ObjectDef>();
+  def->Name = "ob" + kaze::FormatInteger(101 + k);
+  const double radius[3] = {8.0 + k * 0.5, 5.0 + k * 0.3, 9.0 - k * 0.4};
+  const double height[3] = {-10.0, 0.0, 10.0 + k};
+  for (int ring = 0; ring < 3; ++ring) {
+    for (int s = 0; s < kSegments; ++s) {
+      const double a = 2 * M_PI * s / kSegments;
+      def->Vertices.push_back({radius[ring] * std::cos(a), height[ring], radius[ring] * std::sin(a)});
+    }
+  }
+  const auto vertex = [](int ring, int s) { return static_cast<std::int16_t>(ring * kSegments + s % kSegments + 1); };
+  const auto surface = [&def](std::initializer_list<std::int16_t> numbers) {
+    for (const std::int16_t n : numbers) def->Surfaces.push_back({n});
+    def->Surfaces.push_back({*numbers.begin()});
+  };
+  for (int ring = 0; ring < 2; ++ring) {
+    for (int s = 0; s < kSegments; ++s) {
+      surface({vertex(ring, s), vertex(ring, s + 1), vertex(ring + 1, s + 1), vertex(ring + 1, s)});
+    }
+  }
+  for (int ring : {0, 2}) {
+    const std::int16_t first = vertex(ring, 0);
+    for (int s = 0; s < kSegments; ++s) def->Surfaces.push_back({vertex(ring, s)});
+    def->Surfaces.push_back({first});
+  }
+  return def;
+}
+
+void WriteInputs() {
+  kaze::ObjectList objects;
+  objects.push_back(std::make_unique<ObjectDef>());
+  objects.back()->Name = "KAZE ";  // the title object, never found by name
+  for (int k = 0; k < kObjects; ++k) objects.push_back(Object(k));
+  if (!kaze::files::WriteAtomically("BENCH.STR", kaze::FormatObjectFile(objects))) std::exit(2);
+  std::string descriptions = "Eight objects, ten views each\r\n";
+  int line = 1;
+  for (int k = 0; k < kObjects; ++k) {
+    for (int view = 0; view < kViews; ++view, ++line) {
+      std::string number = kaze::FormatInteger(line);
+      number.resize(3, ' ');
+      descriptions += number + "ob" + kaze::FormatInteger(101 + k) + " 9 1 30 " + kaze::FormatInteger(view * 20) + " 0\r\n";
+    }
+  }
+  if (!kaze::files::WriteAtomically("BENCH.IDF", descriptions)) std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s SCRATCH_DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  std::filesystem::current_path(argv[1]);
+  WriteInputs();
+
+  kaze::Framebuffer frame;
+  kaze::Graphics graphics(frame);
+  kaze::HeadlessConsole console(frame, {});
+  const kaze::Settings settings;
+  kaze::Workstation ws(settings, graphics, console);
+  if (!ws.objects.Load("BENCH")) return 2;
+  ws.objects.DrawLeft = 10;
+  ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
+  ws.objects.DrawTop = 10;
+  ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
+  (void)ws.slides.Load("");
+  const int before = ws.slides.ImageCount;
+
+  const Clock::time_point start = Clock::now();
+  const std::size_t made = kaze::LoadImageDescriptions(ws, "BENCH");
+  const double making = Seconds(Clock::now() - start);
+  if (made != kObjects * kViews || ws.slides.ImageCount != before + kObjects * kViews) return 1;
+
+  // One more step, timed part by part (the image is made for real, as image 81 on).
+  kaze::ShortName name("ob104");
+  std::int16_t index = 0;
+  const auto found = ws.objects.Lookup(name, index);
+  ws.screen.SelectWindow('1');
+  double zoom = 9.0;
+  const Clock::time_point t0 = Clock::now();
+  ws.objects.Render(ws.screen.Graphics(), *found.def, {30, 40, 0}, 1.0, zoom);
+  const Clock::time_point t1 = Clock::now();
+  const kaze::PictureBlock block = ws.screen.CaptureImage('1');
+  const Clock::time_point t2 = Clock::now();
+  if (!ws.slides.SaveImage(block)) return 1;
+  const Clock::time_point t3 = Clock::now();
+
+  std::printf("images made: %zu in %.4f s (%.2f ms each)\n", made, making, 1000 * making / static_cast<double>(made));
+  std::printf("one step: Render %.3f ms, CaptureImage %.3f ms, SaveImage %.3f ms\n", 1000 * Seconds(t1 - t0),
+              1000 * Seconds(t2 - t1), 1000 * Seconds(t3 - t2));
+  return 0;
+}

@@ -1,0 +1,2 @@
+n
+no closing quote

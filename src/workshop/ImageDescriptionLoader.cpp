@@ -1,0 +1,62 @@
+#include "workshop/ImageDescriptionLoader.h"
+
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
+#include "shell/StatusPanel.h"
+#include "slides/ImageDescriptions.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::string_view kPressAnyKey = "\rPress any key... ";
+
+void ShowMessage(Workstation& ws, const std::string& message) { ws.screen.Ask(message + std::string(kPressAnyKey)); }
+
+// An empty object word names nothing (Lookup would choose by position), so it
+// draws like a name the base does not hold: no object.
+void DrawDescribed(Workstation& ws, const ImageDesc& desc) {
+  ShowStatus(ws);
+  ws.screen.SelectWindow('1');
+  ShortName name = desc.Object;
+  std::int16_t index = 0;
+  ObjectBase::LookupResult found;
+  const ObjectDef nothing;
+  const ObjectDef* def = &nothing;
+  if (!name.empty()) {
+    found = ws.objects.Lookup(name, index);
+    if (found.def != nullptr) def = found.def;
+  }
+  ws.objects.Render(ws.screen.Graphics(), *def, ws.ViewAngles, ws.MakerPerspective, ws.MakerZoom);
+}
+
+}  // namespace
+
+std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
+  const std::string file_name = ImageDescriptionFileName(name);
+  const auto bytes = files::ReadWhole(file_name);
+  if (!bytes) {
+    ShowMessage(ws, bytes.error().message);
+    return 0;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::size_t made = 0;
+  for (const ImageDesc& desc : ParseImageDescriptions(text)) {
+    ws.MakerZoom = desc.Zoom;
+    ws.MakerPerspective = desc.Perspective;
+    ws.ViewAngles = {desc.RotX, desc.RotY, desc.RotZ};
+    DrawDescribed(ws, desc);
+    const auto saved = ws.slides.SaveImage(ws.screen.CaptureImage('1'));
+    if (!saved) {
+      ShowMessage(ws, file_name + ", line " + FormatInteger(static_cast<std::int64_t>(desc.Line)) + ": " +
+                          saved.error());
+      break;
+    }
+    ++made;
+  }
+  return made;
+}
+
+}  // namespace kaze

@@ -1,0 +1,21 @@
+#pragma once
+// Making images in bulk from an image description file (name + ".IDF"): one
+// image per description line, drawn in window `1` with the line's view,
+// captured and saved as the next image file.
+#include <cstddef>
+#include <string_view>
+
+#include "shell/Workstation.h"
+
+namespace kaze {
+
+// Every description line sets MakerZoom, MakerPerspective and ViewAngles (a
+// zoom of 0 draws the fitted wire frame and leaves the fitted zoom), then the
+// status panel is redrawn, the object drawn in window `1`, captured and saved
+// through SaveImage. A file that cannot be read, or an image that cannot be
+// saved (no number left up to 999, a write error), gives a message in window
+// `m` and "Press any key... "; the latter names the line, stops the file and
+// keeps the images made before it. Returns the number of images made.
+std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name);
+
+}  // namespace kaze
