@@ -265,6 +265,14 @@ void SyncDirectory(const fs::path& directory) {
   if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
+// The last byte of the file of the given size (the descriptor open for reading),
+// or 0 when it is empty or unreadable.
+char LastByte(int fd, off_t size) {
+  char last = 0;
+  if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) return 0;
+  return last;
+}
+
 std::optional<std::int64_t> MemAvailableKib(std::string_view meminfo) {
   constexpr std::string_view kKey = "MemAvailable:";
   std::size_t at = meminfo.starts_with(kKey) ? 0 : meminfo.find(std::string("\n") + std::string(kKey));
@@ -333,6 +341,42 @@ Expected<void, FileError> WriteAtomically(std::string_view name, const void* dat
   if (error == 0) error = temporary.RenameOver(target);
   if (error != 0) return Unexpected(MakeError(error, "Cannot write", name));
   SyncDirectory(*directory);
+  return {};
+}
+
+Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header) {
+  const SplitName split = SplitDirectory(name);
+  if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, "Cannot append to", name));
+  const std::optional<fs::path> directory = ResolveDirectory(split.directory);
+  if (!directory) return Unexpected(MakeError(ENOENT, "Cannot append to", name));
+  const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
+  const fs::path path = *directory / existing.value_or(std::string(split.file));
+
+  const Descriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (file.Get() < 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+  if (!S_ISREG(status.st_mode)) return Unexpected(MakeError(EINVAL, "Cannot append to", name));
+
+  std::string bytes;
+  if (status.st_size == 0) {
+    bytes = header;
+  } else if (LastByte(file.Get(), status.st_size) != '\n') {
+    bytes = "\r\n";
+  }
+  bytes += record;
+
+  ssize_t written = -1;
+  do {
+    written = ::write(file.Get(), bytes.data(), bytes.size());
+  } while (written < 0 && errno == EINTR);
+  if (written != static_cast<ssize_t>(bytes.size())) {
+    const int error = written < 0 ? errno : ENOSPC;
+    if (written > 0) (void)::ftruncate(file.Get(), status.st_size);
+    return Unexpected(MakeError(error, "Cannot append to", name));
+  }
+  if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
+  if (!existing) SyncDirectory(*directory);  // the new file's name is durable too
   return {};
 }
 

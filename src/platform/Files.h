@@ -44,6 +44,17 @@ inline Expected<void, FileError> WriteAtomically(std::string_view name, std::str
   return WriteAtomically(name, text.data(), text.size());
 }
 
+// Appends one record to a log file and syncs it to disk before returning, so a
+// record that was reported written survives a crash or a power cut. The file
+// (found ignoring case) is created under the given spelling when missing; a
+// missing or empty file gets `header` in front of the record. Everything goes
+// out in one write() on an O_APPEND descriptor, so a process killed mid-call
+// leaves the record whole or absent. When the file does not end with a line
+// end (a record cut short by a power failure), CR LF is written first, so the
+// new record starts a line of its own. A short write (disk full) is cut off
+// again: the file never keeps part of a record this call wrote.
+Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {});
+
 // Deletes the file found ignoring case; false when there was none.
 bool Remove(std::string_view name);
 
