@@ -322,37 +322,49 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name) 
   return bytes;
 }
 
-Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
+namespace {
+
+// The file a write goes to: an existing one found ignoring case keeps its
+// spelling, a new one gets the name as given.
+struct WriteTarget {
+  fs::path directory;
+  fs::path path;
+  bool exists = false;
+};
+
+Expected<WriteTarget, FileError> TargetOf(std::string_view name, std::string_view action) {
   const SplitName split = SplitDirectory(name);
-  if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, "Cannot write", name));
+  if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, action, name));
   const std::optional<fs::path> directory = ResolveDirectory(split.directory);
-  if (!directory) return Unexpected(MakeError(ENOENT, "Cannot write", name));
-
+  if (!directory) return Unexpected(MakeError(ENOENT, action, name));
   const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
-  const fs::path target = *directory / existing.value_or(std::string(split.file));
+  return WriteTarget{*directory, *directory / existing.value_or(std::string(split.file)), existing.has_value()};
+}
 
-  TemporaryFile temporary(*directory, target.filename().string());
+}  // namespace
+
+Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
+  const auto found = TargetOf(name, "Cannot write");
+  if (!found) return Unexpected(found.error());
+  const fs::path& target = found->path;
+
+  TemporaryFile temporary(found->directory, target.filename().string());
   int error = temporary.OpenError();
   if (error == 0) {
-    if (existing) temporary.TakeModeOf(target);
+    if (found->exists) temporary.TakeModeOf(target);
     error = temporary.Write(static_cast<const std::uint8_t*>(data), size);
   }
   if (error == 0) error = temporary.SyncAndClose();
   if (error == 0) error = temporary.RenameOver(target);
   if (error != 0) return Unexpected(MakeError(error, "Cannot write", name));
-  SyncDirectory(*directory);
+  SyncDirectory(found->directory);
   return {};
 }
 
 Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header) {
-  const SplitName split = SplitDirectory(name);
-  if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, "Cannot append to", name));
-  const std::optional<fs::path> directory = ResolveDirectory(split.directory);
-  if (!directory) return Unexpected(MakeError(ENOENT, "Cannot append to", name));
-  const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
-  const fs::path path = *directory / existing.value_or(std::string(split.file));
-
-  const Descriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  const auto found = TargetOf(name, "Cannot append to");
+  if (!found) return Unexpected(found.error());
+  const Descriptor file(::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (file.Get() < 0) return Unexpected(MakeError(errno, "Cannot append to", name));
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
@@ -376,7 +388,7 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
     return Unexpected(MakeError(error, "Cannot append to", name));
   }
   if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
-  if (!existing) SyncDirectory(*directory);  // the new file's name is durable too
+  if (!found->exists) SyncDirectory(found->directory);  // the new file's name is durable too
   return {};
 }
 

@@ -178,31 +178,11 @@ TEST(AllGuysTextTest, ABlockWhoseLastFieldEndsALineEndsWithAnEmptyLine) {
 // ---------------------------------------------------------------------------
 // The screens.
 
-TEST(WriteSlideReportTest, WritesTheNamedFileUnderTheListOfReports) {
-  HeadlessWorkstation h("rep<Enter>");
-  h.workspace.WriteFile("OLD.REP", "");
-  ThreeSubjectBase(h.ws.slides);
-  WriteSlideReport(h.ws);
-  EXPECT_EQ(FileText("rep.REP"), kThreeSubjectReport);
-  EXPECT_EQ(h.ws.screen.LastKey, '8');
-  EXPECT_EQ(h.Lines('l', 10)[0], "OLD.REP");
-  EXPECT_EQ(h.Lines('m')[0], "Give a name for the report file (max5chrs): rep");
-}
-
-TEST(WriteSlideReportTest, ReplacesAnOldReport) {
-  HeadlessWorkstation h("rep<Enter>");
-  h.workspace.WriteFile("rep.REP", "old report, longer than the new one ...........................................");
-  ThreeSubjectBase(h.ws.slides);
-  WriteSlideReport(h.ws);
-  EXPECT_EQ(FileText("rep.REP"), kThreeSubjectReport);
-}
-
-TEST(WriteSlideReportTest, AnEmptyNameOrEscWritesNothing) {
-  for (const char* script : {"<Enter>", "re<Esc>"}) {
+TEST(WriteSlideReportTest, LeavesLastKeyEight) {
+  for (const char* script : {"rep<Enter>", "<Esc>"}) {
     HeadlessWorkstation h(script);
     ThreeSubjectBase(h.ws.slides);
     WriteSlideReport(h.ws);
-    EXPECT_EQ(files::ListMatching("*.*")->size(), 0u) << script;
     EXPECT_EQ(h.ws.screen.LastKey, '8') << script;
   }
 }
@@ -262,43 +242,53 @@ TEST(OneGuyReportTest, AnExtendedKeyLeavesTheSummaryWhole) {
   EXPECT_EQ(FileText("1guy.1gr"), OneGuyHeaderLine() + std::string(kBobLine));
 }
 
-TEST(OneGuyReportTest, WithoutANameItAsksForOneUnderTheListOfReports) {
-  HeadlessWorkstation h("xyabc<Enter>");
-  h.workspace.WriteFile("OLD.1GR", "");
-  TwoSubjectBase(h.ws.slides);
-  OneGuyReport(h.ws, "");
-  EXPECT_EQ(FileText("abc.1gr"), OneGuyHeaderLine() + std::string(kBobLine));
-  EXPECT_EQ(h.Lines('l', 10)[0], "OLD.1GR");
-  EXPECT_EQ(h.Lines('m')[0], "Give a (max 5 char) name for the 1guy report:abc");
-}
-
-TEST(OneGuyReportTest, AnEmptyNameOrEscWritesNothing) {
-  for (const char* script : {"xy<Enter>", "xyab<Esc>"}) {
-    HeadlessWorkstation h(script);
-    TwoSubjectBase(h.ws.slides);
-    OneGuyReport(h.ws, "");
-    EXPECT_EQ(files::ListMatching("*.*")->size(), 0u) << script;
+// Each report asks for its name under the list of its files and writes the
+// named file, replacing an old one (the 1guy report adds to it instead).
+TEST(ReportScreensTest, EachReportWritesTheNamedFileUnderTheListOfItsFiles) {
+  struct Case {
+    void (*report)(Workstation&);
+    void (*base)(SlideBase&);
+    const char* script;
+    const char* old_file;  // shown in the list, before the new file
+    const char* file;
+    std::string expected;
+    const char* prompt_line;
+  };
+  const auto one_guy = [](Workstation& ws) { OneGuyReport(ws, ""); };
+  const Case cases[] = {
+      {WriteSlideReport, ThreeSubjectBase, "rep<Enter>", "OLD.REP", "rep.REP", std::string(kThreeSubjectReport),
+       "Give a name for the report file (max5chrs): rep"},
+      {one_guy, TwoSubjectBase, "xyrep<Enter>", "OLD.1GR", "rep.1gr", OneGuyHeaderLine() + std::string(kBobLine),
+       "Give a (max 5 char) name for the 1guy report:rep"},
+      {AllGuysReport, TwoSubjectBase, "rep<Enter>", "OLD.agr", "rep.agr",
+       "0101000123015203000007\r\n02007505000200    9999\r\n",
+       "Give a (max 5 char) name for the All guys report:rep"},
+  };
+  for (const Case& c : cases) {
+    HeadlessWorkstation h(c.script);
+    h.workspace.WriteFile(c.old_file, "");
+    if (c.report != one_guy) h.workspace.WriteFile(c.file, "an old report, longer than the new one ......................");
+    c.base(h.ws.slides);
+    c.report(h.ws);
+    EXPECT_EQ(FileText(c.file), c.expected) << c.file;
+    EXPECT_EQ(h.Lines('l', 10)[0], c.old_file) << c.file;
+    EXPECT_EQ(h.Lines('m')[0], c.prompt_line) << c.file;
   }
 }
 
-TEST(AllGuysReportTest, WritesTheNamedFileUnderTheListOfReports) {
-  HeadlessWorkstation h("all<Enter>");
-  h.workspace.WriteFile("OLD.agr", "");
-  h.workspace.WriteFile("all.agr", "an old report that is replaced");
-  TwoSubjectBase(h.ws.slides);
-  AllGuysReport(h.ws);
-  EXPECT_EQ(FileText("all.agr"), "0101000123015203000007\r\n02007505000200    9999\r\n");
-  EXPECT_EQ(h.Lines('l', 10)[0], "all.agr");
-  EXPECT_EQ(h.Lines('l', 10)[1], "OLD.agr");
-  EXPECT_EQ(h.Lines('m')[0], "Give a (max 5 char) name for the All guys report:all");
-}
-
-TEST(AllGuysReportTest, AnEmptyNameOrEscWritesNothing) {
-  for (const char* script : {"<Enter>", "al<Esc>"}) {
-    HeadlessWorkstation h(script);
+TEST(ReportScreensTest, AnEmptyNameOrEscAtTheNamePromptWritesNothing) {
+  struct Case {
+    void (*report)(Workstation&);
+    const char* script;
+  };
+  const auto one_guy = [](Workstation& ws) { OneGuyReport(ws, ""); };
+  for (const Case c : {Case{WriteSlideReport, "<Enter>"}, Case{WriteSlideReport, "re<Esc>"},
+                       Case{one_guy, "xy<Enter>"}, Case{one_guy, "xyab<Esc>"},
+                       Case{AllGuysReport, "<Enter>"}, Case{AllGuysReport, "al<Esc>"}}) {
+    HeadlessWorkstation h(c.script);
     TwoSubjectBase(h.ws.slides);
-    AllGuysReport(h.ws);
-    EXPECT_EQ(files::ListMatching("*.*")->size(), 0u) << script;
+    c.report(h.ws);
+    EXPECT_EQ(files::ListMatching("*.*")->size(), 0u) << c.script;
   }
 }
 
