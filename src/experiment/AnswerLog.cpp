@@ -193,9 +193,11 @@ Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
 Expected<std::vector<CsvRecord>, std::string> ParseCsv(std::string_view text) { return CsvReader(text).Records(); }
 
 Expected<std::vector<CsvRecord>, std::string> ParseAnswerLog(std::string_view text) {
+  const std::size_t last_row_end = text.rfind(kRowEnd);
+  text = text.substr(0, last_row_end == std::string_view::npos ? 0 : last_row_end + kRowEnd.size());
   auto records = ParseCsv(text);
   if (!records) return records;
-  if (records->empty()) return Unexpected(std::string("no header row"));
+  if (records->empty()) return std::vector<CsvRecord>{};
   const CsvRecord header(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns));
   if (records->front() != header) return Unexpected(std::string("record 1: not the answer log's header row"));
   for (std::size_t i = 1; i < records->size(); ++i) {

@@ -89,7 +89,10 @@ using CsvRecord = std::vector<std::string>;
 Expected<std::vector<CsvRecord>, std::string> ParseCsv(std::string_view text);
 
 // The rows of an answer log after its header: an error unless the text parses,
-// the first record is the header and every row has all the columns.
+// the first record is the header and every row has all the columns. Text after
+// the last CR LF is the piece of a row whose write was cut short by a kill or a
+// power cut (every row ends in CR LF, and no field of ours holds one); it is no
+// row and is left out. An empty log has no rows.
 Expected<std::vector<CsvRecord>, std::string> ParseAnswerLog(std::string_view text);
 
 }  // namespace kaze

@@ -265,12 +265,18 @@ void SyncDirectory(const fs::path& directory) {
   if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
-// The last byte of the file of the given size (the descriptor open for reading),
-// or 0 when it is empty or unreadable.
-char LastByte(int fd, off_t size) {
-  char last = 0;
-  if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) return 0;
-  return last;
+// Where the complete lines of a file of the given size end (the descriptor
+// open for reading): the size itself when it ends with a line end, else just
+// after its last line end within the last 64 KiB, or nothing when there is
+// none there.
+std::optional<off_t> CompleteLinesEnd(int fd, off_t size) {
+  constexpr off_t kLongestRecord = 64 * 1024;
+  const off_t from = size > kLongestRecord ? size - kLongestRecord : 0;
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  if (::pread(fd, tail.data(), tail.size(), from) != static_cast<ssize_t>(tail.size())) return std::nullopt;
+  const std::size_t last = tail.rfind('\n');
+  if (last == std::string::npos) return from == 0 ? std::optional<off_t>(0) : std::nullopt;
+  return from + static_cast<off_t>(last) + 1;
 }
 
 std::optional<std::int64_t> MemAvailableKib(std::string_view meminfo) {
@@ -370,12 +376,18 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
   if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
   if (!S_ISREG(status.st_mode)) return Unexpected(MakeError(EINVAL, "Cannot append to", name));
 
+  off_t size = status.st_size;
   std::string bytes;
-  if (status.st_size == 0) {
-    bytes = header;
-  } else if (LastByte(file.Get(), status.st_size) != '\n') {
-    bytes = "\r\n";
+  if (size > 0) {
+    const std::optional<off_t> complete = CompleteLinesEnd(file.Get(), size);
+    if (!complete) {
+      bytes = "\r\n";
+    } else if (*complete < size) {
+      if (::ftruncate(file.Get(), *complete) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+      size = *complete;
+    }
   }
+  if (size == 0) bytes = header;
   bytes += record;
 
   ssize_t written = -1;
@@ -384,7 +396,7 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(bytes.size())) {
     const int error = written < 0 ? errno : ENOSPC;
-    if (written > 0) (void)::ftruncate(file.Get(), status.st_size);
+    if (written > 0) (void)::ftruncate(file.Get(), size);
     return Unexpected(MakeError(error, "Cannot append to", name));
   }
   if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));

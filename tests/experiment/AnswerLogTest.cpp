@@ -247,10 +247,20 @@ TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
   const std::string row = AnswerLogRow(SampleRow());
   EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + row)->size(), 2u);
   EXPECT_EQ(ParseAnswerLog(kHeader)->size(), 0u);
-  EXPECT_EQ(ParseAnswerLog("").error(), "no header row");
+  EXPECT_EQ(ParseAnswerLog("")->size(), 0u);
   EXPECT_EQ(ParseAnswerLog(row).error(), "record 1: not the answer log's header row");
-  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + row.substr(0, 40)).error(),
-            "record 3: 7 fields instead of 15");
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row).error(),
+            "record 2: 7 fields instead of 15");
+}
+
+TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {
+  const std::string row = AnswerLogRow(SampleRow());
+  AnswerRow quoted = SampleRow();
+  quoted.slide_base = "run, with \"quotes\"";
+  const std::string quoted_row = AnswerLogRow(quoted);
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + row.substr(0, 31))->size(), 1u);
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + quoted_row.substr(0, 31))->size(), 1u);  // inside quotes
+  EXPECT_EQ(ParseAnswerLog(kHeader.substr(0, 20))->size(), 0u);
 }
 
 }  // namespace

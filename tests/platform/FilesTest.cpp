@@ -342,10 +342,20 @@ TEST_F(FilesTest, AppendGivesAnEmptyFileItsHeader) {
   EXPECT_EQ(Content("log.csv"), "h\r\na\r\n");
 }
 
-TEST_F(FilesTest, AppendStartsANewLineAfterARecordCutShort) {
-  Write("log.csv", "h\r\nhalf a rec");
-  ASSERT_TRUE(files::AppendRecord("log.csv", "whole\r\n", "h\r\n"));
-  EXPECT_EQ(Content("log.csv"), "h\r\nhalf a rec\r\nwhole\r\n");
+TEST_F(FilesTest, AppendCutsOffThePieceOfARecordWhoseWriteNeverReturned) {
+  Write("log.csv", "h\r\nwhole\r\nhalf a rec");
+  ASSERT_TRUE(files::AppendRecord("log.csv", "next\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h\r\nwhole\r\nnext\r\n");
+  Write("log.csv", "h\r");  // even the header was cut short
+  ASSERT_TRUE(files::AppendRecord("log.csv", "first\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h\r\nfirst\r\n");
+}
+
+TEST_F(FilesTest, AppendKeepsALongTailWithoutLineEndAndStartsANewLine) {
+  const std::string foreign(70 * 1024, 'x');  // no record of ours is this long
+  Write("log.csv", foreign);
+  ASSERT_TRUE(files::AppendRecord("log.csv", "next\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), foreign + "\r\nnext\r\n");
 }
 
 TEST_F(FilesTest, AShortAppendLeavesNoPartOfTheRecord) {
