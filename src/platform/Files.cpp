@@ -279,6 +279,20 @@ void SyncDirectory(const fs::path& directory) {
   if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
+// Where the complete lines of a file of the given size end (the descriptor
+// open for reading): the size itself when it ends with a line end, else just
+// after its last line end within the last 64 KiB, or nothing when there is
+// none there.
+std::optional<off_t> CompleteLinesEnd(int fd, off_t size) {
+  constexpr off_t kLongestRecord = 64 * 1024;
+  const off_t from = size > kLongestRecord ? size - kLongestRecord : 0;
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  if (::pread(fd, tail.data(), tail.size(), from) != static_cast<ssize_t>(tail.size())) return std::nullopt;
+  const std::size_t last = tail.rfind('\n');
+  if (last == std::string::npos) return from == 0 ? std::optional<off_t>(0) : std::nullopt;
+  return from + static_cast<off_t>(last) + 1;
+}
+
 std::optional<std::int64_t> MemAvailableKib(std::string_view meminfo) {
   constexpr std::string_view kKey = "MemAvailable:";
   std::size_t at = meminfo.starts_with(kKey) ? 0 : meminfo.find(std::string("\n") + std::string(kKey));
@@ -330,32 +344,45 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name) 
 
 namespace {
 
+// The file a write goes to: an existing one found ignoring case keeps its
+// spelling, a new one gets the name as given. `taken`: some entry (a file or a
+// directory) of that name is there already.
+struct WriteTarget {
+  fs::path directory;
+  fs::path path;
+  bool exists = false;
+  bool taken = false;
+};
+
+Expected<WriteTarget, FileError> TargetOf(std::string_view name, std::string_view action) {
+  const SplitName split = SplitDirectory(name);
+  if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, action, name));
+  const std::optional<fs::path> directory = ResolveDirectory(split.directory);
+  if (!directory) return Unexpected(MakeError(ENOENT, action, name));
+  const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
+  const bool taken = existing.has_value() || FindEntry(*directory, split.file, Kind::kDirectory).has_value();
+  return WriteTarget{*directory, *directory / existing.value_or(std::string(split.file)), existing.has_value(), taken};
+}
+
 enum class Replacing { kAllowed, kRefused };
 
 Expected<void, FileError> WriteThroughTemporary(std::string_view name, const void* data, std::size_t size,
                                                 Replacing replacing) {
-  const SplitName split = SplitDirectory(name);
-  if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, "Cannot write", name));
-  const std::optional<fs::path> directory = ResolveDirectory(split.directory);
-  if (!directory) return Unexpected(MakeError(ENOENT, "Cannot write", name));
+  const auto found = TargetOf(name, "Cannot write");
+  if (!found) return Unexpected(found.error());
+  if (replacing == Replacing::kRefused && found->taken) return Unexpected(MakeError(EEXIST, "Cannot write", name));
+  const fs::path& target = found->path;
 
-  const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
-  if (replacing == Replacing::kRefused &&
-      (existing || FindEntry(*directory, split.file, Kind::kDirectory))) {
-    return Unexpected(MakeError(EEXIST, "Cannot write", name));
-  }
-  const fs::path target = *directory / existing.value_or(std::string(split.file));
-
-  TemporaryFile temporary(*directory, target.filename().string());
+  TemporaryFile temporary(found->directory, target.filename().string());
   int error = temporary.OpenError();
   if (error == 0) {
-    if (existing) temporary.TakeModeOf(target);
+    if (found->exists) temporary.TakeModeOf(target);
     error = temporary.Write(static_cast<const std::uint8_t*>(data), size);
   }
   if (error == 0) error = temporary.SyncAndClose();
   if (error == 0) error = replacing == Replacing::kAllowed ? temporary.RenameOver(target) : temporary.RenameNew(target);
   if (error != 0) return Unexpected(MakeError(error, "Cannot write", name));
-  SyncDirectory(*directory);
+  SyncDirectory(found->directory);
   return {};
 }
 
@@ -367,6 +394,43 @@ Expected<void, FileError> WriteAtomically(std::string_view name, const void* dat
 
 Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size) {
   return WriteThroughTemporary(name, data, size, Replacing::kRefused);
+}
+
+Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header) {
+  const auto found = TargetOf(name, "Cannot append to");
+  if (!found) return Unexpected(found.error());
+  const Descriptor file(::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (file.Get() < 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+  if (!S_ISREG(status.st_mode)) return Unexpected(MakeError(EINVAL, "Cannot append to", name));
+
+  off_t size = status.st_size;
+  std::string bytes;
+  if (size > 0) {
+    const std::optional<off_t> complete = CompleteLinesEnd(file.Get(), size);
+    if (!complete) {
+      bytes = "\r\n";
+    } else if (*complete < size) {
+      if (::ftruncate(file.Get(), *complete) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+      size = *complete;
+    }
+  }
+  if (size == 0) bytes = header;
+  bytes += record;
+
+  ssize_t written = -1;
+  do {
+    written = ::write(file.Get(), bytes.data(), bytes.size());
+  } while (written < 0 && errno == EINTR);
+  if (written != static_cast<ssize_t>(bytes.size())) {
+    const int error = written < 0 ? errno : ENOSPC;
+    if (written > 0) (void)::ftruncate(file.Get(), size);
+    return Unexpected(MakeError(error, "Cannot append to", name));
+  }
+  if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
+  if (!found->exists) SyncDirectory(found->directory);  // the new file's name is durable too
+  return {};
 }
 
 bool Remove(std::string_view name) {

@@ -49,6 +49,19 @@ inline Expected<void, FileError> WriteAtomically(std::string_view name, std::str
 // EEXIST and nothing is written.
 Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size);
 
+// Appends one record (ending in a line end) to a log file and syncs it to disk
+// before returning, so a record reported written survives a crash or a power
+// cut. The file (found ignoring case) is created under the given spelling when
+// missing; a missing or empty file gets `header` in front of the record, in the
+// same write() on an O_APPEND descriptor. A write can still be cut short: by a
+// full disk, or by a kill between two pages of the copy. So a file that does
+// not end with a line end holds, after its last line end, the piece of a record
+// whose write never returned; it is cut off before the new record goes in
+// (only such a piece: a tail longer than 64 KiB without a line end is no record
+// of ours, and the new record then just starts a line of its own). A short
+// write of this call is cut off again at once.
+Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {});
+
 // Deletes the file found ignoring case; false when there was none.
 bool Remove(std::string_view name);
 

@@ -6,6 +6,20 @@ namespace kaze {
 
 std::string FormatInteger(std::int64_t value) { return std::to_string(value); }
 
+std::string FormatInteger(std::int64_t value, int width) {
+  std::string text = FormatInteger(value);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+std::string FormatDigits(std::int64_t value, int digits) {
+  const bool negative = value < 0;
+  std::string text = FormatInteger(value);
+  if (negative) text.erase(0, 1);
+  if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+  return negative ? "-" + text : text;
+}
+
 std::string FormatFixed(double value, int width, int decimals) {
   char buffer[512];
   int length = std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);

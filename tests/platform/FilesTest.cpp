@@ -339,6 +339,63 @@ TEST_F(FilesTest, MakeDirectoryFailsWithoutParentOrOverAFile) {
   EXPECT_EQ(over_file.error().code, EEXIST);
 }
 
+TEST_F(FilesTest, AppendCreatesTheFileWithItsHeaderAndThenOnlyAddsRecords) {
+  ASSERT_TRUE(files::AppendRecord("log.csv", "a,1\r\n", "h\r\n"));
+  ASSERT_TRUE(files::AppendRecord("log.csv", "b,2\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h\r\na,1\r\nb,2\r\n");
+  EXPECT_EQ(Entries(), (Names{"log.csv"}));
+}
+
+TEST_F(FilesTest, AppendGoesToTheFileFoundIgnoringCase) {
+  Write("LOG.CSV", "h\r\nold\r\n");
+  ASSERT_TRUE(files::AppendRecord("log.csv", "new\r\n", "h\r\n"));
+  EXPECT_EQ(Content("LOG.CSV"), "h\r\nold\r\nnew\r\n");
+  EXPECT_EQ(Entries(), (Names{"LOG.CSV"}));
+}
+
+TEST_F(FilesTest, AppendGivesAnEmptyFileItsHeader) {
+  Write("log.csv", "");  // created, then the process died before its first record
+  ASSERT_TRUE(files::AppendRecord("log.csv", "a\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h\r\na\r\n");
+}
+
+TEST_F(FilesTest, AppendCutsOffThePieceOfARecordWhoseWriteNeverReturned) {
+  Write("log.csv", "h\r\nwhole\r\nhalf a rec");
+  ASSERT_TRUE(files::AppendRecord("log.csv", "next\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h\r\nwhole\r\nnext\r\n");
+  Write("log.csv", "h\r");  // even the header was cut short
+  ASSERT_TRUE(files::AppendRecord("log.csv", "first\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h\r\nfirst\r\n");
+}
+
+TEST_F(FilesTest, AppendKeepsALongTailWithoutLineEndAndStartsANewLine) {
+  const std::string foreign(70 * 1024, 'x');  // no record of ours is this long
+  Write("log.csv", foreign);
+  ASSERT_TRUE(files::AppendRecord("log.csv", "next\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), foreign + "\r\nnext\r\n");
+}
+
+TEST_F(FilesTest, AShortAppendLeavesNoPartOfTheRecord) {
+  Write("log.csv", "h\r\nold\r\n");
+  const std::string big(5000, 'r');
+  Expected<void, files::FileError> appended;
+  {
+    const FileSizeLimit limit(1000);  // write() stores up to the limit, then stops short
+    appended = files::AppendRecord("log.csv", big, "h\r\n");
+  }
+  ASSERT_FALSE(appended);
+  EXPECT_NE(appended.error().code, 0);
+  EXPECT_NE(appended.error().message.find("log.csv"), std::string::npos);
+  EXPECT_EQ(Content("log.csv"), "h\r\nold\r\n");
+}
+
+TEST_F(FilesTest, AppendToADirectoryOrIntoAMissingOneFails) {
+  fs::create_directory("log.csv");
+  EXPECT_FALSE(files::AppendRecord("log.csv", "a\r\n"));
+  EXPECT_FALSE(files::AppendRecord("nowhere/log.csv", "a\r\n"));
+  EXPECT_EQ(Entries(), (Names{"log.csv"}));
+}
+
 TEST(FreeResourcesTest, DiskAndMemoryAreKnownOnLinux) {
   EXPECT_GT(files::FreeDiskBytes(), 0);
   EXPECT_GT(files::FreeMemoryBytes(), 0);

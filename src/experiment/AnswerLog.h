@@ -1,0 +1,98 @@
+#pragma once
+// The answer log answers.csv: the durable record of every session. The slide
+// show keeps its answers in memory until the examiner saves the slide base;
+// the log gets one row per recorded answer at once, synced to disk before the
+// next slide is drawn, so a crash or a power cut loses none of them. Rows are
+// only ever appended (RFC 4180, lines ended by CR LF), never rewritten; a new
+// file starts with the header row.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Expected.h"
+
+namespace kaze {
+
+constexpr std::string_view kAnswerLogFile = "answers.csv";
+
+// One recorded answer with what the analysis needs beside it.
+struct AnswerRow {
+  std::string session_started;  // ISO 8601 local time with offset (IsoLocalTime)
+  std::string slide_base;       // the slide base's Name
+  std::string subject;          // the stored Name; trailing blanks are trimmed in the row
+  int slide = 0;                // 1-based position in the base
+  int image1 = 0;
+  int image2 = 0;
+  char correct_key = 'y';
+  char answer_key = 0;      // as stored: 'y', 'n', 'q' or Esc
+  double stored_time = 0;   // seconds, the value written to the ".SLD" file
+  MonoTime onset{};         // the slide's first presentation, monotonic clock
+  MonoTime key{};           // the key event's time stamp, same clock
+};
+
+// The columns, in order, as the header row names them.
+constexpr std::string_view kAnswerLogColumns[] = {
+    "session_started", "slide_base", "subject",    "slide",       "image1",
+    "image2",          "same_object", "angle_deg", "correct_key", "answer_key",
+    "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns"};
+constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
+
+// The header row, CR LF included.
+std::string AnswerLogHeader();
+
+// One row, CR LF included: same_object by the image-group rule, angle_deg
+// 20 x the angle class for a same-object slide (empty otherwise), Esc written
+// as ESC, rt_ms = key - onset in milliseconds with 3 decimals (to the nearest
+// microsecond; 0 for a key that came before the onset), stored_time with two
+// decimals as the ".SLD" file has it. Fields are quoted when they hold a comma,
+// a quote or a line break.
+std::string AnswerLogRow(const AnswerRow& row);
+
+// The local time as 2024-05-01T14:03:07+02:00.
+std::string IsoLocalTime(std::chrono::system_clock::time_point when);
+
+// Appends rows to the log file and syncs each before returning.
+class AnswerLog {
+ public:
+  explicit AnswerLog(std::string file_name = std::string(kAnswerLogFile));
+
+  // Writes the row (and the header first into a new file). Never throws: a row
+  // that cannot be written gives the reason, which is also kept for the
+  // examiner (Failure); the caller goes on.
+  Expected<void, std::string> Append(const AnswerRow& row) noexcept;
+
+  // The reason of the latest failure, empty while every row was written.
+  const std::string& Failure() const { return failure_; }
+  // How many rows could not be written.
+  std::size_t UnwrittenRows() const { return unwritten_rows_; }
+
+ private:
+  std::string file_name_;
+  std::string failure_;
+  std::size_t unwritten_rows_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Reading a log back.
+
+using CsvRecord = std::vector<std::string>;
+
+// Splits RFC 4180 text into records: fields separated by commas, records by
+// CR LF (a lone LF is taken too); a quoted field may hold commas, doubled
+// quotes and line breaks. An error names the record and says what is wrong
+// (a quote inside an unquoted field, text after a closing quote, a quoted
+// field without its end).
+Expected<std::vector<CsvRecord>, std::string> ParseCsv(std::string_view text);
+
+// The rows of an answer log after its header: an error unless the text parses,
+// the first record is the header and every row has all the columns. Text after
+// the last CR LF is the piece of a row whose write was cut short by a kill or a
+// power cut (every row ends in CR LF, and no field of ours holds one); it is no
+// row and is left out. An empty log has no rows.
+Expected<std::vector<CsvRecord>, std::string> ParseAnswerLog(std::string_view text);
+
+}  // namespace kaze

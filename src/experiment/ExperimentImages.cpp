@@ -1,0 +1,19 @@
+#include "experiment/ExperimentImages.h"
+
+#include <cstdlib>
+
+namespace kaze {
+
+int ImageGroup(int image) { return (image - 1) / 10; }
+
+int ViewStep(int image) { return image - 10 * ImageGroup(image); }
+
+bool IsSameObjectPair(int image1, int image2) {
+  return image1 >= 1 && image2 >= 1 && ImageGroup(image1) == ImageGroup(image2);
+}
+
+int AngleClass(int image1, int image2) { return std::abs(ViewStep(image1) - ViewStep(image2)); }
+
+bool IsCorrect(const Slide& slide, const SubjectAnswer& answer) { return answer.Answer == slide.Correct; }
+
+}  // namespace kaze

@@ -1,0 +1,267 @@
+// The answer log: rows byte for byte, appends that survive being killed, the
+// failure reported instead of thrown, and the reader that checks a log.
+#include "experiment/AnswerLog.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+
+#include "experiment/ExperimentFixtures.h"
+
+namespace kaze {
+namespace {
+
+using testing::FileText;
+using testing::TempWorkspace;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kHeader =
+    "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
+    "is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n";
+
+AnswerRow SampleRow() {
+  AnswerRow row;
+  row.session_started = "2024-05-01T14:03:07+02:00";
+  row.slide_base = "EXP";
+  row.subject = "AB   ";
+  row.slide = 3;
+  row.image1 = 3;
+  row.image2 = 7;
+  row.correct_key = 'y';
+  row.answer_key = 'y';
+  row.stored_time = 1.52;
+  row.onset = 1'000'000'000ns;
+  row.key = 2'523'456'789ns;
+  return row;
+}
+
+TEST(AnswerLogRowTest, HeaderNamesTheColumnsInOrder) { EXPECT_EQ(AnswerLogHeader(), kHeader); }
+
+TEST(AnswerLogRowTest, ASameObjectAnswer) {
+  EXPECT_EQ(AnswerLogRow(SampleRow()),
+            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789\r\n");
+}
+
+TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
+  AnswerRow row = SampleRow();
+  row.image1 = 10;
+  row.image2 = 20;
+  row.correct_key = 'n';
+  row.answer_key = 27;
+  row.subject = "    ";
+  row.stored_time = 0.0;
+  row.key = row.onset + 999ns;  // 0.999 us rounds to 0.001 ms
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999\r\n");
+}
+
+TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
+  AnswerRow row = SampleRow();
+  row.image1 = 15;
+  row.image2 = 15;
+  row.answer_key = 'q';
+  row.key = row.onset - 5ms;  // pressed while the slide was still being drawn
+  row.stored_time = 0.0;
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000\r\n");
+  row.image1 = 41;
+  row.image2 = 50;
+  EXPECT_NE(AnswerLogRow(row).find(",41,50,true,180,"), std::string::npos);
+}
+
+TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
+  AnswerRow row = SampleRow();
+  row.slide_base = "A,B";
+  row.subject = "Q\"T  ";
+  row.correct_key = '\n';
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
+                               "1523.457,1.52,1000000000,2523456789\r\n");
+  const auto parsed = ParseAnswerLog(std::string(kHeader) + AnswerLogRow(row));
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_EQ((*parsed)[0][1], "A,B");
+  EXPECT_EQ((*parsed)[0][2], "Q\"T");
+  EXPECT_EQ((*parsed)[0][8], "\n");
+}
+
+// ---------------------------------------------------------------------------
+// The local time with its offset.
+
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZone() {
+    if (old_) ::setenv("TZ", old_->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(IsoLocalTimeTest, LocalTimeWithTheZonesOffset) {
+  const auto when = std::chrono::system_clock::from_time_t(1714564987);  // 2024-05-01 12:03:07 UTC
+  struct Case {
+    const char* zone;
+    const char* expected;
+  };
+  for (const Case c : {Case{"UTC0", "2024-05-01T12:03:07+00:00"}, Case{"<+0530>-5:30", "2024-05-01T17:33:07+05:30"},
+                       Case{"<-03>3", "2024-05-01T09:03:07-03:00"}}) {
+    const TimeZone zone(c.zone);
+    EXPECT_EQ(IsoLocalTime(when), c.expected) << c.zone;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Appending.
+
+TEST(AnswerLogTest, ANewLogStartsWithTheHeaderAndGrowsByOneRowPerAnswer) {
+  const TempWorkspace workspace;
+  AnswerLog log;
+  AnswerRow row = SampleRow();
+  ASSERT_TRUE(log.Append(row));
+  row.slide = 4;
+  ASSERT_TRUE(log.Append(row));
+  const std::string text = FileText("answers.csv");
+  EXPECT_EQ(text, std::string(kHeader) + AnswerLogRow(SampleRow()) + AnswerLogRow(row));
+  EXPECT_EQ(log.Failure(), "");
+  EXPECT_EQ(log.UnwrittenRows(), 0u);
+}
+
+TEST(AnswerLogTest, AnotherSessionAppendsToTheOldRows) {
+  const TempWorkspace workspace;
+  const std::string old = std::string(kHeader) + AnswerLogRow(SampleRow());
+  workspace.WriteFile("answers.csv", old);
+  AnswerLog log;
+  ASSERT_TRUE(log.Append(SampleRow()));
+  EXPECT_EQ(FileText("answers.csv"), old + AnswerLogRow(SampleRow()));
+}
+
+TEST(AnswerLogTest, ARowThatCannotBeWrittenGivesTheReasonAndTheLogGoesOn) {
+  const TempWorkspace workspace;
+  std::filesystem::create_directory("answers.csv");
+  AnswerLog log;
+  const auto first = log.Append(SampleRow());
+  ASSERT_FALSE(first);
+  EXPECT_NE(first.error().find("answers.csv"), std::string::npos) << first.error();
+  EXPECT_FALSE(log.Append(SampleRow()));
+  EXPECT_EQ(log.Failure(), first.error());
+  EXPECT_EQ(log.UnwrittenRows(), 2u);
+
+  std::filesystem::remove("answers.csv");  // the trouble goes away: the next row is written
+  EXPECT_TRUE(log.Append(SampleRow()));
+  EXPECT_EQ(log.UnwrittenRows(), 2u);
+}
+
+// A child process appends numbered rows and reports each one on a pipe once
+// Append has returned; it is killed at a random moment. Every reported row must
+// be in the file, and the file must parse with every row whole.
+TEST(AnswerLogTest, KilledAtRandomMomentsTheLogKeepsEveryRowItReportedWritten) {
+  const TempWorkspace workspace;
+  std::mt19937 random(20240501);
+  std::set<int> reported;
+  int next_slide = 1;
+  for (int run = 0; run < 50; ++run) {
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_ends[0]);
+      AnswerLog log;
+      for (int slide = next_slide;; ++slide) {
+        AnswerRow row = SampleRow();
+        row.slide = slide;
+        row.slide_base = "run, with \"quotes\"";
+        if (!log.Append(row)) ::_exit(2);
+        if (::write(pipe_ends[1], &slide, sizeof slide) != sizeof slide) ::_exit(3);
+      }
+    }
+    ::close(pipe_ends[1]);
+    int slide = 0;
+    // Once the first row is reported, the kill falls anywhere in the rows after it.
+    if (::read(pipe_ends[0], &slide, sizeof slide) == sizeof slide) reported.insert(slide);
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+    while (::read(pipe_ends[0], &slide, sizeof slide) == sizeof slide) {
+      reported.insert(slide);
+      next_slide = std::max(next_slide, slide + 1);
+    }
+    ::close(pipe_ends[0]);
+    next_slide += 1000;  // the next child's rows are told apart from a row cut short
+  }
+  const auto rows = ParseAnswerLog(FileText("answers.csv"));
+  ASSERT_TRUE(rows) << rows.error();
+  std::set<int> logged;
+  for (const CsvRecord& row : *rows) {
+    EXPECT_EQ(row[1], "run, with \"quotes\"");
+    logged.insert(std::stoi(row[3]));
+  }
+  for (const int slide : reported) EXPECT_TRUE(logged.count(slide)) << "row " << slide << " was lost";
+  EXPECT_GE(reported.size(), 50u);
+  EXPECT_GE(rows->size(), reported.size());
+}
+
+// ---------------------------------------------------------------------------
+// Reading a log back.
+
+TEST(ParseCsvTest, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
+  const auto records = ParseCsv("a,\"b,c\",\"say \"\"hi\"\"\"\r\n\"two\r\nlines\",,x\r\nlast,row");
+  ASSERT_TRUE(records) << records.error();
+  EXPECT_EQ(*records, (std::vector<CsvRecord>{{"a", "b,c", "say \"hi\""}, {"two\r\nlines", "", "x"}, {"last", "row"}}));
+  EXPECT_EQ(ParseCsv("")->size(), 0u);
+  EXPECT_EQ(*ParseCsv("x\ny\n"), (std::vector<CsvRecord>{{"x"}, {"y"}}));
+}
+
+TEST(ParseCsvTest, MalformedTextIsAnErrorNamingTheRecord) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  for (const Case c : {Case{"a,b\r\nc,\"open", "record 2: a quoted field without its closing quote"},
+                       Case{"a\"b", "record 1: a quote inside an unquoted field"},
+                       Case{"\"a\"b", "record 1: text after a closing quote"},
+                       Case{"a\rb", "record 1: a carriage return without its line feed"}}) {
+    const auto records = ParseCsv(c.text);
+    ASSERT_FALSE(records) << c.text;
+    EXPECT_EQ(records.error(), c.error);
+  }
+}
+
+TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
+  const std::string row = AnswerLogRow(SampleRow());
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + row)->size(), 2u);
+  EXPECT_EQ(ParseAnswerLog(kHeader)->size(), 0u);
+  EXPECT_EQ(ParseAnswerLog("")->size(), 0u);
+  EXPECT_EQ(ParseAnswerLog(row).error(), "record 1: not the answer log's header row");
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row).error(),
+            "record 2: 7 fields instead of 15");
+}
+
+TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {
+  const std::string row = AnswerLogRow(SampleRow());
+  AnswerRow quoted = SampleRow();
+  quoted.slide_base = "run, with \"quotes\"";
+  const std::string quoted_row = AnswerLogRow(quoted);
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + row.substr(0, 31))->size(), 1u);
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + quoted_row.substr(0, 31))->size(), 1u);  // inside quotes
+  EXPECT_EQ(ParseAnswerLog(kHeader.substr(0, 20))->size(), 0u);
+}
+
+}  // namespace
+}  // namespace kaze

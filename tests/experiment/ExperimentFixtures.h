@@ -1,0 +1,62 @@
+#pragma once
+// Slides and answers built by hand, and a Workstation on the headless console
+// in a temporary working directory, for the experiment tests.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "shell/HeadlessScreen.h"
+#include "shell/Workstation.h"
+#include "slides/SlideBase.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze::testing {
+
+inline SubjectAnswer Answer(std::string_view name, double time, char key) {
+  SubjectAnswer answer;
+  answer.Name = name;
+  answer.Time = time;
+  answer.Answer = key;
+  return answer;
+}
+
+inline void AddSlide(SlideBase& base, int image1, int image2, char correct, std::vector<SubjectAnswer> answers,
+                     std::string_view text = " ") {
+  auto slide = std::make_unique<Slide>();
+  slide->Image1 = static_cast<std::int16_t>(image1);
+  slide->Image2 = static_cast<std::int16_t>(image2);
+  slide->Correct = correct;
+  slide->Text = text;
+  slide->Answers = std::move(answers);
+  base.AddSlide(std::move(slide));
+}
+
+// The file's bytes as text; empty when it cannot be read.
+inline std::string FileText(std::string_view name) {
+  const auto bytes = files::ReadWhole(name);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+inline bool Exists(std::string_view name) { return files::FindIgnoringCase(name).has_value(); }
+
+// A Workstation driven by a key script, working in a fresh temporary directory.
+struct HeadlessWorkstation {
+  explicit HeadlessWorkstation(std::string_view script) : console(frame, ScriptOf(script)) {}
+
+  std::vector<std::string> Lines(char id, int first_y = 1) const {
+    const WindowFrame f = ws.screen.FrameOf(id);
+    return WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1, first_y);
+  }
+
+  TempWorkspace workspace;
+  Settings settings;
+  Framebuffer frame;
+  Graphics graphics{frame};
+  HeadlessConsole console;
+  Workstation ws{settings, graphics, console};
+};
+
+}  // namespace kaze::testing
