@@ -5,6 +5,7 @@
 
 #include "experiment/ExperimentImages.h"
 #include "experiment/ReportFiles.h"
+#include "shell/TypedInput.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -19,7 +20,7 @@ constexpr int kObjects = 8;
 constexpr int kPartnerDistance = 4;
 constexpr int kSlidesPerClass = 3;
 constexpr std::size_t kNameLength = 8;
-constexpr std::size_t kNumberLength = 2;
+constexpr std::size_t kStartNumberLength = 2;
 
 struct SlideAngles {
   int first = 0;   // F, the first picture's angle
@@ -93,7 +94,7 @@ void RandomSlideBase(Workstation& ws) {
   const std::string name = AskFileName(ws, "*.SLD", "Give a name for the SLD (max 8 char): ", kNameLength);
   if (name.empty()) return;
   std::string number_text;
-  ws.screen.InputLine(number_text, "Give the starting number (max 2 digits): ", kNumberLength);
+  ws.screen.InputLine(number_text, "Give the starting number (max 2 digits): ", kStartNumberLength);
   // The counter is 8 bits wide: -1 (which the prompt accepts) starts at 255.
   const auto first_number = static_cast<std::uint8_t>(ReadInteger16(number_text));
 

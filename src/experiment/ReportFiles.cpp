@@ -1,19 +1,11 @@
 #include "experiment/ReportFiles.h"
 
-#include "platform/PrintableText.h"
-#include "shell/StatusPanel.h"
+#include "shell/TypedInput.h"
 
 namespace kaze {
 
-std::string AskFileName(Workstation& ws, std::string_view mask, std::string_view prompt, std::size_t max_length) {
-  ShowFileList(ws, mask);
-  std::string name;  // Esc leaves it as it is: empty
-  ws.screen.InputLine(name, prompt, max_length);
-  return name;
-}
-
 void ShowFailure(Workstation& ws, const files::FileError& error) {
-  ws.screen.Ask(Printable(error.message) + "\rPress any key... ");
+  ShowMessage(ws.screen, error.message);
 }
 
 bool WriteFileOrShowFailure(Workstation& ws, std::string_view name, std::string_view text) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "experiment/ReportFiles.h"
+#include "shell/TypedInput.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 

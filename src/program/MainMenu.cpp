@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "experiment/RandomSlideBase.h"
+#include "experiment/Reports.h"
 #include "shell/StatusPanel.h"
 #include "workshop/ObjectManagement.h"
 #include "workshop/SlideManagement.h"
@@ -58,9 +60,15 @@ void InfoScreen(Workstation& ws) {
   ws.screen.LastKey = '4';
 }
 
-// Entries 6 and 7 need a tested subject; their reports arrive with the report module.
+// Entries 6 and 7 need a tested subject.
 void SubjectReport(Workstation& ws) {
-  if (ws.slides.TestedSubjects() == 0) ws.screen.Ask(kNoSubject);
+  if (ws.slides.TestedSubjects() == 0) {
+    ws.screen.Ask(kNoSubject);
+  } else if (ws.screen.LastKey == '6') {
+    OneGuyReport(ws, "");
+  } else {
+    AllGuysReport(ws);
+  }
 }
 
 void Dispatch(Workstation& ws) {
@@ -68,9 +76,10 @@ void Dispatch(Workstation& ws) {
     case '1': ObjectManagementMenu(ws); break;
     case '2': SlideManagementMenu(ws); break;
     case '4': InfoScreen(ws); break;
+    case '5': RandomSlideBase(ws); break;
     case '6':
     case '7': SubjectReport(ws); break;
-    default: break;  // modules not present yet return to the menu with their digit
+    default: break;
   }
 }
 

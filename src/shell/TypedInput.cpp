@@ -1,6 +1,12 @@
 #include "shell/TypedInput.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Files.h"
 #include "platform/NumberRead.h"
+#include "platform/PrintableText.h"
+#include "shell/StatusPanel.h"
 
 namespace kaze {
 
@@ -19,7 +25,29 @@ double InputReal(Screen& screen, std::string_view prompt) {
 }
 
 void ShowMessage(Screen& screen, std::string_view message) {
-  screen.Ask(std::string(message) + "\rPress any key... ");
+  screen.Ask(Printable(message) + "\rPress any key... ");
+}
+
+std::string AskFileName(Workstation& ws, std::string_view mask, std::string_view prompt, std::size_t max_length) {
+  ShowFileList(ws, mask);
+  return InputText(ws.screen, prompt, max_length);
+}
+
+std::string UpperCaseName(std::string typed) {
+  ShortName ignored;
+  NormaliseName(ignored, typed);
+  return typed;
+}
+
+std::size_t FilesBeginningWith(std::string_view mask, std::string_view prefix) {
+  const auto listed = files::ListMatching(mask);
+  if (!listed) return 0;
+  const auto same = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  return static_cast<std::size_t>(std::count_if(listed->begin(), listed->end(), [&](const std::string& name) {
+    return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin(), same);
+  }));
 }
 
 }  // namespace kaze

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shell/Screen.h"
+#include "shell/Workstation.h"
 
 namespace kaze {
 
@@ -21,7 +22,20 @@ std::int16_t InputInteger(Screen& screen, std::string_view prompt);
 double InputReal(Screen& screen, std::string_view prompt);
 
 // The message, a line break and "Press any key... ", in window `m`; the key
-// that answers it is in LastKey.
+// that answers it is in LastKey. Bytes outside printable ASCII (a file name
+// from the disk, a token of a file) are shown escaped.
 void ShowMessage(Screen& screen, std::string_view message);
+
+// Shows the files matching `mask` in window `l` and reads a name of at most
+// `max_length` characters at the prompt; empty when nothing was typed or Esc
+// was pressed.
+std::string AskFileName(Workstation& ws, std::string_view mask, std::string_view prompt, std::size_t max_length);
+
+// The typed name in upper case, as base names are (NormaliseName's rule).
+std::string UpperCaseName(std::string typed);
+
+// How many of the files matching `mask` have a name beginning with `prefix`,
+// case ignored: a typed name is loaded once for each of them.
+std::size_t FilesBeginningWith(std::string_view mask, std::string_view prefix);
 
 }  // namespace kaze

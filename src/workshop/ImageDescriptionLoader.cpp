@@ -5,15 +5,12 @@
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "shell/StatusPanel.h"
+#include "shell/TypedInput.h"
 #include "slides/ImageDescriptions.h"
 
 namespace kaze {
 
 namespace {
-
-constexpr std::string_view kPressAnyKey = "\rPress any key... ";
-
-void ShowMessage(Workstation& ws, const std::string& message) { ws.screen.Ask(message + std::string(kPressAnyKey)); }
 
 // An empty object word names nothing (Lookup would choose by position), so it
 // draws like a name the base does not hold: no object.
@@ -38,7 +35,7 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
   const std::string file_name = ImageDescriptionFileName(name);
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) {
-    ShowMessage(ws, bytes.error().message);
+    ShowMessage(ws.screen, bytes.error().message);
     return 0;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -50,7 +47,7 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
     DrawDescribed(ws, desc);
     const auto saved = ws.slides.SaveImage(ws.screen.CaptureImage('1'));
     if (!saved) {
-      ShowMessage(ws, file_name + ", line " + FormatInteger(static_cast<std::int64_t>(desc.Line)) + ": " +
+      ShowMessage(ws.screen, file_name + ", line " + FormatInteger(static_cast<std::int64_t>(desc.Line)) + ": " +
                           saved.error());
       break;
     }

@@ -1,10 +1,7 @@
 #include "workshop/ObjectManagement.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
-#include "platform/Files.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "workshop/ChooseObject.h"
@@ -66,31 +63,18 @@ void DeleteObject(Workstation& ws) {
   if (name != kCube) ws.objects.Delete(name);
 }
 
-bool BeginsWithIgnoringCase(std::string_view file_name, std::string_view prefix) {
-  if (file_name.size() < prefix.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), file_name.begin(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-  });
-}
-
 // The typed name is loaded once for every listed file whose name begins with
 // it, and the base takes that name, as long as each load went well.
 void LoadObjects(Workstation& ws) {
   Screen& screen = ws.screen;
   screen.HelpText = kLoadHelp;
-  ShowFileList(ws, kBaseMask);
-  std::string typed = InputText(screen,
-                                "Current Object Database: " + ws.objects.Name.str() +
-                                    "\rGive the object base name(max5chars):  ",
-                                ShortName::kMaxLength);
+  const std::string typed = UpperCaseName(AskFileName(ws, kBaseMask,
+                                                     "Current Object Database: " + ws.objects.Name.str() +
+                                                         "\rGive the object base name(max5chars):  ",
+                                                     ShortName::kMaxLength));
   // Every name begins with the empty text: without this the base would be renamed to nothing.
   if (typed.empty()) return;
-  ShortName upper;
-  NormaliseName(upper, typed);
-  const auto listed = files::ListMatching(kBaseMask);
-  if (!listed) return;
-  for (const std::string& file_name : *listed) {
-    if (!BeginsWithIgnoringCase(file_name, typed)) continue;
+  for (std::size_t n = FilesBeginningWith(kBaseMask, typed); n > 0; --n) {
     if (const auto loaded = ws.objects.Load(typed); !loaded) {
       ShowMessage(screen, loaded.error().Describe());  // the objects and the name stay as they were
       return;
@@ -105,14 +89,11 @@ void SaveObjects(Workstation& ws) {
     ShowMessage(screen, "Nothing in the current object base to save.");
     return;
   }
-  ShowFileList(ws, kBaseMask);
-  std::string typed = InputText(screen,
-                                "Until now you were working on " + ws.objects.Name.str() +
-                                    "\rGive a save name (max5chars):  ",
-                                ShortName::kMaxLength);
-  if (typed.empty()) return;
-  ShortName name;
-  NormaliseName(name, typed);
+  const std::string name = UpperCaseName(AskFileName(ws, kBaseMask,
+                                                    "Until now you were working on " + ws.objects.Name.str() +
+                                                        "\rGive a save name (max5chars):  ",
+                                                    ShortName::kMaxLength));
+  if (name.empty()) return;
   if (const auto saved = ws.objects.Save(name); !saved) ShowMessage(screen, saved.error().message);
 }
 

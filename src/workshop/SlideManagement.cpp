@@ -6,7 +6,9 @@
 #include "platform/NumberFormat.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
+#include "experiment/Reports.h"
 #include "workshop/Browsers.h"
+#include "workshop/ImageDescriptionLoader.h"
 #include "workshop/ImageMaker.h"
 
 namespace kaze {
@@ -26,6 +28,14 @@ constexpr std::string_view kMenu =
 constexpr std::string_view kSlideTextHelp =
     "Write exactly the text you want to see in the slide you build. The text will wrap by "
     "itself. Delete with Backspace. Don't exceed 255 chars. ";
+constexpr std::string_view kDescriptionsHelp =
+    "Give the name (without extension .IDF) of the image definition file you want: choose from "
+    "the list in the right side of the screen. ";
+constexpr std::string_view kLoadHelp =
+    "Give the name of the slide base to be loaded: choose from the list in the right side of the "
+    "screen. Give the name in upper case and without the extension (.SLD).    ";
+constexpr std::string_view kDescriptionMask = "?????.IDF";
+constexpr std::string_view kSlideBaseMask = "?????.SLD";
 const Angles kDisplayAngles{45, -45, 0};
 constexpr double kDisplayPerspective = 10.0;
 
@@ -65,14 +75,82 @@ void MakeSlide(Workstation& ws) {
   screen.LastKey = '3';
 }
 
+void LoadDescriptions(Workstation& ws) {
+  Screen& screen = ws.screen;
+  screen.HelpText = kDescriptionsHelp;
+  const std::string typed = UpperCaseName(AskFileName(
+      ws, kDescriptionMask,
+      "Remember you work on objects from: " + ws.objects.Name.str() + ", for slides in: " +
+          ws.slides.Name.str() + ".\rGive the image description file name(max5chars):  ",
+      ShortName::kMaxLength));
+  // Every name begins with the empty text: a nameless file would be tried once per listed one.
+  if (!typed.empty()) {
+    for (std::size_t n = FilesBeginningWith(kDescriptionMask, typed); n > 0; --n) {
+      (void)LoadImageDescriptions(ws, typed);
+    }
+  }
+  screen.LastKey = '5';
+}
+
+void LoadSlideBase(Workstation& ws) {
+  Screen& screen = ws.screen;
+  screen.HelpText = kLoadHelp;
+  const std::string typed = UpperCaseName(AskFileName(
+      ws, kSlideBaseMask,
+      "Until now you were working on " + ws.slides.Name.str() + "\rGive the slide base name(max5chars):  ",
+      ShortName::kMaxLength));
+  // An empty name would empty the slide base, unsaved slides and answers included.
+  if (!typed.empty()) {
+    for (std::size_t n = FilesBeginningWith(kSlideBaseMask, typed); n > 0; --n) {
+      if (const auto loaded = ws.slides.Load(typed); !loaded) {
+        ShowMessage(screen, loaded.error().Describe());  // the slide base stays as it was
+        break;
+      }
+    }
+  }
+  screen.LastKey = '5';
+}
+
+void SaveSlideBase(Workstation& ws) {
+  Screen& screen = ws.screen;
+  if (ws.slides.Slides.empty() && ws.slides.ImageCount == 0) {
+    ShowMessage(screen, "Nothing in the current slide base to save.");
+    return;
+  }
+  const std::string typed = UpperCaseName(AskFileName(
+      ws, kSlideBaseMask,
+      "Current Slide Database: " + ws.slides.Name.str() + "\rGive a save name (max5chars):  ",
+      ShortName::kMaxLength));
+  if (!typed.empty()) {
+    if (const auto saved = ws.slides.Save(typed); !saved) ShowMessage(screen, saved.error().message);
+  }
+  screen.LastKey = '6';
+}
+
+void WriteReport(Workstation& ws) {
+  if (ws.slides.Slides.empty()) {
+    ShowMessage(ws.screen, "No slides defined in this slide base. No report generated. ");
+    return;
+  }
+  if (ws.slides.Slides.front()->Answers.empty()) {
+    ShowMessage(ws.screen, "No subject has taken this slide-test. No report generated. ");
+    return;
+  }
+  WriteSlideReport(ws);
+}
+
 void Act(Workstation& ws) {
   switch (ws.screen.LastKey) {
     case '1': MakeImage(ws); break;
+    case '2': LoadDescriptions(ws); break;
     case '3':
       (void)BrowseImages(ws, "Use UP and DOWN keys to browse; use : key to go to a specific image. ");
       break;
     case '4': MakeSlide(ws); break;
     case '5': (void)BrowseSlides(ws, "Use UP and DOWN keys to browse; ':' for a specific slide. "); break;
+    case '6': LoadSlideBase(ws); break;
+    case '7': SaveSlideBase(ws); break;
+    case '8': WriteReport(ws); break;
     default: break;
   }
 }
