@@ -22,10 +22,18 @@ TimeOfDay CurrentTimeOfDay() {
                    static_cast<int>(hundredths > 99 ? 99 : hundredths)};
 }
 
+namespace {
+constexpr std::int64_t kNanosecondsPerHundredth = 10'000'000;
+}  // namespace
+
 std::int64_t HundredthsBetween(MonoTime from, MonoTime to) {
   if (to <= from) return 0;
-  constexpr std::int64_t kNanosecondsPerHundredth = 10'000'000;
   return (to - from).count() / kNanosecondsPerHundredth;
+}
+
+std::int64_t RoundedHundredthsBetween(MonoTime from, MonoTime to) {
+  if (to <= from) return 0;
+  return ((to - from).count() + kNanosecondsPerHundredth / 2) / kNanosecondsPerHundredth;
 }
 
 }  // namespace kaze

@@ -4,6 +4,7 @@
 
 #include "experiment/RandomSlideBase.h"
 #include "experiment/Reports.h"
+#include "experiment/SlideShow.h"
 #include "shell/StatusPanel.h"
 #include "workshop/ObjectManagement.h"
 #include "workshop/SlideManagement.h"
@@ -75,6 +76,7 @@ void Dispatch(Workstation& ws) {
   switch (ws.screen.LastKey) {
     case '1': ObjectManagementMenu(ws); break;
     case '2': SlideManagementMenu(ws); break;
+    case '3': RunSlideShow(ws); break;
     case '4': InfoScreen(ws); break;
     case '5': RandomSlideBase(ws); break;
     case '6':

@@ -5,7 +5,11 @@
 namespace kaze {
 
 bool ShowImageNumber(Workstation& ws, char id, std::int16_t number) {
-  const auto block = ws.slides.LoadImage(number);
+  return ShowLoadedImage(ws, id, number, ws.slides.LoadImage(number));
+}
+
+bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number,
+                     const Expected<PictureBlock, std::string>& block) {
   if (block) {
     ws.screen.ShowImage(id, *block);
     return true;

@@ -10,5 +10,8 @@ namespace kaze {
 // read the window is left empty but for "Image N missing", never showing a
 // stale picture. True when the image was shown.
 bool ShowImageNumber(Workstation& ws, char id, std::int16_t number);
+// The same with the image already loaded (or its failure).
+bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number,
+                     const Expected<PictureBlock, std::string>& block);
 
 }  // namespace kaze

@@ -91,6 +91,14 @@ void Screen::WaitKey(WritingState& state) {
 }
 
 void Screen::InputLine(std::string& result, std::string_view prompt, std::size_t max_length) {
+  ReadLine(result, prompt, max_length, Echo::kTyped);
+}
+
+void Screen::InputSecret(std::string& result, std::string_view prompt, std::size_t max_length) {
+  ReadLine(result, prompt, max_length, Echo::kAsterisk);
+}
+
+void Screen::ReadLine(std::string& result, std::string_view prompt, std::size_t max_length, Echo echo) {
   std::string typed;
   Ask(prompt);
   while (!EndsInput(LastKey) && (typed.size() < max_length || LastKey == keys::kBackspace)) {
@@ -104,7 +112,8 @@ void Screen::InputLine(std::string& result, std::string_view prompt, std::size_t
       }
     } else if (IsAccepted(LastKey)) {
       typed += LastKey;
-      Ask(shown.substr(0, shown.empty() ? 0 : shown.size() - 1) + LastKey + " ");
+      const char shown_key = echo == Echo::kAsterisk ? '*' : LastKey;
+      Ask(shown.substr(0, shown.empty() ? 0 : shown.size() - 1) + shown_key + " ");
     }
     if (!IsHandled(LastKey)) Ask(PromptText.str());
   }

@@ -41,6 +41,8 @@ class Screen {
   // Prompts and input.
   void Ask(std::string_view text);
   void InputLine(std::string& result, std::string_view prompt, std::size_t max_length);
+  // Like InputLine, but every typed character is shown as an asterisk.
+  void InputSecret(std::string& result, std::string_view prompt, std::size_t max_length);
 
   Canvas& Graphics() { return canvas_; }
   Console& Keyboard() { return console_; }
@@ -70,6 +72,8 @@ class Screen {
     int y = 1;
     bool first_break_pending = true;
   };
+  enum class Echo { kTyped, kAsterisk };
+  void ReadLine(std::string& result, std::string_view prompt, std::size_t max_length, Echo echo);
   void WriteWrapped(std::string_view text, WritingState& state);
   void WaitKey(WritingState& state);
 

@@ -8,10 +8,9 @@
 
 #include "platform/Files.h"
 #include "platform/Settings.h"
-#include "shell/HeadlessScreen.h"
 #include "shell/Workstation.h"
 #include "slides/SlideBase.h"
-#include "support/TempWorkspace.h"
+#include "support/WorkstationBench.h"
 
 namespace kaze::testing {
 
@@ -42,21 +41,9 @@ inline std::string FileText(std::string_view name) {
 
 inline bool Exists(std::string_view name) { return files::FindIgnoringCase(name).has_value(); }
 
-// A Workstation driven by a key script, working in a fresh temporary directory.
-struct HeadlessWorkstation {
-  explicit HeadlessWorkstation(std::string_view script) : console(frame, ScriptOf(script)) {}
-
-  std::vector<std::string> Lines(char id, int first_y = 1) const {
-    const WindowFrame f = ws.screen.FrameOf(id);
-    return WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1, first_y);
-  }
-
-  TempWorkspace workspace;
-  Settings settings;
-  Framebuffer frame;
-  Graphics graphics{frame};
-  HeadlessConsole console;
-  Workstation ws{settings, graphics, console};
+// A Workstation driven by a key script, working in a fresh, empty temporary directory.
+struct HeadlessWorkstation : WorkstationBench {
+  explicit HeadlessWorkstation(std::string_view script) : WorkstationBench(script, Directory::kEmpty) {}
 };
 
 }  // namespace kaze::testing

@@ -27,16 +27,22 @@ inline KeyScript ParsedScript(std::string_view text) {
 
 class WorkstationBench {
  public:
+  enum class Directory { kWithDefaultBase, kEmpty };
+
   // The workstation as the main program leaves it before its main menu: the
-  // default base loaded and named DEFLT, the drawing square set, the view at (45, -45, 0).
-  explicit WorkstationBench(std::string_view script) : console(frame, ParsedScript(script)) {
-    workspace.CopyDefaultBase();
+  // default base loaded and named DEFLT (unless the directory is to stay
+  // empty), the drawing square set, the view at (45, -45, 0).
+  explicit WorkstationBench(std::string_view script, Directory directory = Directory::kWithDefaultBase)
+      : console(frame, ParsedScript(script)) {
     ws.objects.DrawLeft = 10;
     ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
     ws.objects.DrawTop = 10;
     ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
-    if (!ws.objects.Load("deflt")) throw std::runtime_error("the default base does not load");
-    ws.objects.Name = "DEFLT";
+    if (directory == Directory::kWithDefaultBase) {
+      workspace.CopyDefaultBase();
+      if (!ws.objects.Load("deflt")) throw std::runtime_error("the default base does not load");
+      ws.objects.Name = "DEFLT";
+    }
     ws.ViewAngles = {45, -45, 0};
   }
 
