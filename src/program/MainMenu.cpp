@@ -6,6 +6,7 @@
 #include "experiment/Reports.h"
 #include "experiment/SlideShow.h"
 #include "shell/StatusPanel.h"
+#include "shell/TypedInput.h"
 #include "workshop/ObjectManagement.h"
 #include "workshop/SlideManagement.h"
 
@@ -94,10 +95,7 @@ void MainMenu(Workstation& ws) {
     ws.screen.Title = kMainMenuTitle;
     ws.screen.ShowTitle();
     ws.screen.HelpText = kMainMenuHelp;
-    do {
-      ws.screen.ShowLogo();
-      ws.screen.Ask(kMainMenuText);
-    } while (!IsMenuAnswer(ws.screen.LastKey));
+    AskMenu(ws.screen, kMainMenuText, IsMenuAnswer);
     Dispatch(ws);
   } while (!EndsMenu(ws.screen.LastKey));
 }

@@ -50,4 +50,20 @@ std::size_t FilesBeginningWith(std::string_view mask, std::string_view prefix) {
   }));
 }
 
+void AskMenu(Screen& screen, std::string_view menu, bool (*accepts)(char key)) {
+  do {
+    screen.ShowLogo();
+    screen.Ask(menu);
+  } while (!accepts(screen.LastKey));
+}
+
+void LoadEveryMatch(Workstation& ws, std::string_view mask, std::string_view prompt,
+                    const std::function<bool(const std::string& name)>& load) {
+  const std::string name = UpperCaseName(AskFileName(ws, mask, prompt, ShortName::kMaxLength));
+  if (name.empty()) return;
+  for (std::size_t n = FilesBeginningWith(mask, name); n > 0; --n) {
+    if (!load(name)) return;
+  }
+}
+
 }  // namespace kaze

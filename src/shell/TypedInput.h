@@ -3,6 +3,7 @@
 // shapes every screen's dialogue is made of.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,17 @@ void ShowMessage(Screen& screen, std::string_view message);
 // `max_length` characters at the prompt; empty when nothing was typed or Esc
 // was pressed.
 std::string AskFileName(Workstation& ws, std::string_view mask, std::string_view prompt, std::size_t max_length);
+
+// A menu: the logo in window `1` and the menu text asked again until the key
+// is one the menu accepts.
+void AskMenu(Screen& screen, std::string_view menu, bool (*accepts)(char key));
+
+// Asks for a base name (upper-cased) under the list of files matching `mask`
+// and calls `load` with it once for every listed file whose name begins with
+// it, until `load` gives false. Nothing when no name is typed: every name
+// begins with the empty text.
+void LoadEveryMatch(Workstation& ws, std::string_view mask, std::string_view prompt,
+                    const std::function<bool(const std::string& name)>& load);
 
 // The typed name in upper case, as base names are (NormaliseName's rule).
 std::string UpperCaseName(std::string typed);

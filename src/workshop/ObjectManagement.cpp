@@ -64,23 +64,19 @@ void DeleteObject(Workstation& ws) {
 }
 
 // The typed name is loaded once for every listed file whose name begins with
-// it, and the base takes that name, as long as each load went well.
+// it, and the base takes that name, as long as each load goes well.
 void LoadObjects(Workstation& ws) {
-  Screen& screen = ws.screen;
-  screen.HelpText = kLoadHelp;
-  const std::string typed = UpperCaseName(AskFileName(ws, kBaseMask,
-                                                     "Current Object Database: " + ws.objects.Name.str() +
-                                                         "\rGive the object base name(max5chars):  ",
-                                                     ShortName::kMaxLength));
-  // Every name begins with the empty text: without this the base would be renamed to nothing.
-  if (typed.empty()) return;
-  for (std::size_t n = FilesBeginningWith(kBaseMask, typed); n > 0; --n) {
-    if (const auto loaded = ws.objects.Load(typed); !loaded) {
-      ShowMessage(screen, loaded.error().Describe());  // the objects and the name stay as they were
-      return;
-    }
-    ws.objects.Name = typed;
-  }
+  ws.screen.HelpText = kLoadHelp;
+  LoadEveryMatch(ws, kBaseMask,
+                 "Current Object Database: " + ws.objects.Name.str() + "\rGive the object base name(max5chars):  ",
+                 [&ws](const std::string& name) {
+                   if (const auto loaded = ws.objects.Load(name); !loaded) {
+                     ShowMessage(ws.screen, loaded.error().Describe());  // objects and name stay as they were
+                     return false;
+                   }
+                   ws.objects.Name = name;
+                   return true;
+                 });
 }
 
 void SaveObjects(Workstation& ws) {
@@ -117,10 +113,7 @@ void ObjectManagementMenu(Workstation& ws) {
   do {
     screen.HelpText = kHelp;
     ShowMenuPicture(ws);
-    do {
-      screen.ShowLogo();
-      screen.Ask(kMenu);
-    } while (!IsMenuKey(screen.LastKey));
+    AskMenu(screen, kMenu, IsMenuKey);
     Act(ws);
   } while (!LeavesMenu(screen.LastKey));
   screen.LastKey = '1';

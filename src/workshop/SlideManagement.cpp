@@ -76,39 +76,30 @@ void MakeSlide(Workstation& ws) {
 }
 
 void LoadDescriptions(Workstation& ws) {
-  Screen& screen = ws.screen;
-  screen.HelpText = kDescriptionsHelp;
-  const std::string typed = UpperCaseName(AskFileName(
-      ws, kDescriptionMask,
-      "Remember you work on objects from: " + ws.objects.Name.str() + ", for slides in: " +
-          ws.slides.Name.str() + ".\rGive the image description file name(max5chars):  ",
-      ShortName::kMaxLength));
-  // Every name begins with the empty text: a nameless file would be tried once per listed one.
-  if (!typed.empty()) {
-    for (std::size_t n = FilesBeginningWith(kDescriptionMask, typed); n > 0; --n) {
-      (void)LoadImageDescriptions(ws, typed);
-    }
-  }
-  screen.LastKey = '5';
+  ws.screen.HelpText = kDescriptionsHelp;
+  LoadEveryMatch(ws, kDescriptionMask,
+                 "Remember you work on objects from: " + ws.objects.Name.str() + ", for slides in: " +
+                     ws.slides.Name.str() + ".\rGive the image description file name(max5chars):  ",
+                 [&ws](const std::string& name) {
+                   (void)LoadImageDescriptions(ws, name);
+                   return true;
+                 });
+  ws.screen.LastKey = '5';
 }
 
+// An empty name loads nothing: it would empty the slide base, unsaved slides and answers included.
 void LoadSlideBase(Workstation& ws) {
-  Screen& screen = ws.screen;
-  screen.HelpText = kLoadHelp;
-  const std::string typed = UpperCaseName(AskFileName(
-      ws, kSlideBaseMask,
-      "Until now you were working on " + ws.slides.Name.str() + "\rGive the slide base name(max5chars):  ",
-      ShortName::kMaxLength));
-  // An empty name would empty the slide base, unsaved slides and answers included.
-  if (!typed.empty()) {
-    for (std::size_t n = FilesBeginningWith(kSlideBaseMask, typed); n > 0; --n) {
-      if (const auto loaded = ws.slides.Load(typed); !loaded) {
-        ShowMessage(screen, loaded.error().Describe());  // the slide base stays as it was
-        break;
-      }
-    }
-  }
-  screen.LastKey = '5';
+  ws.screen.HelpText = kLoadHelp;
+  LoadEveryMatch(ws, kSlideBaseMask,
+                 "Until now you were working on " + ws.slides.Name.str() + "\rGive the slide base name(max5chars):  ",
+                 [&ws](const std::string& name) {
+                   if (const auto loaded = ws.slides.Load(name); !loaded) {
+                     ShowMessage(ws.screen, loaded.error().Describe());  // the slide base stays as it was
+                     return false;
+                   }
+                   return true;
+                 });
+  ws.screen.LastKey = '5';
 }
 
 void SaveSlideBase(Workstation& ws) {
@@ -167,10 +158,7 @@ void SlideManagementMenu(Workstation& ws) {
     ws.MakerPerspective = kMakerPerspective;
     ShowMenuPicture(ws);
     ShowStatus(ws);
-    do {
-      screen.ShowLogo();
-      screen.Ask(kMenu);
-    } while (!IsMenuKey(screen.LastKey));
+    AskMenu(screen, kMenu, IsMenuKey);
     Act(ws);
   } while (!LeavesMenu(screen.LastKey));
   screen.LastKey = '2';

@@ -33,11 +33,6 @@ inline void AddSlide(SlideBase& base, int image1, int image2, char correct, std:
   base.AddSlide(std::move(slide));
 }
 
-// The file's bytes as text; empty when it cannot be read.
-inline std::string FileText(std::string_view name) {
-  const auto bytes = files::ReadWhole(name);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
 
 inline bool Exists(std::string_view name) { return files::FindIgnoringCase(name).has_value(); }
 

@@ -20,10 +20,7 @@ using testing::AddDef;
 using testing::MakeDef;
 using testing::MakePart;
 
-std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::FileText;
 
 TEST(FormatDefinition, WritesTheFourLinesByteForByte) {
   const ObjectDef def = MakeDef("tri  ", {{1, -0.5, 10}, {0, 0, 0}, {-12.345, 1234.5678, 0.004}},
@@ -183,7 +180,7 @@ class ObjectBaseFile : public ::testing::Test {
 
 TEST_F(ObjectBaseFile, SavedFileIsExactlyTheFormattedText) {
   ASSERT_TRUE(base.Save("MYBASE"));
-  EXPECT_EQ(ReadFileBytes(workspace.Path() / "MYBASE.STR"),
+  EXPECT_EQ(FileText(workspace.Path() / "MYBASE.STR"),
             "KAZE \r\n    1.23   -2.50    0.01    3.00    4.00    5.00\r\n 1 2 1\r\n\r\n"
             "empty\r\n\r\n\r\n\r\n"
             "pair \r\n   -0.00  100.00   -7.78\r\n 1 1\r\n"
@@ -219,7 +216,7 @@ TEST_F(ObjectBaseFile, RoundTripKeepsEverythingButTheThirdDecimal) {
   EXPECT_EQ(loaded.At(2)->Parts[0].OriginX, 0.33);
   // Written again, the loaded base gives the same bytes.
   ASSERT_TRUE(loaded.Save("again"));
-  EXPECT_EQ(ReadFileBytes(workspace.Path() / "again.STR"), ReadFileBytes(workspace.Path() / "trip.STR"));
+  EXPECT_EQ(FileText(workspace.Path() / "again.STR"), FileText(workspace.Path() / "trip.STR"));
 }
 
 TEST_F(ObjectBaseFile, LoadFindsTheFileIgnoringCase) {
@@ -294,7 +291,7 @@ TEST_F(ObjectBaseFile, FailedSaveGivesTheErrorNumberAndKeepsTheOldFile) {
 }
 
 TEST(ObjectFileLineEnds, TheDefaultBaseSavedByALinuxEditorReadsTheSame) {
-  const std::string shipped = ReadFileBytes(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR");
+  const std::string shipped = FileText(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR");
   std::string edited;
   for (char c : shipped) {
     if (c != '\r') edited += c;

@@ -14,15 +14,9 @@
 namespace kaze {
 namespace {
 
+using testing::FileText;
 using testing::RunHeadless;
 using testing::TempWorkspace;
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(ExperimentRun, TwoSubjectsTheirAnswersAndEveryReport) {
   TempWorkspace workspace;

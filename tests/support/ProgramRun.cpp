@@ -1,4 +1,5 @@
 #include "support/ProgramRun.h"
+#include "support/TempWorkspace.h"
 
 #include <sys/wait.h>
 
@@ -9,13 +10,6 @@
 namespace kaze::testing {
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -34,8 +28,8 @@ ProgramResult RunHeadless(const std::filesystem::path& directory, std::string_vi
   const int status = std::system(command.c_str());
   ProgramResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadText(out);
-  result.err = ReadText(err);
+  result.out = FileText(out);
+  result.err = FileText(err);
   return result;
 }
 

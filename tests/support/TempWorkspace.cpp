@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,11 @@ void TempWorkspace::CopyDefaultBase(std::string_view as_name) const {
 void TempWorkspace::WriteFile(std::string_view name, std::string_view content) const {
   std::ofstream out(path_ / name, std::ios::binary);
   out << content;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace kaze::testing

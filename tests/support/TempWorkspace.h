@@ -3,6 +3,7 @@
 // directory, made current, and removed (after returning to the old current
 // directory) when the test ends.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kaze::testing {
@@ -23,5 +24,8 @@ class TempWorkspace {
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
+
+// The whole content of a file as bytes in a string; empty when it cannot be read.
+std::string FileText(const std::filesystem::path& path);
 
 }  // namespace kaze::testing

@@ -16,13 +16,6 @@ namespace {
 
 using namespace kaze::testing;
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(ObjectBuilding, TypedTriangleAndAnObjectIncludingItAreSavedByteForByte) {
   TempWorkspace workspace;
   workspace.CopyDefaultBase();

@@ -17,13 +17,6 @@ namespace {
 
 using namespace kaze::testing;
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Window f as it shows the picture block of an image file.
 void ShowImageFile(Framebuffer& frame, const std::filesystem::path& file, const Frame& f) {
   const std::string bytes = FileText(file);
