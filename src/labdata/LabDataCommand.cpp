@@ -56,9 +56,11 @@ int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 
 // True when the output would replace the input (the same file, whatever the spelling).
 bool SameFile(const std::string& output, const std::string& input) {
+  // Writes replace a file found ignoring case, so the output is looked up the same way.
   std::error_code error;
-  const auto found = files::FindIgnoringCase(input);
-  return found && std::filesystem::exists(output, error) && std::filesystem::equivalent(output, *found, error);
+  const auto input_file = files::FindIgnoringCase(input);
+  const auto output_file = files::FindIgnoringCase(output);
+  return input_file && output_file && std::filesystem::equivalent(*output_file, *input_file, error);
 }
 
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {

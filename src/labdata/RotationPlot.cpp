@@ -19,6 +19,7 @@ constexpr int kSeriesColours[][3] = {{31, 119, 180}, {214, 39, 40},  {44, 160, 4
                                      {188, 189, 34}, {23, 190, 207}};
 constexpr int kColourCount = static_cast<int>(std::size(kSeriesColours));
 constexpr int kFirstSeriesColour = 2;
+constexpr const char* kMarker = "#(728)";  // the same mark in the figure and in its legend
 
 std::string Label(const SeriesFigures& s) {
   std::string label = s.subject.empty() ? std::string("pooled") : s.subject;
@@ -67,8 +68,7 @@ void DrawSeries(const SeriesFigures& s, int colour) {
   }
   plwidth(1.5);
   plerry(static_cast<PLINT>(x.size()), x.data(), low.data(), high.data());
-  plssym(0.0, 1.2);
-  plpoin(static_cast<PLINT>(x.size()), x.data(), y.data(), 17);
+  plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), kMarker);
   if (const auto fit = s.Fit()) {
     const double fx[] = {0.0, 180.0};
     const double fy[] = {fit->intercept_ms, fit->intercept_ms + fit->slope_ms_per_deg * 180.0};
@@ -81,7 +81,7 @@ void DrawLegend(const std::vector<const SeriesFigures*>& series) {
   const auto n = static_cast<PLINT>(series.size());
   std::vector<std::string> labels;
   for (const SeriesFigures* s : series) labels.push_back(Label(*s));
-  std::vector<const char*> texts, symbols(series.size(), "#(728)");
+  std::vector<const char*> texts, symbols(series.size(), kMarker);
   std::vector<PLINT> options(series.size(), PL_LEGEND_LINE | PL_LEGEND_SYMBOL), colours, styles(series.size(), 1),
       numbers(series.size(), 1), zero(series.size(), 0);
   std::vector<PLFLT> widths(series.size(), 2.0), scales(series.size(), 1.0), zero_f(series.size(), 0.0);
@@ -129,9 +129,12 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
   plinit();
   const Range range = TimeRange(series);
   plcol0(1);
-  plenv(-10.0, 190.0, range.low, range.high, 0, 0);
+  pladv(0);
+  plvsta();
+  plwind(-10.0, 190.0, range.low, range.high);
+  plbox("bcnst", 20.0, 2, "bcnstv", 0.0, 0);  // a tick at every view step
   pllab("Angle between the two views (degrees)", "Mean answer time of correct answers (ms)",
-        "Same-object slides: answer time by angle, with standard errors and least-squares lines");
+        "Answer time by angle (same-object slides, mean +/- SE)");
   for (std::size_t i = 0; i < series.size(); ++i)
     DrawSeries(*series[i], kFirstSeriesColour + static_cast<int>(i % kColourCount));
   DrawLegend(series);
