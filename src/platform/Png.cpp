@@ -84,15 +84,22 @@ class PngSession {
 using PngWriter = PngSession<PngDirection::kWrite>;
 using PngReader = PngSession<PngDirection::kRead>;
 
-bool EncodeFrame(png_structp png, png_infop info, std::vector<std::uint8_t>& out,
-                 const Framebuffer& frame, const png_color* palette, int palette_size) {
+std::string Describe(const std::filesystem::path& path, const char* what) {
+  return path.string() + ": " + what;
+}
+
+// rows[y] is row y of a picture of width x height indices.
+bool EncodeRows(png_structp png, png_infop info, std::vector<std::uint8_t>& out,
+                const std::uint8_t* const* rows, int width, int height, const png_color* palette,
+                int palette_size) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &out, AppendBytes, FlushNothing);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, palette_size);
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, frame.Row(y));
+  for (int y = 0; y < height; ++y) png_write_row(png, rows[y]);
   png_write_end(png, info);
   return true;
 }
@@ -121,13 +128,8 @@ bool DecodeRows(png_structp png, png_infop info, std::uint8_t* pixels, int width
   return true;
 }
 
-std::string Describe(const std::filesystem::path& path, const char* what) {
-  return path.string() + ": " + what;
-}
-
-}  // namespace
-
-Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
+Expected<void, std::string> WriteRows(const std::vector<const std::uint8_t*>& rows, int width,
+                                      const std::filesystem::path& path) {
   PngErrorText error;
   PngWriter writer(error);
   if (!writer.Ready()) return Unexpected(Describe(path, "cannot start the PNG encoder"));
@@ -135,15 +137,17 @@ Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesy
   for (std::size_t i = 0; i < kVgaPalette.size(); ++i)
     palette[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b};
   std::vector<std::uint8_t> encoded;
-  if (!EncodeFrame(writer.Png(), writer.Info(), encoded, frame, palette.data(),
-                   static_cast<int>(palette.size())))
+  if (!EncodeRows(writer.Png(), writer.Info(), encoded, rows.data(), width,
+                  static_cast<int>(rows.size()), palette.data(), static_cast<int>(palette.size())))
     return Unexpected(Describe(path, error.text));
   if (auto written = files::WriteAtomically(path.string(), encoded.data(), encoded.size()); !written)
     return Unexpected(written.error().message);
   return {};
 }
 
-Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path) {
+// The picture of a palette PNG; `expected_size` refuses any other size.
+Expected<IndexedPicture, std::string> ReadPicture(const std::filesystem::path& path,
+                                                  const IndexedPicture* expected_size) {
   const auto bytes = files::ReadWhole(path.string());
   if (!bytes) return Unexpected{bytes.error().message};
   MemoryCursor cursor{*bytes};
@@ -153,14 +157,48 @@ Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::files
   PngHeader header;
   if (!DecodeHeader(reader.Png(), reader.Info(), cursor, header))
     return Unexpected{Describe(path, error.text)};
-  if (header.width != kScreenWidth || header.height != kScreenHeight)
+  if (expected_size && (header.width != static_cast<png_uint_32>(expected_size->width) ||
+                        header.height != static_cast<png_uint_32>(expected_size->height)))
     return Unexpected{Describe(path, "not a 640x480 picture")};
   if (header.colour_type != PNG_COLOR_TYPE_PALETTE || header.interlace != PNG_INTERLACE_NONE)
     return Unexpected{Describe(path, "not a non-interlaced palette picture")};
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
-  if (!DecodeRows(reader.Png(), reader.Info(), pixels.data(), kScreenWidth, kScreenHeight))
+  constexpr png_uint_32 kLargestSide = 1 << 14;  // bounds the memory a stray file can ask for
+  if (header.width == 0 || header.height == 0 || header.width > kLargestSide || header.height > kLargestSide)
+    return Unexpected{Describe(path, "picture size out of range")};
+  IndexedPicture picture{static_cast<int>(header.width), static_cast<int>(header.height), {}};
+  picture.indices.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  if (!DecodeRows(reader.Png(), reader.Info(), picture.indices.data(), picture.width, picture.height))
     return Unexpected{Describe(path, error.text)};
-  return pixels;
+  return picture;
+}
+
+}  // namespace
+
+Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
+  std::vector<const std::uint8_t*> rows;
+  for (int y = 0; y < kScreenHeight; ++y) rows.push_back(frame.Row(y));
+  return WriteRows(rows, kScreenWidth, path);
+}
+
+Expected<void, std::string> WritePng(const IndexedPicture& picture, const std::filesystem::path& path) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.indices.size() != static_cast<std::size_t>(picture.width) * picture.height)
+    return Unexpected(Describe(path, "picture size does not match its pixels"));
+  std::vector<const std::uint8_t*> rows;
+  for (int y = 0; y < picture.height; ++y)
+    rows.push_back(picture.indices.data() + static_cast<std::size_t>(y) * picture.width);
+  return WriteRows(rows, picture.width, path);
+}
+
+Expected<IndexedPicture, std::string> ReadPngPicture(const std::filesystem::path& path) {
+  return ReadPicture(path, nullptr);
+}
+
+Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path) {
+  const IndexedPicture screen{kScreenWidth, kScreenHeight, {}};
+  auto picture = ReadPicture(path, &screen);
+  if (!picture) return Unexpected{picture.error()};
+  return std::move(picture->indices);
 }
 
 }  // namespace kaze

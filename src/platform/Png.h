@@ -11,8 +11,20 @@
 
 namespace kaze {
 
+// A picture of colour indices 0-15, row-major.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> indices;
+};
+
 // Writes the framebuffer; a message on failure.
 Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path);
+// Writes a picture of any size in the same palette; a message on failure.
+Expected<void, std::string> WritePng(const IndexedPicture& picture, const std::filesystem::path& path);
+
+// Reads a non-interlaced palette PNG of any size back into colour indices.
+Expected<IndexedPicture, std::string> ReadPngPicture(const std::filesystem::path& path);
 
 // Reads a PNG written by WritePng back into colour indices (row-major, 640x480).
 Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path);

@@ -1,0 +1,272 @@
+#include "labdata/FileCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include "objects/Drawing.h"
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
+#include "platform/NumberRead.h"
+#include "platform/PrintableText.h"
+#include "platform/RuntimeError.h"
+#include "slides/ImageDescriptions.h"
+#include "slides/SlideBase.h"
+#include "slides/SlideFile.h"
+#include "slides/TextCursor.h"
+
+namespace kaze::labdata {
+
+namespace {
+
+std::string Count(std::size_t n, std::string_view one, std::string_view many) {
+  return FormatInteger(static_cast<std::int64_t>(n)) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
+
+// Files written by the program have four lines per definition.
+constexpr std::size_t kLinesPerDefinition = 4;
+std::size_t DefinitionLine(std::size_t position, std::size_t which) {
+  return position * kLinesPerDefinition + which;
+}
+
+void CheckSurfaces(const ObjectDef& def, std::size_t surface_line, std::vector<Problem>& problems) {
+  const auto count = static_cast<std::int64_t>(def.Vertices.size());
+  std::optional<std::int16_t> open;
+  std::size_t entries = 0;
+  for (const SurfaceIndex& entry : def.Surfaces) {
+    if (entry.VertexNo < 1 || entry.VertexNo > count)
+      problems.push_back({surface_line, "vertex number " + FormatInteger(entry.VertexNo) + " of " +
+                                            Quoted(def.Name.str()) + " is not one of its " +
+                                            Count(def.Vertices.size(), "vertex", "vertices")});
+    ++entries;
+    if (!open) {
+      open = entry.VertexNo;
+      entries = 1;
+    } else if (entry.VertexNo == *open) {
+      if (entries > kMaxFillPoints)
+        problems.push_back({surface_line, "a surface of " + Quoted(def.Name.str()) + " has " +
+                                              FormatInteger(static_cast<std::int64_t>(entries)) +
+                                              " entries; the filled drawing takes only the first 14"});
+      open.reset();
+    }
+  }
+  if (open)
+    problems.push_back({surface_line, "the last surface of " + Quoted(def.Name.str()) +
+                                          " is not closed (its first vertex number " + FormatInteger(*open) +
+                                          " is not repeated at its end)"});
+}
+
+std::string ObjectReadError(const ObjectFileError& error) {
+  if (error.code == runtime_error_code::kRange) return Quoted(error.token) + " is out of range";
+  if (error.token.empty()) return "a number is missing at the end of the file";
+  return Quoted(error.token) + " is not a number";
+}
+
+}  // namespace
+
+CheckResult CheckObjectBase(std::string_view text) {
+  CheckResult result;
+  const auto parsed = ParseObjectFile(text);
+  if (!parsed) {
+    result.problems.push_back({parsed.error().line, ObjectReadError(parsed.error())});
+    return result;
+  }
+  const ObjectList& defs = *parsed;
+  std::set<std::string> names;
+  for (std::size_t position = 1; position < defs.size(); ++position) names.insert(defs[position]->Name.str());
+  std::set<std::string> seen;
+  std::size_t parts = 0;
+  for (std::size_t position = 0; position < defs.size(); ++position) {
+    const ObjectDef& def = *defs[position];
+    if (position > 0 && !seen.insert(def.Name.str()).second)
+      result.problems.push_back({DefinitionLine(position, 1), "a second definition named " + Quoted(def.Name.str()) +
+                                                                  " is never found: the first one is used"});
+    CheckSurfaces(def, DefinitionLine(position, 3), result.problems);
+    for (const PartRef& part : def.Parts) {
+      ++parts;
+      if (!names.contains(part.Name.str()))
+        result.problems.push_back({DefinitionLine(position, 4), "part " + Quoted(part.Name.str()) + " of " +
+                                                                    Quoted(def.Name.str()) +
+                                                                    " names no definition of this file: it draws nothing"});
+    }
+  }
+  result.counts = Count(defs.size(), "definition", "definitions") + " (" + Count(parts, "part", "parts") + ")";
+  return result;
+}
+
+namespace {
+
+// The line where each slide record begins (its text), walking the file as its
+// reader does: a note line, the record's text lines, and after an empty note
+// line every further empty line.
+std::vector<std::size_t> RecordLines(std::string_view text, const SlideList& slides) {
+  std::vector<std::string_view> lines;
+  TextCursor cursor(text);
+  while (!cursor.AtEnd()) lines.push_back(cursor.TakeLine());
+  std::vector<std::size_t> starts;
+  std::size_t at = 1;  // the 0-based index of the first record's text line
+  for (const auto& slide : slides) {
+    starts.push_back(at + 1);
+    at += static_cast<std::size_t>(std::count(slide->Text.str().begin(), slide->Text.str().end(), '\r')) + 1;
+    const bool empty_note = at >= lines.size() || lines[at].empty() || static_cast<unsigned char>(lines[at][0]) < 32;
+    ++at;
+    if (empty_note)
+      while (at < lines.size() && lines[at].empty()) ++at;
+  }
+  return starts;
+}
+
+}  // namespace
+
+CheckResult CheckSlideBase(std::string_view text) {
+  CheckResult result;
+  const auto parsed = ParseSlideFile(text);
+  if (!parsed) {
+    result.problems.push_back({parsed.error().line, parsed.error().reason});
+    return result;
+  }
+  const SlideList& slides = *parsed;
+  const std::vector<std::size_t> lines = RecordLines(text, slides);
+  const bool have_images = std::filesystem::is_directory("images");
+  std::size_t answers = 0;
+  for (std::size_t i = 0; i < slides.size(); ++i) {
+    const Slide& slide = *slides[i];
+    const std::string which = "slide " + FormatInteger(static_cast<std::int64_t>(i + 1));
+    answers += slide.Answers.size();
+    for (const std::int16_t image : {slide.Image1, slide.Image2}) {
+      if (image < 1 || image > kMaxImageNumber) {
+        result.problems.push_back({lines[i], which + ": image number " + FormatInteger(image) + " is not one of 1 to 999"});
+      } else if (have_images && !files::FindIgnoringCase(ImageFileName(image))) {
+        result.problems.push_back({lines[i], which + ": image " + FormatInteger(image) + " has no file " +
+                                                 ImageFileName(image)});
+      }
+    }
+    if (slide.Correct != 'y' && slide.Correct != 'n')
+      result.problems.push_back({lines[i], which + ": the correct answer " + Quoted(std::string(1, slide.Correct)) +
+                                               " is neither y nor n"});
+  }
+  const std::size_t subjects = slides.empty() ? 0 : slides.front()->Answers.size();
+  result.counts = Count(slides.size(), "slide", "slides") + ", " + Count(answers, "answer", "answers") + " (" +
+                  Count(subjects, "subject", "subjects") + " on the first slide)";
+  return result;
+}
+
+namespace {
+
+constexpr std::size_t kWordLength = 5;
+constexpr const char* kWordNames[] = {"object name", "zoom", "perspective", "X rotation", "Y rotation", "Z rotation"};
+
+// The words of a description line after its three-character number field, as
+// typed (before the reader cuts them to 5 characters).
+std::vector<std::string_view> TypedWords(std::string_view line) {
+  std::string_view rest = line.substr(std::min<std::size_t>(line.size(), 3)).substr(0, 255);
+  std::vector<std::string_view> words;
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find(' '), rest.size());
+    words.push_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return words;
+}
+
+void CheckWord(std::size_t index, std::string_view typed, std::size_t line, std::vector<Problem>& problems) {
+  const std::string_view read = typed.substr(0, kWordLength);
+  if (typed.size() > kWordLength)
+    problems.push_back({line, std::string(kWordNames[index]) + " " + Quoted(typed) + " is cut to " + Quoted(read)});
+  if (index == 0) return;
+  const bool real = index <= 2;
+  const bool number = real ? ParseReal(read).has_value() : ParseInteger(read).has_value();
+  if (!number) {
+    problems.push_back({line, std::string(kWordNames[index]) + " " + Quoted(read) + " is not a" +
+                                  (real ? " number" : " whole number") + ": it reads as 0"});
+  } else if (!real) {
+    const std::int64_t value = *ParseInteger(read);
+    if (value < -32768 || value > 32767)
+      problems.push_back({line, std::string(kWordNames[index]) + " " + Quoted(read) + " is out of range"});
+  }
+}
+
+}  // namespace
+
+CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std::string>* known_objects) {
+  CheckResult result;
+  TextCursor cursor(text);
+  std::size_t descriptions = 0;
+  while (!cursor.AtEnd()) {
+    const std::size_t line = cursor.Line();
+    const std::string_view content = cursor.TakeLine();
+    const auto desc = ParseDescriptionLine(content);
+    if (!desc) continue;
+    ++descriptions;
+    const auto words = TypedWords(content);
+    for (std::size_t i = 0; i < std::min<std::size_t>(words.size(), 6); ++i) CheckWord(i, words[i], line, result.problems);
+    if (words.size() < 6)
+      result.problems.push_back({line, "only " + Count(words.size(), "word", "words") +
+                                           " of six (object, zoom, perspective, X, Y, Z): the missing ones read as " +
+                                           (words.empty() ? "empty" : "0")});
+    if (words.size() > 6) result.problems.push_back({line, "the words after the sixth are not read"});
+    if (known_objects && !words.empty()) {
+      ShortName padded;
+      padded = desc->Object.str() + std::string(kWordLength, ' ');
+      if (std::find(known_objects->begin(), known_objects->end(), padded.str()) == known_objects->end())
+        result.problems.push_back({line, "object " + Quoted(desc->Object.str()) +
+                                             " is not in the object bases checked with it: the image shows nothing"});
+    }
+  }
+  if (ParseImageDescriptions(text).size() != descriptions)
+    result.problems.push_back({0, "the reader finds another number of description lines"});
+  result.counts = Count(descriptions, "description line", "description lines") + " (" +
+                  Count(descriptions, "image", "images") + ")";
+  return result;
+}
+
+std::vector<std::string> DefinitionNames(std::string_view text) {
+  std::vector<std::string> names;
+  if (const auto parsed = ParseObjectFile(text)) {
+    for (std::size_t position = 1; position < parsed->size(); ++position) names.push_back((*parsed)[position]->Name.str());
+  }
+  return names;
+}
+
+namespace {
+
+std::string Extension(const std::string& file) {
+  std::string extension = std::filesystem::path(file).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+}  // namespace
+
+FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects) {
+  FileReport report;
+  const std::string extension = Extension(file);
+  if (extension != ".STR" && extension != ".SLD" && extension != ".IDF") {
+    report.lines.push_back(file + ": not a .STR, .SLD or .IDF file");
+    return report;
+  }
+  const auto bytes = files::ReadWhole(file);
+  if (!bytes) {
+    report.lines.push_back(file + ": " + bytes.error().message);
+    return report;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const CheckResult result = extension == ".STR"   ? CheckObjectBase(text)
+                             : extension == ".SLD" ? CheckSlideBase(text)
+                                                   : CheckImageDescriptions(text, known_objects.empty() ? nullptr
+                                                                                                        : &known_objects);
+  for (const Problem& problem : result.problems)
+    report.lines.push_back(file + ":" + (problem.line ? FormatInteger(static_cast<std::int64_t>(problem.line)) + ":" : "") +
+                           " " + problem.message);
+  report.ok = result.problems.empty();
+  if (report.ok) report.lines.push_back(file + ": ok, " + result.counts);
+  return report;
+}
+
+}  // namespace kaze::labdata

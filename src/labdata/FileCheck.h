@@ -1,0 +1,53 @@
+#pragma once
+// Checks of hand-written data files with the program's own readers: object
+// bases (".STR"), slide bases (".SLD") and image description files (".IDF").
+// Each problem names its line; a file without problems is described by its
+// counts.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "objects/ObjectFile.h"
+
+namespace kaze::labdata {
+
+struct Problem {
+  std::size_t line = 0;  // 1-based; 0 for the file as a whole
+  std::string message;
+};
+
+struct CheckResult {
+  std::vector<Problem> problems;
+  std::string counts;  // "12 definitions", "40 slides, 80 answers", ... when the file was read
+};
+
+// What the reader of the object base makes of the text, and what would not
+// draw as its writer meant: repeated names, vertex numbers outside the
+// definition, surfaces never closed or longer than the filled drawing takes,
+// parts naming no definition of the file.
+CheckResult CheckObjectBase(std::string_view text);
+
+// The slide base reader's verdict, then image numbers outside 1 to 999,
+// correct answers other than y and n, and (when images/ exists) images without a file.
+CheckResult CheckSlideBase(std::string_view text);
+
+// Every description line: missing, extra, cut and non-number words (which the
+// program quietly reads as 0 or drops), and when object names are known,
+// objects that are not among them.
+CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std::string>* known_objects);
+
+// The names of the definitions of an object base text (position 0, the title
+// object, is never found by name and is left out); empty when it cannot be read.
+std::vector<std::string> DefinitionNames(std::string_view text);
+
+// Checks one file by its extension (case ignored); the lines printed for it,
+// "FILE:LINE: message" per problem or "FILE: ok, counts". known_objects (may
+// be empty) are the definitions of the object bases named on the same command.
+struct FileReport {
+  std::vector<std::string> lines;
+  bool ok = false;
+};
+FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects);
+
+}  // namespace kaze::labdata

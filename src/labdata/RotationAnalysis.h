@@ -1,0 +1,65 @@
+#pragma once
+// The mental-rotation analysis of an answer log: for the same-object slides,
+// per subject and pooled, the trials, the accuracy and the mean and median
+// answer time of the correct answers at each angle 0, 20, ..., 180, and the
+// least-squares line rt = a + b x angle through the mean times.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "labdata/CsvTable.h"
+#include "platform/Expected.h"
+
+namespace kaze::labdata {
+
+constexpr int kAngleStep = 20;
+constexpr std::size_t kAngleCount = 10;  // 0 to 180 degrees
+
+struct AngleFigures {
+  int angle_deg = 0;
+  int trials = 0;   // same-object answers (y or n) at this angle
+  int correct = 0;
+  std::vector<double> correct_rt_ms;  // the times of the correct answers, in log order
+  std::optional<double> Accuracy() const;  // none without trials
+  std::optional<double> MeanMs() const;    // none without a correct answer
+  std::optional<double> MedianMs() const;
+  std::optional<double> StandardErrorMs() const;  // sample SD / sqrt(n), n >= 2
+};
+
+struct LineFit {
+  double intercept_ms = 0.0;
+  double slope_ms_per_deg = 0.0;
+  std::optional<double> r_squared;  // none when every mean is the same
+  int points = 0;                   // angles with a mean time
+};
+
+struct SeriesFigures {
+  std::string subject;  // empty for the pooled series
+  std::array<AngleFigures, kAngleCount> angles;
+  // Through the mean times of the angles that have one; none with fewer than two.
+  std::optional<LineFit> Fit() const;
+};
+
+struct Analysis {
+  std::vector<SeriesFigures> subjects;  // in order of their first row
+  SeriesFigures pooled;
+  std::size_t practice_rows_left_out = 0;
+  std::size_t different_object_rows = 0;
+  std::size_t non_answers_left_out = 0;  // q and ESC rows of same-object slides
+  bool has_phase_column = false;
+};
+
+// Reads the rows of the log; only_subject keeps one subject (an error when it
+// has no row). Bad rows are errors naming their line.
+Expected<Analysis, std::string> Analyse(const CsvTable& log, const std::optional<std::string>& only_subject);
+
+// The least-squares line through the points (x, y); none with fewer than two distinct x.
+std::optional<LineFit> FitLine(const std::vector<double>& x, const std::vector<double>& y);
+
+// The printed table, and the CSV file written with --out.
+std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled);
+std::string FormatAnalysisCsv(const Analysis& analysis, bool with_pooled);
+
+}  // namespace kaze::labdata

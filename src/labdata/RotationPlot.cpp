@@ -1,0 +1,151 @@
+#include "labdata/RotationPlot.h"
+
+#include <plplot.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
+
+namespace kaze::labdata {
+
+namespace {
+
+// Colour map 0 entries: 0 the background, 1 the axes and the text, then one per series.
+constexpr int kSeriesColours[][3] = {{31, 119, 180}, {214, 39, 40},  {44, 160, 44},  {148, 103, 189},
+                                     {255, 127, 14}, {140, 86, 75},  {227, 119, 194}, {127, 127, 127},
+                                     {188, 189, 34}, {23, 190, 207}};
+constexpr int kColourCount = static_cast<int>(std::size(kSeriesColours));
+constexpr int kFirstSeriesColour = 2;
+constexpr const char* kMarker = "#(728)";  // the same mark in the figure and in its legend
+
+std::string Label(const SeriesFigures& s) {
+  std::string label = s.subject.empty() ? std::string("pooled") : s.subject;
+  if (const auto fit = s.Fit()) label += "  (" + FormatFixed(fit->slope_ms_per_deg, 0, 2) + " ms/deg)";
+  return label;
+}
+
+struct Range {
+  double low = 0.0, high = 0.0;
+};
+
+// From the lowest bar end to the highest, with a margin, starting at 0 when that is near.
+Range TimeRange(const std::vector<const SeriesFigures*>& series) {
+  double low = INFINITY, high = -INFINITY;
+  for (const SeriesFigures* s : series) {
+    for (const AngleFigures& a : s->angles) {
+      const auto mean = a.MeanMs();
+      if (!mean) continue;
+      const double se = a.StandardErrorMs().value_or(0.0);
+      low = std::min(low, *mean - se);
+      high = std::max(high, *mean + se);
+    }
+    if (const auto fit = s->Fit()) {
+      for (const double x : {0.0, 180.0}) {
+        low = std::min(low, fit->intercept_ms + fit->slope_ms_per_deg * x);
+        high = std::max(high, fit->intercept_ms + fit->slope_ms_per_deg * x);
+      }
+    }
+  }
+  const double margin = std::max(50.0, 0.1 * (high - low));
+  low = std::max(0.0, low - margin);
+  return {low, high + margin};
+}
+
+void DrawSeries(const SeriesFigures& s, int colour) {
+  plcol0(colour);
+  std::vector<double> x, y, low, high;
+  for (const AngleFigures& a : s.angles) {
+    const auto mean = a.MeanMs();
+    if (!mean) continue;
+    const double se = a.StandardErrorMs().value_or(0.0);
+    x.push_back(a.angle_deg);
+    y.push_back(*mean);
+    low.push_back(*mean - se);
+    high.push_back(*mean + se);
+  }
+  plwidth(1.5);
+  plerry(static_cast<PLINT>(x.size()), x.data(), low.data(), high.data());
+  plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), kMarker);
+  if (const auto fit = s.Fit()) {
+    const double fx[] = {0.0, 180.0};
+    const double fy[] = {fit->intercept_ms, fit->intercept_ms + fit->slope_ms_per_deg * 180.0};
+    plwidth(2.0);
+    plline(2, fx, fy);
+  }
+}
+
+void DrawLegend(const std::vector<const SeriesFigures*>& series) {
+  const auto n = static_cast<PLINT>(series.size());
+  std::vector<std::string> labels;
+  for (const SeriesFigures* s : series) labels.push_back(Label(*s));
+  std::vector<const char*> texts, symbols(series.size(), kMarker);
+  std::vector<PLINT> options(series.size(), PL_LEGEND_LINE | PL_LEGEND_SYMBOL), colours, styles(series.size(), 1),
+      numbers(series.size(), 1), zero(series.size(), 0);
+  std::vector<PLFLT> widths(series.size(), 2.0), scales(series.size(), 1.0), zero_f(series.size(), 0.0);
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    texts.push_back(labels[i].c_str());
+    colours.push_back(kFirstSeriesColour + static_cast<PLINT>(i % kColourCount));
+  }
+  PLFLT width = 0.0, height = 0.0;
+  plcol0(1);
+  pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_TOP | PL_POSITION_LEFT |
+                                                                                 PL_POSITION_INSIDE,
+           0.02, 0.02, 0.08, 0, 1, 1, 0, 0, n, options.data(), 1.0, 0.9, 2.0, 0.0, colours.data(), texts.data(),
+           zero.data(), zero.data(), zero_f.data(), zero_f.data(), colours.data(), styles.data(), widths.data(),
+           colours.data(), scales.data(), numbers.data(), symbols.data());
+}
+
+// PLplot ends the process on a fatal error unless told otherwise; our data are
+// checked before plotting, so this only turns such an end into a message.
+int OnPlplotExit(const char* message) {
+  (void)message;
+  return 1;
+}
+
+}  // namespace
+
+Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& all_series,
+                                         const std::filesystem::path& png) {
+  std::vector<const SeriesFigures*> series;
+  for (const SeriesFigures* s : all_series) {
+    if (std::any_of(s->angles.begin(), s->angles.end(), [](const AngleFigures& a) { return a.MeanMs(); }))
+      series.push_back(s);
+  }
+  if (series.empty()) return Unexpected(std::string("nothing to plot: no correct answer on a same-object slide"));
+  const std::filesystem::path scratch =
+      png.parent_path() / (".kaze-data-plot-" + FormatInteger(static_cast<std::int64_t>(getpid())) + ".png");
+
+  plsexit(OnPlplotExit);
+  plsdev("pngcairo");
+  plsfnam(scratch.c_str());
+  plspage(0.0, 0.0, 1000, 700, 0, 0);
+  plscolbg(255, 255, 255);
+  plscol0(1, 0, 0, 0);
+  for (int i = 0; i < kColourCount; ++i)
+    plscol0(kFirstSeriesColour + i, kSeriesColours[i][0], kSeriesColours[i][1], kSeriesColours[i][2]);
+  plinit();
+  const Range range = TimeRange(series);
+  plcol0(1);
+  pladv(0);
+  plvsta();
+  plwind(-10.0, 190.0, range.low, range.high);
+  plbox("bcnst", 20.0, 2, "bcnstv", 0.0, 0);  // a tick at every view step
+  pllab("Angle between the two views (degrees)", "Mean answer time of correct answers (ms)",
+        "Answer time by angle (same-object slides, mean +/- SE)");
+  for (std::size_t i = 0; i < series.size(); ++i)
+    DrawSeries(*series[i], kFirstSeriesColour + static_cast<int>(i % kColourCount));
+  DrawLegend(series);
+  plend();
+
+  const auto bytes = files::ReadWhole(scratch.string());
+  files::Remove(scratch.string());
+  if (!bytes || bytes->empty()) return Unexpected(png.string() + ": the plotting library wrote no picture");
+  if (auto written = files::WriteAtomically(png.string(), bytes->data(), bytes->size()); !written)
+    return Unexpected(written.error().message);
+  return {};
+}
+
+}  // namespace kaze::labdata

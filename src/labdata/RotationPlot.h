@@ -1,0 +1,20 @@
+#pragma once
+// The figure of a mental-rotation analysis: mean answer time of the correct
+// answers against the angle, with standard-error bars and each series' fitted
+// line, axis titles and a legend; drawn by PLplot's cairo PNG driver.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "labdata/RotationAnalysis.h"
+#include "platform/Expected.h"
+
+namespace kaze::labdata {
+
+// Writes the PNG (through a temporary file, so a failure leaves an old file
+// as it was). A series without any mean time is left out of the figure; an
+// error when none has one.
+Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& series,
+                                         const std::filesystem::path& png);
+
+}  // namespace kaze::labdata

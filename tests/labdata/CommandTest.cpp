@@ -1,0 +1,235 @@
+// kaze-data as the lab runs it: PNG export, check and the command line itself,
+// in a temporary working directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "labdata/ImageExport.h"
+#include "labdata/LabDataCommand.h"
+#include "platform/Files.h"
+#include "platform/Framebuffer.h"
+#include "platform/Graphics.h"
+#include "platform/PictureBlock.h"
+#include "platform/Png.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze::labdata {
+namespace {
+
+struct CommandRun {
+  int status = 0;
+  std::string out, err;
+};
+
+CommandRun KazeData(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "kaze-data");
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  CommandRun run;
+  const auto directory = std::filesystem::current_path();  // -C changes the process's directory
+  run.status = RunLabData(static_cast<int>(argv.size()), argv.data(), out, err);
+  std::filesystem::current_path(directory);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// A block of a picture with every colour in it, different for each seed.
+PictureBlock PatternBlock(int seed) {
+  Framebuffer frame;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, y, static_cast<std::uint8_t>((x / 7 + y / 3 + seed * x * y) % 16));
+  Graphics graphics(frame);
+  graphics.SetViewPort(0, 0, kScreenWidth - 1, kScreenHeight - 1, false);
+  return graphics.GetImage(10, 10, 304, 304);
+}
+
+// The colour of pixel (x, y) read straight from the block's bit planes.
+int BlockPixel(const PictureBlock& block, int x, int y) {
+  const std::size_t row = 4 + static_cast<std::size_t>(y) * 4 * 37;
+  int colour = 0;
+  for (int plane = 0; plane < 4; ++plane)
+    if (block[row + plane * 37 + x / 8] & (0x80 >> (x % 8))) colour |= 1 << plane;
+  return colour;
+}
+
+void WriteBlock(const std::string& name, const PictureBlock& block) {
+  ASSERT_TRUE(files::WriteAtomically(name, block.data(), block.size()));
+}
+
+TEST(ExportPng, EveryPixelOfEveryBlockScaledAndTheBrokenFileNamed) {
+  testing::TempWorkspace workspace;
+  ASSERT_TRUE(files::MakeDirectory("images"));
+  const PictureBlock first = PatternBlock(1), second = PatternBlock(2);
+  WriteBlock("images/IMA.1", first);
+  WriteBlock("images/IMA.12", second);
+  WriteBlock("images/IMA.3", PictureBlock(first.begin(), first.begin() + 1000));  // cut short
+
+  const CommandRun run = KazeData({"export-png", "--scale", "3", "out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("images/IMA.3: not a picture block: 1000 bytes"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("2 images written to out/ (IMA001.png to IMA012.png)"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists("out/IMA003.png"));
+  for (const auto& [name, block] : {std::pair{"out/IMA001.png", &first}, std::pair{"out/IMA012.png", &second}}) {
+    const auto picture = ReadPngPicture(name);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    ASSERT_EQ(picture->width, 3 * kPictureSide);
+    ASSERT_EQ(picture->height, 3 * kPictureSide);
+    int differing = 0;
+    for (int y = 0; y < picture->height; ++y)
+      for (int x = 0; x < picture->width; ++x)
+        differing += picture->indices[static_cast<std::size_t>(y) * picture->width + x] != BlockPixel(*block, x / 3, y / 3);
+    EXPECT_EQ(differing, 0) << name;
+  }
+}
+
+TEST(ExportPng, RefusesWhatItCannotDo) {
+  testing::TempWorkspace workspace;
+  EXPECT_EQ(KazeData({"export-png"}).status, 1);  // no images directory
+  ASSERT_TRUE(files::MakeDirectory("images"));
+  const CommandRun empty = KazeData({"export-png"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find("no image files"), std::string::npos);
+  WriteBlock("images/IMA.BAK", PatternBlock(0));
+  EXPECT_NE(KazeData({"export-png"}).err.find("images/IMA.BAK: not a numbered image file"), std::string::npos);
+  EXPECT_EQ(KazeData({"export-png", "--scale", "0"}).status, 2);
+  EXPECT_EQ(KazeData({"export-png", "--scale", "17"}).status, 2);
+  PictureBlock wrong_header = PatternBlock(0);
+  wrong_header[0] = 9;
+  EXPECT_FALSE(DecodePictureBlock(wrong_header).has_value());
+}
+
+// A definition whose surface runs past its vertices and never closes, a part
+// naming nothing, and the same name twice.
+constexpr const char* kFlawedBase =
+    "KAZE \r\n\r\n\r\n\r\n"
+    "cube \r\n    1.00    0.00    0.00    0.00    1.00    0.00    0.00    0.00    1.00\r\n 1 2 3 1\r\n\r\n"
+    "bad  \r\n    1.00    0.00    0.00\r\n 1 2 1 5\r\n nope  0 0 0    0.00    0.00    0.00\r\n"
+    "cube \r\n\r\n\r\n\r\n";
+
+TEST(Check, GoodFilesAreOkWithTheirCounts) {
+  testing::TempWorkspace workspace;
+  for (const char* name : {"MROT.STR", "MROT.IDF", "DEFLT.STR"})
+    std::filesystem::copy_file(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / name, name);
+  workspace.WriteFile("EXP.SLD", "1 SAME\r\nTurn?\" 1 2 y ANNA  1.52 y BEN   2.00 n\r\n2 DIFF\r\n\" 3 4 n\r\n");
+  const CommandRun run = KazeData({"check", "MROT.STR", "MROT.IDF", "EXP.SLD", "DEFLT.STR"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "MROT.STR: ok, 10 definitions (80 parts)\n"
+            "MROT.IDF: ok, 80 description lines (80 images)\n"
+            "EXP.SLD: ok, 2 slides, 2 answers (2 subjects on the first slide)\n"
+            "DEFLT.STR: ok, 2 definitions (0 parts)\n");
+}
+
+TEST(Check, EachProblemNamesItsLine) {
+  testing::TempWorkspace workspace;
+  struct Case {
+    const char* file;
+    std::string content;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"NUM.STR", "cube \r\n 1.00 x 2.00\r\n\r\n\r\n", {"NUM.STR:2: \"x\" is not a number"}},
+      {"RANGE.STR", "cube \r\n\r\n 1 99999\r\n\r\n", {"RANGE.STR:3: \"99999\" is out of range"}},
+      {"FLAW.STR", kFlawedBase,
+       {"FLAW.STR:11: vertex number 2 of \"bad  \" is not one of its 1 vertex",
+        "FLAW.STR:11: vertex number 5 of \"bad  \" is not one of its 1 vertex",
+        "FLAW.STR:11: the last surface of \"bad  \" is not closed (its first vertex number 5 is not repeated at its end)",
+        "FLAW.STR:12: part \"nope \" of \"bad  \" names no definition of this file: it draws nothing",
+        "FLAW.STR:13: a second definition named \"cube \" is never found: the first one is used"}},
+      {"CUT.SLD", "note\r\nTurn?\" 1 2 y\r\nnote 2\r\nNo end", {"CUT.SLD:4: "}},
+      {"BAD.SLD", "note\r\nTurn?\" 0 2 x\r\n",
+       {"BAD.SLD:2: slide 1: image number 0 is not one of 1 to 999",
+        "BAD.SLD:2: slide 1: the correct answer \"x\" is neither y nor n"}},
+      {"WORDS.IDF",
+       "Heading line\r\n1  cube 10 1 30 40 0\r\n2  cube ten 1 30 40\r\n3  cube 10.125 1 30 40 0 7\r\n4  cube 1 1 x 99999 0\r\n",
+       {"WORDS.IDF:3: zoom \"ten\" is not a number: it reads as 0",
+        "WORDS.IDF:3: only 5 words of six (object, zoom, perspective, X, Y, Z): the missing ones read as 0",
+        "WORDS.IDF:4: zoom \"10.125\" is cut to \"10.12\"", "WORDS.IDF:4: the words after the sixth are not read",
+        "WORDS.IDF:5: X rotation \"x\" is not a whole number: it reads as 0",
+        "WORDS.IDF:5: Y rotation \"99999\" is out of range"}},
+      {"NOTES.TXT", "x", {"NOTES.TXT: not a .STR, .SLD or .IDF file"}},
+  };
+  for (const Case& c : cases) {
+    workspace.WriteFile(c.file, c.content);
+    const CommandRun run = KazeData({"check", c.file});
+    EXPECT_EQ(run.status, 1) << c.file;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.expected.size()) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.expected[i], 0), 0u) << lines[i];
+  }
+  EXPECT_NE(KazeData({"check", "MISSING.SLD"}).out.find("MISSING.SLD: "), std::string::npos);
+}
+
+TEST(Check, DescriptionsNameObjectsMissingFromTheBasesCheckedWithThem) {
+  testing::TempWorkspace workspace;
+  workspace.CopyDefaultBase();
+  workspace.WriteFile("ONE.IDF", "1  cube 10 1 30 40 0\r\n2  KAZE 10 1 30 40 0\r\n3  cub 10 1 0 0 0\r\n");
+  const CommandRun run = KazeData({"check", "DEFLT.STR", "ONE.IDF"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("ONE.IDF:2: object \"KAZE\" is not in the object bases"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ONE.IDF:3: object \"cub\""), std::string::npos);
+  EXPECT_EQ(run.out.find("ONE.IDF:1:"), std::string::npos);
+  EXPECT_EQ(KazeData({"check", "ONE.IDF"}).status, 0);  // no base given: names are not checked
+}
+
+TEST(CommandLine, HelpDirectoryAndRefusals) {
+  for (const char* sub : {"export-png", "analyse", "check"}) {
+    const CommandRun help = KazeData({sub, "--help"});
+    EXPECT_EQ(help.status, 0) << sub;
+    EXPECT_NE(help.out.find(std::string("kaze-data ") + sub), std::string::npos) << help.out;
+  }
+  EXPECT_EQ(KazeData({}).status, 2);
+  EXPECT_EQ(KazeData({"plot"}).status, 2);
+  EXPECT_EQ(KazeData({"check"}).status, 2);
+  EXPECT_EQ(KazeData({"-C", "/nonexistent/folder", "check", "A.STR"}).status, 2);
+
+  testing::TempWorkspace workspace;
+  std::filesystem::create_directory("lab");
+  std::filesystem::copy_file(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR", "lab/DEFLT.STR");
+  EXPECT_EQ(KazeData({"-C", "lab", "check", "DEFLT.STR"}).status, 0);
+  EXPECT_EQ(KazeData({"check", "-C", "lab", "DEFLT.STR"}).status, 0);
+}
+
+TEST(CommandLine, AnalyseWritesTableCsvAndPlotButNeverOverTheLog) {
+  testing::TempWorkspace workspace;
+  const std::string log =
+      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
+      "is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
+      "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n"
+      "t,EXP,ANNA,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n"
+      "t,EXP,BEN,1,1,1,true,0,y,y,true,900.000,0.90,1,2\r\n"
+      "t,EXP,BEN,2,1,5,true,80,y,y,true,1300.000,1.30,1,2\r\n";
+  workspace.WriteFile("answers.csv", log);
+  const CommandRun run = KazeData({"analyse", "--out", "figures.csv", "--plot", "rt.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Subject ANNA"), std::string::npos);
+  EXPECT_NE(run.out.find("rt = 1000.0 ms + 10.000 ms/deg"), std::string::npos) << run.out;
+  const auto csv = files::ReadWhole("figures.csv");
+  ASSERT_TRUE(csv.has_value());
+  EXPECT_EQ(std::string(csv->begin(), csv->begin() + 7), "series,");
+  const auto png = files::ReadWhole("rt.png");
+  ASSERT_TRUE(png.has_value());
+  ASSERT_GT(png->size(), 1000u);
+  EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
+
+  const CommandRun refused = KazeData({"analyse", "--out", "ANSWERS.CSV"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("never written over"), std::string::npos);
+  const auto after = files::ReadWhole("answers.csv");
+  EXPECT_EQ(std::string(after->begin(), after->end()), log);
+  EXPECT_EQ(KazeData({"analyse", "missing.csv"}).status, 1);
+  workspace.WriteFile("bad.csv", "subject\r\nANNA\r\n");
+  const CommandRun bad = KazeData({"analyse", "bad.csv"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.csv: line 1: no column"), std::string::npos) << bad.err;
+}
+
+}  // namespace
+}  // namespace kaze::labdata

@@ -1,0 +1,296 @@
+// The shipped mental-rotation set: the object base workspace/MROT.STR and its
+// image descriptions workspace/MROT.IDF. The objects are chains of ten cubes
+// whose partners cannot be turned into them, and every one of the 80 views is
+// drawn right by the farthest-first filled drawing and lies inside the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "objects/Drawing.h"
+#include "objects/Flattening.h"
+#include "objects/Geometry.h"
+#include "objects/ObjectBase.h"
+#include "objects/ObjectFile.h"
+#include "platform/Files.h"
+#include "slides/ImageDescriptions.h"
+
+namespace kaze {
+namespace {
+
+std::string Shipped(const char* name) {
+  const auto bytes = files::ReadWhole((std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / name).string());
+  EXPECT_TRUE(bytes.has_value()) << name;
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+ObjectList ShippedObjects(const char* name) {
+  auto parsed = ParseObjectFile(Shipped(name));
+  EXPECT_TRUE(parsed.has_value());
+  return parsed ? std::move(*parsed) : ObjectList{};
+}
+
+using Cell = std::array<int, 3>;
+
+// The grid cells of an object's cubes: the cube is side 2 about its origin.
+std::vector<Cell> Cells(const ObjectDef& def) {
+  std::vector<Cell> cells;
+  for (const PartRef& part : def.Parts) {
+    EXPECT_EQ(part.Name, "cube ");
+    EXPECT_EQ(part.RotX | part.RotY | part.RotZ, 0);
+    Cell c{};
+    const double origin[] = {part.OriginX, part.OriginY, part.OriginZ};
+    for (int i = 0; i < 3; ++i) {
+      c[i] = static_cast<int>(std::lround(origin[i]));  // whole object units
+      EXPECT_EQ(origin[i], c[i]) << def.Name.str();
+    }
+    cells.push_back(c);
+  }
+  return cells;
+}
+
+std::set<Cell> MovedToOrigin(const std::vector<Cell>& cells) {
+  Cell low{cells[0]};
+  for (const Cell& c : cells)
+    for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], c[i]);
+  std::set<Cell> moved;
+  for (const Cell& c : cells) moved.insert({c[0] - low[0], c[1] - low[1], c[2] - low[2]});
+  return moved;
+}
+
+// The 24 turns of the cube grid: signed permutation matrices of determinant 1.
+std::vector<std::array<std::array<int, 3>, 3>> GridRotations() {
+  std::vector<std::array<std::array<int, 3>, 3>> turns;
+  std::array<int, 3> perm{0, 1, 2};
+  do {
+    for (int signs = 0; signs < 8; ++signs) {
+      std::array<std::array<int, 3>, 3> m{};
+      for (int r = 0; r < 3; ++r) m[r][perm[r]] = (signs >> r & 1) ? -1 : 1;
+      const int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                      m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                      m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+      if (det == 1) turns.push_back(m);
+    }
+  } while (std::next_permutation(perm.begin(), perm.end()));
+  return turns;
+}
+
+bool SomeTurnMaps(const std::vector<Cell>& a, const std::vector<Cell>& b) {
+  const std::set<Cell> target = MovedToOrigin(b);
+  for (const auto& m : GridRotations()) {
+    std::vector<Cell> turned;
+    for (const Cell& c : a) {
+      Cell t{};
+      for (int r = 0; r < 3; ++r) t[r] = m[r][0] * c[0] + m[r][1] * c[1] + m[r][2] * c[2];
+      turned.push_back(t);
+    }
+    if (MovedToOrigin(turned) == target) return true;
+  }
+  return false;
+}
+
+std::vector<Cell> Mirrored(std::vector<Cell> cells) {
+  for (Cell& c : cells) c[0] = -c[0];
+  return cells;
+}
+
+int Distance(const Cell& a, const Cell& b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+TEST(ShippedExperiment, TitleAndCubeFirstThenEightObjectsInImageOrder) {
+  const ObjectList objects = ShippedObjects("MROT.STR");
+  const ObjectList deflt = ShippedObjects("DEFLT.STR");
+  ASSERT_EQ(objects.size(), 10u);
+  EXPECT_EQ(*objects[0], *deflt[0]);
+  EXPECT_EQ(*objects[1], *deflt[1]);
+  EXPECT_EQ(objects[1]->Name, "cube ");
+  for (int n = 0; n < 8; ++n) {
+    const ObjectDef& def = *objects[2 + n];
+    EXPECT_EQ(def.Name, "ob" + std::to_string(101 + n));
+    EXPECT_TRUE(def.Vertices.empty() && def.Surfaces.empty());
+    EXPECT_EQ(def.Parts.size(), 10u);
+  }
+  EXPECT_EQ(FormatObjectFile(objects), Shipped("MROT.STR"));  // written as the program writes it
+}
+
+TEST(ShippedExperiment, EachObjectIsABentChainOfTenCubesAndItsPartnerItsMirror) {
+  const ObjectList objects = ShippedObjects("MROT.STR");
+  ASSERT_EQ(objects.size(), 10u);
+  std::vector<std::vector<Cell>> cells;
+  for (int n = 0; n < 8; ++n) cells.push_back(Cells(*objects[2 + n]));
+  for (int n = 0; n < 8; ++n) {
+    const std::vector<Cell>& c = cells[n];
+    SCOPED_TRACE(objects[2 + n]->Name.str());
+    ASSERT_EQ(std::set<Cell>(c.begin(), c.end()).size(), 10u);  // ten distinct cubes
+    std::set<int> axes;
+    int bends = 0;
+    for (std::size_t i = 1; i < c.size(); ++i) {
+      EXPECT_EQ(Distance(c[i - 1], c[i]), 2) << "cubes " << i << " and " << i + 1 << " share no face";
+      const int axis = c[i - 1][0] != c[i][0] ? 0 : c[i - 1][1] != c[i][1] ? 1 : 2;
+      axes.insert(axis);
+      if (i >= 2) {
+        const Cell before{c[i - 1][0] - c[i - 2][0], c[i - 1][1] - c[i - 2][1], c[i - 1][2] - c[i - 2][2]};
+        const Cell now{c[i][0] - c[i - 1][0], c[i][1] - c[i - 1][1], c[i][2] - c[i - 1][2]};
+        bends += before != now;
+      }
+    }
+    EXPECT_EQ(bends, 3);
+    EXPECT_EQ(axes.size(), 3u);  // the arms do not lie in one plane
+    // A chain: each cube touches its neighbours in the list only.
+    for (std::size_t i = 0; i < c.size(); ++i)
+      for (std::size_t j = i + 2; j < c.size(); ++j) EXPECT_NE(Distance(c[i], c[j]), 2) << i << " " << j;
+  }
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(cells[n + 4], Mirrored(cells[n])) << "ob" << 105 + n << " mirrors ob" << 101 + n;
+    EXPECT_FALSE(SomeTurnMaps(cells[n], cells[n + 4])) << "ob" << 101 + n << " turns into its partner";
+    EXPECT_TRUE(SomeTurnMaps(cells[n], cells[n]));  // the check itself finds the identity
+    for (int m = n + 1; m < 4; ++m) {
+      EXPECT_FALSE(SomeTurnMaps(cells[n], cells[m])) << n << " " << m;
+      EXPECT_FALSE(SomeTurnMaps(cells[n], cells[m + 4])) << n << " " << m;
+    }
+  }
+}
+
+ImageDesc Description(const std::vector<ImageDesc>& all, int image) { return all[static_cast<std::size_t>(image - 1)]; }
+
+TEST(ShippedExperiment, EightyDescriptionsOfTenViewsEachWithOneZoomAndPerspective) {
+  const std::vector<ImageDesc> all = ParseImageDescriptions(Shipped("MROT.IDF"));
+  ASSERT_EQ(all.size(), 80u);
+  for (int image = 1; image <= 80; ++image) {
+    const ImageDesc d = Description(all, image);
+    SCOPED_TRACE(image);
+    EXPECT_EQ(d.Object, "ob" + std::to_string(101 + (image - 1) / 10));
+    EXPECT_EQ(d.RotY, 20 * ((image - 1) % 10));
+    EXPECT_EQ(d.Zoom, all[0].Zoom);
+    EXPECT_EQ(d.Perspective, all[0].Perspective);
+    EXPECT_EQ(d.RotX, all[0].RotX);
+    EXPECT_EQ(d.RotZ, 0);
+  }
+  EXPECT_NE(all[0].Zoom, 0.0);  // a fixed zoom: no fitting per view
+  EXPECT_NE(all[0].RotX, 0);    // a tilt that shows the tops of the arms
+}
+
+// One surface as drawn: its mapped corners and their depths, in drawing order.
+struct DrawnSurface {
+  std::vector<std::array<double, 3>> corners;  // screen x, y and the depth Z
+  double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  void Add(const std::array<double, 3>& corner) {
+    corners.push_back(corner);
+    left = std::min(left, corner[0]), right = std::max(right, corner[0]);
+    top = std::min(top, corner[1]), bottom = std::max(bottom, corner[1]);
+  }
+  double Area() const {
+    double twice = 0.0;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const auto& a = corners[i];
+      const auto& b = corners[(i + 1) % corners.size()];
+      twice += a[0] * b[1] - b[0] * a[1];
+    }
+    return std::abs(twice) / 2.0;
+  }
+  bool Covers(double x, double y) const {
+    if (x < left || x > right || y < top || y > bottom) return false;
+    bool inside = false;
+    for (std::size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+      const auto& a = corners[i];
+      const auto& b = corners[j];
+      if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) * (b[0] - a[0]) / (b[1] - a[1])) inside = !inside;
+    }
+    return inside;
+  }
+  // The depth of the plane through the corners at a screen point (parallel projection).
+  double DepthAt(double x, double y) const {
+    const auto& a = corners[0];
+    const auto& b = corners[1];
+    const auto& c = corners[2];
+    const double det = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+    const double u = ((x - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (y - a[1])) / det;
+    const double v = ((b[0] - a[0]) * (y - a[1]) - (x - a[0]) * (b[1] - a[1])) / det;
+    return a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2]);
+  }
+};
+
+// The surfaces in the order the filled drawing takes them (farthest first),
+// mapped as it maps them around the picture's centre at the given zoom.
+std::vector<DrawnSurface> DrawingOrder(const ObjectBase& base, const ObjectDef& def, const ImageDesc& d) {
+  std::vector<Vertex> points = FlattenPoints(base, def, {d.RotX, d.RotY, d.RotZ});
+  std::vector<Vertex> projected;
+  for (const Vertex& p : points) projected.push_back(Project(p, d.Perspective));
+  double min_x = projected[0].X, max_x = min_x, min_y = projected[0].Y, max_y = min_y;
+  for (const Vertex& p : projected) {
+    min_x = std::min(min_x, p.X), max_x = std::max(max_x, p.X);
+    min_y = std::min(min_y, p.Y), max_y = std::max(max_y, p.Y);
+  }
+  const double centre = (10 + 304) / 2.0, mid_x = (min_x + max_x) / 2, mid_y = (min_y + max_y) / 2;
+  std::vector<DrawnSurface> order;
+  while (!points.empty()) {
+    const std::size_t first = FarthestSurfacePosition(points) - 1;
+    std::size_t end = first + 1;
+    while (end < points.size() && !SameVertex(points[end], points[first])) ++end;
+    DrawnSurface surface;
+    for (std::size_t i = first; i < end; ++i) {
+      const Vertex p = Project(points[i], d.Perspective);
+      surface.Add({centre + d.Zoom * (p.X - mid_x), centre - d.Zoom * (p.Y - mid_y), points[i].Z});
+    }
+    order.push_back(std::move(surface));
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(first),
+                 points.begin() + static_cast<std::ptrdiff_t>(std::min(end + 1, points.size())));
+  }
+  return order;
+}
+
+TEST(ShippedExperiment, EveryViewLiesInThePictureAndNoFarFaceIsPaintedOverANearOne) {
+  ObjectBase base;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace");
+  ASSERT_TRUE(base.Load("MROT"));
+  std::filesystem::current_path(previous);
+  const std::vector<ImageDesc> all = ParseImageDescriptions(Shipped("MROT.IDF"));
+  ASSERT_EQ(all.size(), 80u);
+  ASSERT_EQ(all[0].Perspective, 0.0);  // the depth test below takes a parallel projection
+  for (int image = 1; image <= 80; ++image) {
+    SCOPED_TRACE("image " + std::to_string(image));
+    const ImageDesc d = Description(all, image);
+    const ObjectDef& def = *base.At(base.PositionOf(d.Object.str()));
+    const std::vector<DrawnSurface> order = DrawingOrder(base, def, d);
+    ASSERT_EQ(order.size(), 60u);
+    for (const DrawnSurface& s : order)
+      for (const auto& corner : s.corners) {
+        EXPECT_GE(corner[0], 10.0);
+        EXPECT_LT(corner[0], 305.0);
+        EXPECT_GE(corner[1], 10.0);
+        EXPECT_LT(corner[1], 305.0);
+      }
+    // At every pixel the surface drawn last must be the nearest one there.
+    // Surfaces seen edge on cover no pixel; their outline falls on true edges.
+    std::vector<const DrawnSurface*> drawn;
+    for (const DrawnSurface& s : order)
+      if (s.Area() >= 1.0) drawn.push_back(&s);
+    int wrong = 0;
+    for (int py = 10; py <= 304; ++py) {
+      for (int px = 10; px <= 304; ++px) {
+        const double x = px + 0.5, y = py + 0.5;
+        double nearest = -1e9, last = 0.0;
+        bool covered = false;
+        for (const DrawnSurface* s : drawn) {
+          if (!s->Covers(x, y)) continue;
+          const double depth = s->DepthAt(x, y);
+          nearest = std::max(nearest, depth);
+          last = depth;
+          covered = true;
+        }
+        wrong += covered && last < nearest - 0.05;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kaze
