@@ -6,8 +6,27 @@
 # time the process spends in fsync (from strace, on a last run).
 set -eu
 build=$1
+build_dir=$(cd "$build" && pwd)
 runs=${2:-5}
+top=$(cd "$(dirname "$0")/.." && pwd)
 program="$build/bench/make_images/kaze_make_images_bench"
+
+# The workstation itself, headless: the shipped experiment's object base (eight
+# objects of ten cubes, 60 faces each) and its 80 description lines (fixed zoom).
+i=0
+while [ "$i" -lt "$runs" ]; do
+  scratch=$(mktemp -d)
+  cp "$top/workspace/DEFLT.STR" "$top/workspace/MROT.STR" "$top/workspace/MROT.IDF" "$scratch/"
+  printf 'x13MROT<Enter>022MROT<Enter>00<Space>' >"$scratch/keys.txt"
+  start=$(date +%s%N)
+  (cd "$scratch" && KAZE_VIDEO=headless KAZE_KEYS=keys.txt "$build_dir/kaze" >/dev/null)
+  end=$(date +%s%N)
+  echo "kaze run $((i + 1)): whole process $(( (end - start) / 1000000 )) ms, $(ls "$scratch/images" | wc -l) images"
+  rm -rf "$scratch"
+  i=$((i + 1))
+done
+
+# The bench driver: the same making, with the program's own split of one step.
 i=0
 while [ "$i" -lt "$runs" ]; do
   scratch=$(mktemp -d)
