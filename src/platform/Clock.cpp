@@ -1,11 +1,17 @@
 #include "platform/Clock.h"
 
+#include <time.h>
+
 #include <ctime>
 
 namespace kaze {
 
 MonoTime MonotonicNow() {
-  return std::chrono::duration_cast<MonoTime>(std::chrono::steady_clock::now().time_since_epoch());
+  // CLOCK_MONOTONIC itself, not whatever the library's steady clock is, so that
+  // the logged onset_ns and key_ns compare with other processes' readings.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 TimeOfDay CurrentTimeOfDay() {

@@ -6,7 +6,9 @@
 
 namespace kaze {
 
-// Monotonic time since an arbitrary start, in nanoseconds.
+// Monotonic time in nanoseconds: the readings of CLOCK_MONOTONIC, so that
+// another process (a benchmark, a recording device's driver) can put its own
+// events on the same time line as the answers.
 using MonoTime = std::chrono::nanoseconds;
 
 MonoTime MonotonicNow();

@@ -1,11 +1,19 @@
 #include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+extern char** environ;
 
 namespace kaze::testing {
 
@@ -31,6 +39,57 @@ ProgramResult RunHeadless(const std::filesystem::path& directory, std::string_vi
   result.out = FileText(out);
   result.err = FileText(err);
   return result;
+}
+
+HeadlessRun::HeadlessRun(const std::filesystem::path& directory, std::string_view key_script,
+                         const std::vector<std::string>& environment) {
+  std::ofstream(directory / "keys.txt", std::ios::binary) << key_script;
+  // Everything the child needs is built before fork: after it, only calls that
+  // are safe in a child of a possibly threaded parent.
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (!text.starts_with("KAZE_")) entries.emplace_back(text);
+  }
+  entries.emplace_back("KAZE_VIDEO=headless");
+  entries.emplace_back("KAZE_KEYS=keys.txt");
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string binary = KAZE_BINARY;
+  const std::string place = directory.string();
+  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid_ == 0) {
+    if (chdir(place.c_str()) != 0) _exit(127);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(binary.c_str(), argv, envp.data());
+    _exit(127);
+  }
+}
+
+HeadlessRun::~HeadlessRun() {
+  if (pid_ > 0) Kill();
+}
+
+void HeadlessRun::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);  // an ended but unreaped child is still ours: no other process is hit
+  Wait();
+}
+
+int HeadlessRun::Wait() {
+  if (pid_ > 0) {
+    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 }  // namespace kaze::testing

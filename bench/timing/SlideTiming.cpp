@@ -1,0 +1,450 @@
+// Whole-process benchmark of answer-time accuracy: runs the real program in its
+// SDL window on the X display of $DISPLAY (bench/slide-timing.sh starts Xvfb),
+// with a slide base of many slides written directly into a scratch workspace,
+// and answers every slide with a key event sent through the X test extension
+// at a known CLOCK_MONOTONIC time: 100-400 ms (random) after the previous
+// answer's row appeared in answers.csv, so the slide is on screen by then.
+// One slide in the middle is left waiting for a while to measure the
+// program's CPU use while a subject thinks. From answers.csv it reports
+//   - the key time stamp's error |key_ns - time sent|: median, p99, maximum;
+//   - rows whose stored_time is not (key_ns - onset_ns) rounded to the nearest
+//     hundredth, half up, computed here on whole nanoseconds;
+//   - from an answer key to the next slide on screen (onset_ns of slide n+1 -
+//     key_ns of slide n): median, p99, maximum;
+//   - the program's CPU while a slide waits for the answer.
+// The program's monotonic clock is CLOCK_MONOTONIC (platform/Clock.cpp), so
+// the times of both processes are on one clock.
+//
+// Usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED]]]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "experiment/AnswerLog.h"
+#include "platform/PictureBlock.h"
+#include "slides/SlideBase.h"
+#include "slides/SlideFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kImages = 80;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+constexpr std::int64_t kNsPerHundredth = 10'000'000;
+constexpr const char* kSubject = "bench";
+constexpr const char* kBaseName = "BENCH";
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::fprintf(stderr, "kaze_slide_timing: %s\n", why.c_str());
+  std::exit(1);
+}
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+void SleepUntil(std::int64_t at_ns) {
+  const timespec at{static_cast<time_t>(at_ns / 1'000'000'000), static_cast<long>(at_ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+void SleepFor(std::int64_t ns) { SleepUntil(MonotonicNs() + ns); }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out) Fail("cannot write " + path.string());
+}
+
+// A picture block with a pattern of its own per image number.
+std::string Picture(int number) {
+  std::string block(kaze::kPictureBlockSize, '\0');
+  block[0] = block[2] = static_cast<char>((kaze::kPictureSide - 1) & 0xFF);
+  block[1] = block[3] = static_cast<char>((kaze::kPictureSide - 1) >> 8);
+  for (std::size_t i = 4; i + 2 < block.size(); ++i) {
+    block[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(number) * 13 + i / 148) & 0xFF);
+  }
+  return block;
+}
+
+// DEFLT.STR, the images and BENCH.SLD with `slides` slides pairing the images.
+void PrepareWorkspace(const fs::path& dir, int slides) {
+  fs::create_directories(dir / "images");
+  fs::copy_file(fs::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR", dir / "DEFLT.STR",
+                fs::copy_options::overwrite_existing);
+  for (int n = 1; n <= kImages; ++n) WriteBytes(dir / "images" / ("IMA." + std::to_string(n)), Picture(n));
+  kaze::SlideList list;
+  for (int i = 0; i < slides; ++i) {
+    auto slide = std::make_unique<kaze::Slide>();
+    slide->Image1 = static_cast<std::int16_t>(i % kImages + 1);
+    slide->Image2 = static_cast<std::int16_t>((i * 7 + 3) % kImages + 1);
+    slide->Text = "Do the two pictures show the same object?";
+    slide->Correct = i % 2 ? 'y' : 'n';
+    list.push_back(std::move(slide));
+  }
+  WriteBytes(dir / kaze::SlideFileName(kBaseName), kaze::FormatSlideFile(list, ""));
+}
+
+// The program in its own process, in the scratch directory.
+pid_t StartProgram(const fs::path& binary, const fs::path& dir) {
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork failed");
+  if (pid > 0) return pid;
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || err < 0) _exit(127);
+  dup2(out, 1);
+  dup2(err, 2);
+  unsetenv("KAZE_VIDEO");
+  unsetenv("KAZE_KEYS");
+  unsetenv("KAZE_FULLSCREEN");
+  unsetenv("KAZE_EXAMINER_KEY");
+  unsetenv("KAZE_EXAMINER_PASSWORD");
+  setenv("KAZE_SCALE", "1", 1);
+  execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// ---------------------------------------------------------------------------
+// The X side: the window and the keys.
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+std::optional<Window> FindWindow(Display* display, Window under, const char* name) {
+  char* window_name = nullptr;
+  if (XFetchName(display, under, &window_name) && window_name != nullptr) {
+    const bool match = std::string(window_name) == name;
+    XFree(window_name);
+    if (match) return under;
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(display, children[i], name);
+  if (children) XFree(children);
+  return found;
+}
+
+// Waits for the program's window to be on screen and gives it the keyboard.
+void FocusProgramWindow(Display* display, pid_t program) {
+  const std::int64_t give_up = MonotonicNs() + 20'000 * kNsPerMs;
+  while (MonotonicNs() < give_up) {
+    if (waitpid(program, nullptr, WNOHANG) == program) Fail("the program ended before its window appeared");
+    if (const auto window = FindWindow(display, DefaultRootWindow(display), "LumiveraKAZE")) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, *window, &attributes) && attributes.map_state == IsViewable) {
+        XWarpPointer(display, None, *window, 0, 0, 0, 0, 100, 100);
+        XSetInputFocus(display, *window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        SleepFor(500 * kNsPerMs);  // the program reaches its title animation
+        return;
+      }
+    }
+    SleepFor(50 * kNsPerMs);
+  }
+  Fail("the program's window did not appear");
+}
+
+class Keyboard {
+ public:
+  explicit Keyboard(Display* display) : display_(display) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) Fail("the X server has no XTEST");
+  }
+
+  // Presses and releases the key of `c` (Enter for '\r'); returns the
+  // monotonic time just before the press was queued to the server.
+  std::int64_t Type(char c) {
+    const bool shifted = c >= 'A' && c <= 'Z';
+    KeySym symbol = 0;
+    if (c == '\r') symbol = XK_Return;
+    else if (c == ' ') symbol = XK_space;
+    else if (c == '/') symbol = XK_slash;
+    else if (shifted) symbol = XK_a + (c - 'A');
+    else if (c >= 'a' && c <= 'z') symbol = XK_a + (c - 'a');
+    else if (c >= '0' && c <= '9') symbol = XK_0 + (c - '0');
+    else Fail(std::string("no key for ") + c);
+    const KeyCode code = XKeysymToKeycode(display_, symbol);
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    if (shifted) {
+      XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+      XFlush(display_);
+    }
+    const std::int64_t sent = MonotonicNs();
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XFlush(display_);
+    last_flush_ns_ = MonotonicNs() - sent;
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    XFlush(display_);
+    return sent;
+  }
+
+  // Keys that need no timing, a little apart.
+  void TypeSlowly(const std::string& text) {
+    for (const char c : text) {
+      Type(c);
+      SleepFor(120 * kNsPerMs);
+    }
+  }
+
+  std::int64_t LastFlushNs() const { return last_flush_ns_; }
+
+ private:
+  Display* display_;
+  std::int64_t last_flush_ns_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Watching answers.csv grow.
+
+class LogWatch {
+ public:
+  explicit LogWatch(const fs::path& dir) : file_(dir / kaze::kAnswerLogFile) {
+    inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (inotify_ < 0 || inotify_add_watch(inotify_, dir.c_str(), IN_MODIFY | IN_CREATE) < 0) {
+      Fail("inotify failed");
+    }
+  }
+  ~LogWatch() { close(inotify_); }
+  LogWatch(const LogWatch&) = delete;
+  LogWatch& operator=(const LogWatch&) = delete;
+
+  // Blocks until the log holds `rows` answer rows; the time it saw them.
+  std::int64_t WaitForRows(std::size_t rows, pid_t program) {
+    const std::int64_t give_up = MonotonicNs() + 30'000 * kNsPerMs;
+    while (Rows() < rows) {
+      if (MonotonicNs() > give_up) Fail("no new row in answers.csv for 30 s");
+      if (waitpid(program, nullptr, WNOHANG) == program) Fail("the program ended during the test");
+      pollfd watch{inotify_, POLLIN, 0};
+      if (poll(&watch, 1, 100) > 0) {
+        char events[4096];
+        while (read(inotify_, events, sizeof events) > 0) {
+        }
+      }
+    }
+    return MonotonicNs();
+  }
+
+ private:
+  // Complete lines after the header.
+  std::size_t Rows() {
+    const std::string text = ReadText(file_);
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    return lines == 0 ? 0 : lines - 1;
+  }
+
+  fs::path file_;
+  int inotify_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// CPU of the program: ticks from /proc/<pid>/stat, and nanoseconds on a CPU
+// from every thread's schedstat for a finer figure.
+
+struct CpuSample {
+  std::int64_t at_ns = 0;
+  std::int64_t ticks = 0;
+  std::int64_t run_ns = 0;
+};
+
+CpuSample SampleCpu(pid_t pid) {
+  CpuSample sample;
+  sample.at_ns = MonotonicNs();
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  const std::string stat = ReadText(proc / "stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) sample.ticks += std::stoll(field);  // utime, stime
+  }
+  for (const auto& task : fs::directory_iterator(proc / "task")) {
+    std::istringstream schedstat(ReadText(task.path() / "schedstat"));
+    std::int64_t run = 0;
+    if (schedstat >> run) sample.run_ns += run;
+  }
+  return sample;
+}
+
+// ---------------------------------------------------------------------------
+// The figures.
+
+std::int64_t Percentile(std::vector<std::int64_t> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  // Nearest rank.
+  auto rank = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size()) + 0.999999);
+  rank = std::clamp<std::size_t>(rank, 1, values.size());
+  return values[rank - 1];
+}
+
+double Ms(std::int64_t ns) { return static_cast<double>(ns) / kNsPerMs; }
+
+// "1.23" -> 123; the stored time as the file has it, read digit by digit.
+std::int64_t Hundredths(const std::string& text) {
+  const auto point = text.find('.');
+  if (point == std::string::npos || text.size() != point + 3) Fail("stored_time not with 2 decimals: " + text);
+  return std::stoll(text.substr(0, point)) * 100 + std::stoll(text.substr(point + 1));
+}
+
+std::int64_t RoundedHundredths(std::int64_t from_ns, std::int64_t to_ns) {
+  if (to_ns <= from_ns) return 0;
+  const std::int64_t ns = to_ns - from_ns;
+  return ns / kNsPerHundredth + (ns % kNsPerHundredth >= kNsPerHundredth / 2 ? 1 : 0);
+}
+
+std::size_t Column(std::string_view name) {
+  for (std::size_t i = 0; i < kaze::kAnswerLogColumnCount; ++i) {
+    if (kaze::kAnswerLogColumns[i] == name) return i;
+  }
+  Fail("no column " + std::string(name));
+}
+
+const char* Verdict(bool met) { return met ? "goal met" : "GOAL MISSED"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED]]]\n");
+    return 2;
+  }
+  const fs::path binary = fs::absolute(argv[1]);
+  const fs::path dir = fs::absolute(argv[2]);
+  const int slides = argc > 3 ? std::atoi(argv[3]) : 1000;
+  const int idle_seconds = argc > 4 ? std::atoi(argv[4]) : 10;
+  const unsigned seed = argc > 5 ? static_cast<unsigned>(std::atol(argv[5])) : std::random_device{}();
+  if (slides < 2) Fail("at least 2 slides");
+  const int idle_slide = slides / 2;  // 1-based: this slide waits idle_seconds for its answer
+
+  PrepareWorkspace(dir, slides);
+  DisplayPtr display(XOpenDisplay(nullptr));
+  if (!display) Fail("cannot open the X display (DISPLAY)");
+  Keyboard keyboard(display.get());
+  LogWatch log(dir);
+
+  const pid_t program = StartProgram(binary, dir);
+  FocusProgramWindow(display.get(), program);
+  // Past the title, slide management, load BENCH, back, slide show, the subject.
+  keyboard.TypeSlowly(std::string("x26") + kBaseName + "\r03" + kSubject + "\r");
+  SleepFor(1000 * kNsPerMs);  // the first slide has no row before it to wait for
+
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::int64_t> delay_ms(100, 400);
+  const std::string answer_keys = "ynz/";
+  std::vector<std::int64_t> sent(static_cast<std::size_t>(slides));
+  std::int64_t longest_flush_ns = 0;
+  CpuSample idle_start, idle_end;
+  for (int n = 1; n <= slides; ++n) {
+    const std::int64_t row_seen = n == 1 ? MonotonicNs() : log.WaitForRows(static_cast<std::size_t>(n - 1), program);
+    if (n == idle_slide) {
+      SleepFor(1000 * kNsPerMs);
+      idle_start = SampleCpu(program);
+      SleepFor(std::int64_t{idle_seconds} * 1000 * kNsPerMs);
+      idle_end = SampleCpu(program);
+    } else {
+      SleepUntil(row_seen + delay_ms(random) * kNsPerMs);
+    }
+    sent[static_cast<std::size_t>(n - 1)] = keyboard.Type(answer_keys[static_cast<std::size_t>(n) % answer_keys.size()]);
+    longest_flush_ns = std::max(longest_flush_ns, keyboard.LastFlushNs());
+  }
+  log.WaitForRows(static_cast<std::size_t>(slides), program);
+  // The examiner: key, password, no save, the summary, no 1guy; then goodbye.
+  SleepFor(200 * kNsPerMs);
+  keyboard.TypeSlowly("XKELP\rnxn0 ");
+  int status = 0;
+  const std::int64_t give_up = MonotonicNs() + 20'000 * kNsPerMs;
+  while (waitpid(program, &status, WNOHANG) != program) {
+    if (MonotonicNs() > give_up) {
+      kill(program, SIGKILL);
+      waitpid(program, &status, 0);
+      Fail("the program did not end after the examiner's keys");
+    }
+    SleepFor(50 * kNsPerMs);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program did not end with exit code 0");
+
+  const auto rows = kaze::ParseAnswerLog(ReadText(dir / kaze::kAnswerLogFile));
+  if (!rows) Fail("answers.csv does not parse: " + rows.error());
+  if (rows->size() != static_cast<std::size_t>(slides)) Fail("answers.csv has " + std::to_string(rows->size()) + " rows");
+  const std::size_t onset_column = Column("onset_ns"), key_column = Column("key_ns");
+  const std::size_t stored_column = Column("stored_time"), slide_column = Column("slide");
+  std::vector<std::int64_t> errors, next_slide;
+  std::int64_t early_keys = 0, mismatches = 0, most_negative = 0;
+  std::int64_t previous_key = 0;
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    const auto& row = (*rows)[i];
+    if (std::stoll(row[slide_column]) != static_cast<std::int64_t>(i + 1)) Fail("rows out of order");
+    const std::int64_t onset = std::stoll(row[onset_column]);
+    const std::int64_t key = std::stoll(row[key_column]);
+    const std::int64_t error = key - sent[i];
+    most_negative = std::min(most_negative, error);
+    errors.push_back(std::abs(error));
+    if (sent[i] < onset) ++early_keys;
+    if (Hundredths(row[stored_column]) != RoundedHundredths(onset, key)) ++mismatches;
+    if (i > 0) next_slide.push_back(onset - previous_key);
+    previous_key = key;
+  }
+
+  const double idle_wall = static_cast<double>(idle_end.at_ns - idle_start.at_ns);
+  const double cpu_ticks_percent =
+      100.0 * static_cast<double>(idle_end.ticks - idle_start.ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
+      (idle_wall / 1e9);
+  const double cpu_run_percent = 100.0 * static_cast<double>(idle_end.run_ns - idle_start.run_ns) / idle_wall;
+
+  std::printf("slides answered: %d (seed %u), key delays 100-400 ms after the previous row\n", slides, seed);
+  std::printf("key time stamp error |key_ns - sent|: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
+              Ms(Percentile(errors, 50)), Ms(Percentile(errors, 99)), Ms(Percentile(errors, 100)),
+              Verdict(Percentile(errors, 50) <= kNsPerMs && Percentile(errors, 99) <= 2 * kNsPerMs));
+  std::printf("  most negative key_ns - sent: %.3f ms; keys sent before their slide's onset: %lld; "
+              "longest XFlush of a key: %.3f ms\n",
+              Ms(most_negative), static_cast<long long>(early_keys), Ms(longest_flush_ns));
+  std::printf("stored_time differing from (key_ns - onset_ns) rounded half up to 0.01 s: %lld of %zu  (%s)\n",
+              static_cast<long long>(mismatches), rows->size(), Verdict(mismatches == 0));
+  std::printf("answer key to next slide on screen: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
+              Ms(Percentile(next_slide, 50)), Ms(Percentile(next_slide, 99)), Ms(Percentile(next_slide, 100)),
+              Verdict(Percentile(next_slide, 99) * 6 <= 100 * kNsPerMs));  // 16.7 ms
+  std::printf("CPU while slide %d waited %.1f s: %.3f %% (on-CPU time of all threads), %.2f %% (/proc stat ticks)  (%s)\n",
+              idle_slide, idle_wall / 1e9, cpu_run_percent, cpu_ticks_percent,
+              Verdict(cpu_run_percent < 1.0 && cpu_ticks_percent < 1.0));
+  return 0;
+}
