@@ -1,6 +1,7 @@
 #include "workshop/SlideManagement.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/NumberFormat.h"
@@ -101,12 +102,16 @@ void LoadSlideBase(Workstation& ws) {
       ShortName::kMaxLength));
   // An empty name would empty the slide base, unsaved slides and answers included.
   if (!typed.empty()) {
+    std::optional<OptionsFileError> options_refused;
     for (std::size_t n = FilesBeginningWith(kSlideBaseMask, typed); n > 0; --n) {
-      if (const auto loaded = ws.slides.Load(typed); !loaded) {
+      const auto loaded = ws.slides.Load(typed);
+      if (!loaded) {
         ShowMessage(screen, loaded.error().Describe());  // the slide base stays as it was
         break;
       }
+      options_refused = loaded->options_refused;  // said once, not once per load
     }
+    if (options_refused) ShowMessage(screen, options_refused->Describe());
   }
   screen.LastKey = '5';
 }
