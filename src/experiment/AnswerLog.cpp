@@ -139,6 +139,14 @@ class CsvReader {
   std::vector<CsvRecord> records_;
 };
 
+// A row written before the last four columns: every session then showed the
+// measured slides in file order with the standard keys.
+void CompleteFirstFormRow(CsvRecord& row) {
+  constexpr std::size_t kSlideColumn = 3;
+  const std::string slide = row[kSlideColumn];
+  row.insert(row.end(), {"measured", slide, "", "standard"});
+}
+
 }  // namespace
 
 std::string AnswerLogHeader() {
@@ -164,6 +172,10 @@ std::string AnswerLogRow(const AnswerRow& row) {
       FormatFixed(row.stored_time, 3, 2),
       FormatInteger(row.onset.count()),
       FormatInteger(row.key.count()),
+      row.practice ? "practice" : "measured",
+      FormatInteger(row.trial),
+      row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
+      row.keys_swapped ? "swapped" : "standard",
   });
 }
 
@@ -199,11 +211,17 @@ Expected<std::vector<CsvRecord>, std::string> ParseAnswerLog(std::string_view te
   if (!records) return records;
   if (records->empty()) return std::vector<CsvRecord>{};
   const CsvRecord header(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns));
-  if (records->front() != header) return Unexpected(std::string("record 1: not the answer log's header row"));
+  const CsvRecord first_header(std::begin(kAnswerLogColumns), std::begin(kAnswerLogColumns) + kFirstLogColumnCount);
+  const bool first_form = records->front() == first_header;
+  if (!first_form && records->front() != header) {
+    return Unexpected(std::string("record 1: not the answer log's header row"));
+  }
   for (std::size_t i = 1; i < records->size(); ++i) {
-    if ((*records)[i].size() != kAnswerLogColumnCount) {
+    CsvRecord& row = (*records)[i];
+    if (first_form && row.size() == kFirstLogColumnCount) CompleteFirstFormRow(row);
+    if (row.size() != kAnswerLogColumnCount) {
       return Unexpected("record " + FormatInteger(static_cast<std::int64_t>(i + 1)) + ": " +
-                        FormatInteger(static_cast<std::int64_t>((*records)[i].size())) + " fields instead of " +
+                        FormatInteger(static_cast<std::int64_t>(row.size())) + " fields instead of " +
                         FormatInteger(static_cast<std::int64_t>(kAnswerLogColumnCount)));
     }
   }
