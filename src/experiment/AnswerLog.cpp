@@ -36,11 +36,6 @@ std::string JoinRow(const std::vector<std::string>& fields) {
   return row + std::string(kRowEnd);
 }
 
-std::string TrimTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
 std::string KeyText(char key) { return key == static_cast<char>(keys::kEsc) ? "ESC" : std::string(1, key); }
@@ -149,6 +144,11 @@ void CompleteFirstFormRow(CsvRecord& row) {
 
 }  // namespace
 
+std::string LoggedName(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return std::string(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 std::string AnswerLogHeader() {
   return JoinRow(std::vector<std::string>(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns)));
 }
@@ -159,7 +159,7 @@ std::string AnswerLogRow(const AnswerRow& row) {
   return JoinRow({
       row.session_started,
       row.slide_base,
-      TrimTrailingBlanks(row.subject),
+      LoggedName(row.subject),
       FormatInteger(row.slide),
       FormatInteger(row.image1),
       FormatInteger(row.image2),

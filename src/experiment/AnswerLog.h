@@ -49,6 +49,9 @@ constexpr std::string_view kAnswerLogColumns[] = {
 constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
 constexpr std::size_t kFirstLogColumnCount = 15;
 
+// A subject's name as the log has it: without its trailing blanks.
+std::string LoggedName(std::string_view name);
+
 // The header row, CR LF included.
 std::string AnswerLogHeader();
 
