@@ -159,7 +159,7 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
 std::string OptionsStatusText(const ExperimentOptions& options) {
   std::string text;
   const auto add = [&text](std::string_view token) { text += (text.empty() ? "" : " ") + std::string(token); };
-  if (options.order == SlideOrder::kShuffled) add("Shuf");
+  if (options.order == SlideOrder::kShuffled) add("Rnd");
   if (options.practice > 0) {
     add("P" + FormatInteger(static_cast<std::int64_t>(options.practice)) + (options.feedback ? "F" : ""));
   }

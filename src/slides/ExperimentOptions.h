@@ -55,8 +55,8 @@ Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string
 Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_view base_name,
                                                                     std::size_t slide_count);
 
-// The options as one line of the status panel (at most 13 characters for a
-// practice count below 100): "Shuf" for a shuffled order, "P" + the practice
+// The options as one line of the status panel (at most 12 characters, the
+// panel's width, for a practice count below 100): "Rnd" for a shuffled order, "P" + the practice
 // count with "F" after it when practice answers get feedback, "Alt" for
 // alternating answer keys, separated by blanks; empty when every option is
 // at its default.
