@@ -36,11 +36,6 @@ std::string JoinRow(const std::vector<std::string>& fields) {
   return row + std::string(kRowEnd);
 }
 
-std::string TrimTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
 std::string KeyText(char key) { return key == static_cast<char>(keys::kEsc) ? "ESC" : std::string(1, key); }
@@ -139,7 +134,20 @@ class CsvReader {
   std::vector<CsvRecord> records_;
 };
 
+// A row written before the last four columns: every session then showed the
+// measured slides in file order with the standard keys.
+void CompleteFirstFormRow(CsvRecord& row) {
+  constexpr std::size_t kSlideColumn = 3;
+  const std::string slide = row[kSlideColumn];
+  row.insert(row.end(), {"measured", slide, "", "standard"});
+}
+
 }  // namespace
+
+std::string LoggedName(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return std::string(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
 
 std::string AnswerLogHeader() {
   return JoinRow(std::vector<std::string>(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns)));
@@ -151,7 +159,7 @@ std::string AnswerLogRow(const AnswerRow& row) {
   return JoinRow({
       row.session_started,
       row.slide_base,
-      TrimTrailingBlanks(row.subject),
+      LoggedName(row.subject),
       FormatInteger(row.slide),
       FormatInteger(row.image1),
       FormatInteger(row.image2),
@@ -164,6 +172,10 @@ std::string AnswerLogRow(const AnswerRow& row) {
       FormatFixed(row.stored_time, 3, 2),
       FormatInteger(row.onset.count()),
       FormatInteger(row.key.count()),
+      row.practice ? "practice" : "measured",
+      FormatInteger(row.trial),
+      row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
+      row.keys_swapped ? "swapped" : "standard",
   });
 }
 
@@ -199,11 +211,17 @@ Expected<std::vector<CsvRecord>, std::string> ParseAnswerLog(std::string_view te
   if (!records) return records;
   if (records->empty()) return std::vector<CsvRecord>{};
   const CsvRecord header(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns));
-  if (records->front() != header) return Unexpected(std::string("record 1: not the answer log's header row"));
+  const CsvRecord first_header(std::begin(kAnswerLogColumns), std::begin(kAnswerLogColumns) + kFirstLogColumnCount);
+  const bool first_form = records->front() == first_header;
+  if (!first_form && records->front() != header) {
+    return Unexpected(std::string("record 1: not the answer log's header row"));
+  }
   for (std::size_t i = 1; i < records->size(); ++i) {
-    if ((*records)[i].size() != kAnswerLogColumnCount) {
+    CsvRecord& row = (*records)[i];
+    if (first_form && row.size() == kFirstLogColumnCount) CompleteFirstFormRow(row);
+    if (row.size() != kAnswerLogColumnCount) {
       return Unexpected("record " + FormatInteger(static_cast<std::int64_t>(i + 1)) + ": " +
-                        FormatInteger(static_cast<std::int64_t>((*records)[i].size())) + " fields instead of " +
+                        FormatInteger(static_cast<std::int64_t>(row.size())) + " fields instead of " +
                         FormatInteger(static_cast<std::int64_t>(kAnswerLogColumnCount)));
     }
   }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,24 @@ struct AnswerRow {
   double stored_time = 0;   // seconds, the value written to the ".SLD" file
   MonoTime onset{};         // the slide's first presentation, monotonic clock
   MonoTime key{};           // the key event's time stamp, same clock
+  bool practice = false;    // a practice slide: logged here only, never stored in the base
+  int trial = 0;            // 1-based position in the session's presentation order
+  std::optional<std::int64_t> order_seed;  // the seed of a shuffled order (never negative); none for file order
+  bool keys_swapped = false;                // "z" meant yes and "/" no for this subject
 };
 
-// The columns, in order, as the header row names them.
+// The columns, in order, as the header row names them. The last four came
+// with the experiment options; a log begun before them has the first fifteen.
 constexpr std::string_view kAnswerLogColumns[] = {
     "session_started", "slide_base", "subject",    "slide",       "image1",
     "image2",          "same_object", "angle_deg", "correct_key", "answer_key",
-    "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns"};
+    "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns",
+    "phase",           "trial",       "order_seed", "key_map"};
 constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
+constexpr std::size_t kFirstLogColumnCount = 15;
+
+// A subject's name as the log has it: without its trailing blanks.
+std::string LoggedName(std::string_view name);
 
 // The header row, CR LF included.
 std::string AnswerLogHeader();
@@ -89,7 +100,12 @@ using CsvRecord = std::vector<std::string>;
 Expected<std::vector<CsvRecord>, std::string> ParseCsv(std::string_view text);
 
 // The rows of an answer log after its header: an error unless the text parses,
-// the first record is the header and every row has all the columns. Text after
+// the first record is the header and every row has all the columns. A log
+// begun before the last four columns has the first fifteen in its header; its
+// rows may have fifteen fields (written before) or all of them (appended
+// since). Every row comes back with all the columns: an old row gets what was
+// true of every session then: phase measured, trial = slide (file order), no
+// order_seed, key_map standard. Text after
 // the last CR LF is the piece of a row whose write was cut short by a kill or a
 // power cut (every row ends in CR LF, and no field of ours holds one); it is no
 // row and is left out. An empty log has no rows.

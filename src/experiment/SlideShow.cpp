@@ -6,6 +6,7 @@
 
 #include "experiment/AnswerLog.h"
 #include "experiment/Reports.h"
+#include "experiment/SessionPlan.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "shell/ImagePanes.h"
@@ -20,6 +21,14 @@ constexpr std::string_view kNamePrompt = "Give a short name (max5char) for the s
 constexpr std::string_view kSlideTitle = "Look at the pictures and answer the question    (F1=Help) ";
 constexpr std::string_view kSlideHelp =
     "Use the keys 'y', 'n', to answer the question, 'q' to quit the test.   ";
+// Under alternating answer keys the help says which end of the bottom row means yes.
+constexpr std::string_view kStandardKeysHelp =
+    "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test.   ";
+constexpr std::string_view kSwappedKeysHelp =
+    "Use the keys 'y' or 'z' for yes, 'n' or '/' for no, to answer the question, 'q' to quit the test.   ";
+constexpr std::string_view kCorrect = "Correct";
+constexpr std::string_view kWrong = "Wrong";
+constexpr MonoTime kFeedbackTime = std::chrono::milliseconds(800);
 constexpr std::string_view kClosing = "Thank you for taking the test.\rPlease call the examinator. ";
 constexpr std::string_view kPasswordPrompt = "Password: ";
 constexpr std::size_t kPasswordLength = 4;
@@ -29,11 +38,17 @@ bool IsAnswerKey(char key) {
 }
 bool EndsTest(char key) { return key == keys::kEsc || key == 'q'; }
 
-// The two keys at the ends of the bottom row: left no, right yes.
-char Mapped(char key) {
-  if (key == 'z') return 'n';
-  if (key == '/') return 'y';
+// The two keys at the ends of the bottom row: left no, right yes (swapped:
+// left yes, right no).
+char Mapped(char key, bool swapped) {
+  if (key == 'z') return swapped ? 'y' : 'n';
+  if (key == '/') return swapped ? 'n' : 'y';
   return key;
+}
+
+std::string_view SlideHelp(const SlideBase& slides, const SessionPlan& plan) {
+  if (slides.Options.answer_keys == AnswerKeys::kFixed) return kSlideHelp;
+  return plan.keys_swapped ? kSwappedKeysHelp : kStandardKeysHelp;
 }
 
 // Every image the slides name must be readable before a subject sits down:
@@ -56,6 +71,7 @@ struct Session {
   ShortName subject;
   std::string started;
   AnswerLog log;
+  SessionPlan plan;
 };
 
 // The slide's panes, the second loaded first and shown last, then the question
@@ -67,7 +83,7 @@ struct Answered {
   MonoTime key_at{};
 };
 
-Answered PresentSlide(Workstation& ws, const Slide& slide, int counter) {
+Answered PresentSlide(Workstation& ws, const Slide& slide, int counter, std::string_view help) {
   Screen& screen = ws.screen;
   screen.SelectWindow('1');
   screen.ClearWindow();
@@ -79,7 +95,7 @@ Answered PresentSlide(Workstation& ws, const Slide& slide, int counter) {
   ShowLoadedImage(ws, '1', slide.Image1, first);
   screen.Title = std::string(kSlideTitle) + FormatInteger(counter);
   screen.ShowTitle();
-  screen.HelpText = kSlideHelp;
+  screen.HelpText = help;
   ShowLoadedImage(ws, '2', slide.Image2, second);
   Answered answered;
   bool first_presentation = true;
@@ -93,13 +109,20 @@ Answered PresentSlide(Workstation& ws, const Slide& slide, int counter) {
   return answered;
 }
 
-void LogAnswer(Workstation& ws, Session& session, int position, const Slide& slide,
+// Where a presentation stands: the slide's position in the base and in the session.
+struct Trial {
+  int slide = 0;  // 1-based position in the base
+  int trial = 0;  // 1-based position in the session
+  bool practice = false;
+};
+
+void LogAnswer(Workstation& ws, Session& session, const Trial& trial, const Slide& slide,
                const SubjectAnswer& answer, const Answered& answered) {
   AnswerRow row;
   row.session_started = session.started;
   row.slide_base = ws.slides.Name.str();
   row.subject = session.subject.str();
-  row.slide = position;
+  row.slide = trial.slide;
   row.image1 = slide.Image1;
   row.image2 = slide.Image2;
   row.correct_key = slide.Correct;
@@ -107,24 +130,41 @@ void LogAnswer(Workstation& ws, Session& session, int position, const Slide& sli
   row.stored_time = answer.Time;
   row.onset = answered.onset;
   row.key = answered.key_at;
+  row.practice = trial.practice;
+  row.trial = trial.trial;
+  row.order_seed = session.plan.seed;
+  row.keys_swapped = session.plan.keys_swapped;
   (void)session.log.Append(row);  // a failure is kept for the examiner; the subject must not notice
 }
 
-// Shows every slide until the last or an ending key.
+// "Correct" or "Wrong" in window `m`, kept on screen for a moment.
+void ShowFeedback(Screen& screen, bool correct) {
+  screen.SelectWindow('m');
+  screen.ClearWindow();
+  screen.Graphics().OutTextXY(1, 1, correct ? kCorrect : kWrong);
+  screen.Keyboard().Pause(kFeedbackTime);
+}
+
+// Shows the slides in the session's order until the last or an ending key.
+// Practice answers go to the log only, never into the base.
 void Test(Workstation& ws, Session& session) {
-  int position = 0;
-  for (auto& slide : ws.slides.Slides) {
-    ++position;
-    const Answered answered = PresentSlide(ws, *slide, position);
+  const SessionPlan& plan = session.plan;
+  const std::string_view help = SlideHelp(ws.slides, plan);
+  for (std::size_t presented = 0; presented < plan.order.size(); ++presented) {
+    const std::size_t index = plan.order[presented];
+    Slide& slide = *ws.slides.Slides[index];
+    const Trial trial{static_cast<int>(index + 1), static_cast<int>(presented + 1), presented < plan.practice};
+    const Answered answered = PresentSlide(ws, slide, trial.trial, help);
     if (answered.key == 'q') DiscardSubject(ws.slides, session.subject);
     SubjectAnswer answer;
     answer.Name = session.subject;
-    answer.Answer = Mapped(answered.key);
+    answer.Answer = Mapped(answered.key, plan.keys_swapped);
     answer.Time = static_cast<double>(RoundedHundredthsBetween(answered.onset, answered.key_at)) / 100.0;
     ws.screen.AnswerTime = answer.Time;
-    RecordAnswer(*slide, answer);
-    LogAnswer(ws, session, position, *slide, answer, answered);
+    if (!trial.practice) RecordAnswer(slide, answer);
+    LogAnswer(ws, session, trial, slide, answer, answered);
     if (EndsTest(answered.key)) return;
+    if (trial.practice && ws.slides.Options.feedback) ShowFeedback(ws.screen, answer.Answer == slide.Correct);
   }
 }
 
@@ -197,7 +237,9 @@ void RunSlideShow(Workstation& ws) {
     screen.LastKey = '3';
     return;
   }
-  Session session{SubjectName(typed), IsoLocalTime(std::chrono::system_clock::now()), AnswerLog()};
+  const ShortName subject = SubjectName(typed);
+  Session session{subject, IsoLocalTime(std::chrono::system_clock::now()), AnswerLog(),
+                  PlanSession(ws, subject.str())};
   Test(ws, session);
   ExaminerUnlocks(ws);
   if (!session.log.Failure().empty()) {

@@ -51,6 +51,11 @@ class Console {
 
   // The console's monotonic clock (virtual in headless mode).
   virtual MonoTime Now() = 0;
+
+  // Presents the framebuffer if it changed and keeps it on screen while
+  // `duration` passes on the console's clock (a timed message). Keys pressed
+  // meanwhile stay queued for the next read.
+  virtual void Pause(MonoTime duration) = 0;
 };
 
 // Why a console could not be had, for stderr.

@@ -35,6 +35,10 @@ std::uint8_t HeadlessConsole::ReadKey() {
   return byte;
 }
 
+void HeadlessConsole::Pause(MonoTime duration) {
+  if (duration > MonoTime::zero()) now_ += duration;
+}
+
 bool HeadlessConsole::Advance(bool polling) {
   if (!available_.empty()) return true;
   while (true) {

@@ -31,6 +31,8 @@ class HeadlessConsole final : public Console {
   KeyTiming WaitForKey() override;
   std::uint8_t ReadKey() override;
   MonoTime Now() override { return now_; }
+  // Advances the virtual clock by `duration`; runs no script item.
+  void Pause(MonoTime duration) override;
 
   // How many times the program has polled with KeyPressed.
   std::int64_t PollCount() const { return poll_count_; }

@@ -176,6 +176,14 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
 
 MonoTime SdlConsole::Now() { return MonotonicNow(); }
 
+void SdlConsole::Pause(MonoTime duration) {
+  const MonoTime until = MonotonicNow() + duration;
+  Pump();
+  PresentIfChanged();
+  WaitUntil(until, /*until_key=*/false);  // keys that come meanwhile are queued
+  if (repaint_) Present(/*content_changed=*/false);
+}
+
 bool SdlConsole::KeyPressed() {
   Pump();
   if (frame_.TakeChanged()) {

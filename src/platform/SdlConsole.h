@@ -43,6 +43,7 @@ class SdlConsole final : public Console {
   KeyTiming WaitForKey() override;
   std::uint8_t ReadKey() override;
   MonoTime Now() override;
+  void Pause(MonoTime duration) override;
 
  private:
   struct SdlSession {  // SDL_Init's counterpart; destroyed last

@@ -36,6 +36,10 @@ void ShowStatus(Workstation& ws) {
   WriteLine(screen, 4, "Slides:" + FormatInteger(static_cast<std::int64_t>(ws.slides.Slides.size())));
   WriteLine(screen, 5, TestLine(ws.slides));
   WriteLine(screen, 6, "(File:" + ws.slides.Name.str() + ")");
+  // Under the slide base, the design of its slide show; nothing without options.
+  if (const std::string options = OptionsStatusText(ws.slides.Options); !options.empty()) {
+    WriteLine(screen, 7, options);
+  }
   WriteLine(screen, 8, "Memory:" + FormatInteger(files::FreeMemoryBytes()));
   WriteLine(screen, 9, "Disk:" + FormatInteger(files::FreeDiskBytes()));
 }

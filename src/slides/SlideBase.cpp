@@ -22,12 +22,13 @@ std::string SpelledOnDisk(const std::string& file_name) {
 
 }  // namespace
 
-Expected<void, SlideFileError> SlideBase::Load(std::string_view name) {
+Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name) {
   if (name.empty()) {
+    Options = ExperimentOptions{};
     Slides.clear();
     Name = "none";
     ImageCount = CountImageFiles();
-    return {};
+    return SlideBaseLoaded{};
   }
   const std::string file_name = SlideFileName(name);
   const auto bytes = files::ReadWhole(file_name);
@@ -43,10 +44,14 @@ Expected<void, SlideFileError> SlideBase::Load(std::string_view name) {
   // comes from the directory, not from the file; an empty file is no
   // exception, or the next image would take the number of an existing one.
   ImageCount = CountImageFiles();
-  if (bytes->empty()) return {};
+  Options = ExperimentOptions{};
+  if (bytes->empty()) return SlideBaseLoaded{};
   Name = name;
   Slides = std::move(*parsed);
-  return {};
+  auto options = ReadExperimentOptions(name, Slides.size());
+  if (!options) return SlideBaseLoaded{options.error()};
+  Options = *options;
+  return SlideBaseLoaded{};
 }
 
 Expected<void, files::FileError> SlideBase::Save(std::string_view name) const {

@@ -13,6 +13,7 @@
 #include "platform/Expected.h"
 #include "platform/Files.h"
 #include "platform/PictureBlock.h"
+#include "slides/ExperimentOptions.h"
 #include "slides/SlideFile.h"
 
 namespace kaze {
@@ -31,6 +32,11 @@ struct Slide {
   char Correct = 'y';
 };
 
+// What a load found beside the slides: the options file that was refused.
+struct SlideBaseLoaded {
+  std::optional<OptionsFileError> options_refused;
+};
+
 class SlideBase {
  public:
   SlideBase() = default;
@@ -39,7 +45,9 @@ class SlideBase {
 
   ShortName Name{"none"};
   std::int16_t ImageCount = 0;
-  std::vector<std::unique_ptr<Slide>> Slides;  // in show order
+  std::vector<std::unique_ptr<Slide>> Slides;  // in file order
+  // The design of the slide show, from the options file beside the base file.
+  ExperimentOptions Options;
 
   // Empty name: the base becomes empty and named "none"; ImageCount is counted
   // from the image files all the same, so that new images never take the
@@ -51,7 +59,12 @@ class SlideBase {
   // was. A good file replaces the slides, Name becomes its first 5
   // characters and ImageCount the count of the image files. An empty file
   // gives an empty base that keeps its Name.
-  Expected<void, SlideFileError> Load(std::string_view name);
+  //
+  // Options are read from the options file of the loaded base (name + ".EXP");
+  // without one, and for the empty name or an empty file, every option is at
+  // its default. A bad options file applies none of its options and is handed
+  // back in options_refused; the slides are loaded all the same.
+  Expected<SlideBaseLoaded, SlideFileError> Load(std::string_view name);
   // Writes the slides to name + ".SLD", taking the note lines from the file it
   // replaces (none there yet: every note line empty). The new file is written
   // beside the old one under a temporary name, synced and renamed over it, and

@@ -1,6 +1,7 @@
 #include "workshop/SlideManagement.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/NumberFormat.h"
@@ -90,15 +91,19 @@ void LoadDescriptions(Workstation& ws) {
 // An empty name loads nothing: it would empty the slide base, unsaved slides and answers included.
 void LoadSlideBase(Workstation& ws) {
   ws.screen.HelpText = kLoadHelp;
+  std::optional<OptionsFileError> options_refused;
   LoadEveryMatch(ws, kSlideBaseMask,
                  "Until now you were working on " + ws.slides.Name.str() + "\rGive the slide base name(max5chars):  ",
-                 [&ws](const std::string& name) {
-                   if (const auto loaded = ws.slides.Load(name); !loaded) {
+                 [&ws, &options_refused](const std::string& name) {
+                   const auto loaded = ws.slides.Load(name);
+                   if (!loaded) {
                      ShowMessage(ws.screen, loaded.error().Describe());  // the slide base stays as it was
                      return false;
                    }
+                   options_refused = loaded->options_refused;  // said once, not once per load
                    return true;
                  });
+  if (options_refused) ShowMessage(ws.screen, options_refused->Describe());
   ws.screen.LastKey = '5';
 }
 

@@ -25,6 +25,10 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
+    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map\r\n";
+// The header of a log begun before the experiment options.
+constexpr std::string_view kFirstHeader =
+    "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
     "is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n";
 
 AnswerRow SampleRow() {
@@ -40,6 +44,7 @@ AnswerRow SampleRow() {
   row.stored_time = 1.52;
   row.onset = 1'000'000'000ns;
   row.key = 2'523'456'789ns;
+  row.trial = 3;
   return row;
 }
 
@@ -47,7 +52,7 @@ TEST(AnswerLogRowTest, HeaderNamesTheColumnsInOrder) { EXPECT_EQ(AnswerLogHeader
 
 TEST(AnswerLogRowTest, ASameObjectAnswer) {
   EXPECT_EQ(AnswerLogRow(SampleRow()),
-            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789\r\n");
+            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard\r\n");
 }
 
 TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
@@ -59,7 +64,7 @@ TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
   row.subject = "    ";
   row.stored_time = 0.0;
   row.key = row.onset + 999ns;  // 0.999 us rounds to 0.001 ms
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard\r\n");
 }
 
 TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
@@ -69,10 +74,20 @@ TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
   row.answer_key = 'q';
   row.key = row.onset - 5ms;  // pressed while the slide was still being drawn
   row.stored_time = 0.0;
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard\r\n");
   row.image1 = 41;
   row.image2 = 50;
   EXPECT_NE(AnswerLogRow(row).find(",41,50,true,180,"), std::string::npos);
+}
+
+TEST(AnswerLogRowTest, APracticeAnswerOfAShuffledSessionWithSwappedKeys) {
+  AnswerRow row = SampleRow();
+  row.practice = true;
+  row.trial = 1;
+  row.order_seed = 18446744073709551;
+  row.keys_swapped = true;
+  const std::string text = AnswerLogRow(row);
+  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped\r\n");
 }
 
 TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
@@ -81,7 +96,7 @@ TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   row.subject = "Q\"T  ";
   row.correct_key = '\n';
   EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
-                               "1523.457,1.52,1000000000,2523456789\r\n");
+                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard\r\n");
   const auto parsed = ParseAnswerLog(std::string(kHeader) + AnswerLogRow(row));
   ASSERT_TRUE(parsed) << parsed.error();
   EXPECT_EQ((*parsed)[0][1], "A,B");
@@ -250,7 +265,31 @@ TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
   EXPECT_EQ(ParseAnswerLog("")->size(), 0u);
   EXPECT_EQ(ParseAnswerLog(row).error(), "record 1: not the answer log's header row");
   EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row).error(),
-            "record 2: 7 fields instead of 15");
+            "record 2: 7 fields instead of 19");
+}
+
+TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
+  const std::string old_row = "2024-05-01T14:03:07+02:00,EXP,AB,4,3,7,true,80,y,y,true,1523.457,1.52,1000000000,"
+                              "2523456789\r\n";
+  AnswerRow appended = SampleRow();
+  appended.practice = true;
+  appended.trial = 1;
+  appended.order_seed = 77;
+  appended.keys_swapped = true;
+  const auto rows = ParseAnswerLog(std::string(kFirstHeader) + old_row + AnswerLogRow(appended));
+  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_EQ(rows->size(), 2u);
+  const CsvRecord& old = (*rows)[0];
+  ASSERT_EQ(old.size(), kAnswerLogColumnCount) << "an old row comes back whole";
+  EXPECT_EQ(old[3], "4");
+  EXPECT_EQ(std::vector<std::string>(old.begin() + 15, old.end()),
+            (std::vector<std::string>{"measured", "4", "", "standard"}))
+      << "every old session was measured, in file order, with the standard keys";
+  const CsvRecord& later = (*rows)[1];
+  EXPECT_EQ(std::vector<std::string>(later.begin() + 15, later.end()),
+            (std::vector<std::string>{"practice", "1", "77", "swapped"}));
+  // The new header takes only whole new rows.
+  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + old_row).error(), "record 2: 15 fields instead of 19");
 }
 
 TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {

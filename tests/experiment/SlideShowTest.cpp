@@ -3,12 +3,18 @@
 // screen, and the answer log written as the test goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "experiment/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
+#include "experiment/SessionPlan.h"
 #include "experiment/SlideShow.h"
+#include "support/ScreenText.h"
 
 namespace kaze {
 namespace {
@@ -19,7 +25,8 @@ using testing::FileText;
 using testing::HeadlessWorkstation;
 
 // Image files 1..count, each a picture block.
-void WriteImages(HeadlessWorkstation& bench, int count) {
+template <class Bench>
+void WriteImages(Bench& bench, int count) {
   std::filesystem::create_directory("images");
   const PictureBlock block = bench.graphics.GetImage(10, 10, 304, 304);
   for (int n = 1; n <= count; ++n) {
@@ -29,7 +36,8 @@ void WriteImages(HeadlessWorkstation& bench, int count) {
 }
 
 // Slides 1..count showing images n and n + 1 (same object within a group of ten).
-void AddSlides(HeadlessWorkstation& bench, int count) {
+template <class Bench>
+void AddSlides(Bench& bench, int count) {
   WriteImages(bench, count + 1);
   for (int n = 1; n <= count; ++n) AddSlide(bench.ws.slides, n, n + 1, n % 2 ? 'y' : 'n', {}, "Same?");
 }
@@ -181,6 +189,208 @@ TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
   RunSlideShow(bench.ws);
   EXPECT_NE(FileText("EXP.SLD").find("ann"), std::string::npos);
   EXPECT_EQ(bench.ws.slides.Name, "EXP");
+}
+
+// ---------------------------------------------------------------------------
+// Sessions under the experiment options.
+
+constexpr std::size_t kSlideColumn = 3;
+constexpr std::size_t kAnswerColumn = 9;
+constexpr std::size_t kStoredTimeColumn = 12;
+constexpr std::size_t kOnsetColumn = 13;
+constexpr std::size_t kKeyColumn = 14;
+constexpr std::size_t kPhaseColumn = 15;
+constexpr std::size_t kTrialColumn = 16;
+constexpr std::size_t kSeedColumn = 17;
+constexpr std::size_t kKeyMapColumn = 18;
+
+std::vector<CsvRecord> LogRows() {
+  auto rows = ParseAnswerLog(FileText(kAnswerLogFile));
+  if (!rows) ADD_FAILURE() << rows.error();
+  return rows ? *rows : std::vector<CsvRecord>{};
+}
+
+// The slides (from 0) of one subject's rows, in the order presented.
+std::vector<std::size_t> PresentedOrder(const std::vector<CsvRecord>& rows, const std::string& subject) {
+  std::vector<std::size_t> order;
+  for (const CsvRecord& row : rows) {
+    if (row[2] == subject) order.push_back(static_cast<std::size_t>(std::stoi(row[kSlideColumn]) - 1));
+  }
+  return order;
+}
+
+// Answers to ten slides: trial t waits t tenths of a second, so every stored
+// time tells which trial it came from.
+std::string TenTimedAnswers() {
+  std::string keys;
+  for (int trial = 1; trial <= 10; ++trial) keys += "<wait " + std::to_string(trial / 10.0) + ">" + (trial % 2 ? "y" : "n");
+  return keys;
+}
+
+TEST(SlideShowOptions, AShuffledSessionStoresEveryAnswerOnItsOwnSlideAndLogsTheSeed) {
+  HeadlessWorkstation bench("ann<Enter>" + TenTimedAnswers() + kExaminerEnds + "<wait 7>bob<Enter>" +
+                            TenTimedAnswers() + kExaminerEnds);
+  AddSlides(bench, 10);
+  bench.ws.slides.Options.order = SlideOrder::kShuffled;
+  RunSlideShow(bench.ws);
+  RunSlideShow(bench.ws);
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 20u);
+  const auto ann = PresentedOrder(rows, "ann");
+  const auto bob = PresentedOrder(rows, "bob");
+  std::vector<std::size_t> file_order(10);
+  std::iota(file_order.begin(), file_order.end(), std::size_t{0});
+  EXPECT_TRUE(std::is_permutation(ann.begin(), ann.end(), file_order.begin(), file_order.end()));
+  EXPECT_TRUE(std::is_permutation(bob.begin(), bob.end(), file_order.begin(), file_order.end()));
+  EXPECT_NE(ann, file_order);
+  EXPECT_NE(ann, bob) << "every session draws its own order";
+  EXPECT_NE(rows[0][kSeedColumn], rows[10][kSeedColumn]);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CsvRecord& row = rows[i];
+    const int trial = static_cast<int>(i % 10) + 1;
+    EXPECT_EQ(row[kTrialColumn], std::to_string(trial));
+    EXPECT_EQ(row[kPhaseColumn], "measured");
+    EXPECT_EQ(row[kSeedColumn], rows[i - i % 10][kSeedColumn]) << "one seed a session";
+    EXPECT_EQ(row[kAnswerColumn], trial % 2 ? "y" : "n");
+    // The answer stored on the slide the row names is the one given at this trial.
+    const Slide& slide = *bench.ws.slides.Slides[static_cast<std::size_t>(std::stoi(row[kSlideColumn]) - 1)];
+    const SubjectAnswer& stored = slide.Answers.at(i < 10 ? 0 : 1);
+    EXPECT_EQ(stored.Answer, row[kAnswerColumn][0]);
+    EXPECT_DOUBLE_EQ(stored.Time, trial / 10.0) << "trial " << trial;
+  }
+  // The logged seed gives the order again.
+  RandomSource replay(static_cast<std::uint64_t>(std::stoll(rows[0][kSeedColumn])));
+  EXPECT_EQ(PresentationOrder(10, 0, true, replay), ann);
+}
+
+// A console that keeps what window `m` showed at each pause.
+class PauseWatch final : public Console {
+ public:
+  explicit PauseWatch(Console& inner) : inner_(inner) {}
+  bool KeyPressed() override { return inner_.KeyPressed(); }
+  KeyTiming WaitForKey() override { return inner_.WaitForKey(); }
+  std::uint8_t ReadKey() override { return inner_.ReadKey(); }
+  MonoTime Now() override { return inner_.Now(); }
+  void Pause(MonoTime duration) override {
+    shown.push_back(at_pause());
+    durations.push_back(duration);
+    inner_.Pause(duration);
+  }
+
+  std::function<std::string()> at_pause;
+  std::vector<std::string> shown;
+  std::vector<MonoTime> durations;
+
+ private:
+  Console& inner_;
+};
+
+struct WatchedWorkstation {
+  explicit WatchedWorkstation(std::string_view script) : headless(frame, testing::ParsedScript(script)) {
+    watch.at_pause = [this] {
+      const WindowFrame f = ws.screen.FrameOf('m');
+      return testing::WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1).at(0);
+    };
+  }
+  testing::TempWorkspace workspace;
+  Framebuffer frame;
+  Graphics graphics{frame};
+  HeadlessConsole headless;
+  PauseWatch watch{headless};
+  Settings settings;
+  Workstation ws{settings, graphics, watch};
+};
+
+TEST(SlideShowOptions, PracticeSlidesComeFirstWithFeedbackAndStayOutOfTheBase) {
+  // Slides 1 and 2 are practice (correct y, then n); the subject is right, then wrong.
+  WatchedWorkstation bench("ann<Enter><wait 1>y<wait 1>y<wait 1>y<wait 1>n" "XKELP<Enter>y" "exp<Enter>" "nn");
+  AddSlides(bench, 4);
+  bench.ws.slides.Options.practice = 2;
+  bench.ws.slides.Options.feedback = true;
+  bench.ws.slides.Options.order = SlideOrder::kShuffled;
+  RunSlideShow(bench.ws);
+  EXPECT_EQ(bench.watch.shown, (std::vector<std::string>{"Correct", "Wrong"}));
+  EXPECT_EQ(bench.watch.durations, (std::vector<MonoTime>{std::chrono::milliseconds(800), std::chrono::milliseconds(800)}));
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][kSlideColumn], "1");
+  EXPECT_EQ(rows[1][kSlideColumn], "2") << "practice in file order, before the measured slides";
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rows[i][kPhaseColumn], i < 2 ? "practice" : "measured");
+    EXPECT_EQ(rows[i][kTrialColumn], std::to_string(i + 1));
+  }
+  EXPECT_EQ(rows[0][kStoredTimeColumn], "1.00");
+  // The next slide's time starts after the feedback.
+  EXPECT_EQ(std::stoll(rows[1][kOnsetColumn]) - std::stoll(rows[0][kKeyColumn]), 800'000'000);
+  std::vector<std::size_t> measured{static_cast<std::size_t>(std::stoi(rows[2][kSlideColumn])),
+                                    static_cast<std::size_t>(std::stoi(rows[3][kSlideColumn]))};
+  std::sort(measured.begin(), measured.end());
+  EXPECT_EQ(measured, (std::vector<std::size_t>{3, 4})) << "only measured slides are shuffled";
+  SlideBase saved;
+  ASSERT_TRUE(saved.Load("EXP"));
+  EXPECT_TRUE(saved.Slides[0]->Answers.empty());
+  EXPECT_TRUE(saved.Slides[1]->Answers.empty());
+  EXPECT_EQ(saved.Slides[2]->Answers.size(), 1u);
+  EXPECT_EQ(saved.Slides[3]->Answers.size(), 1u);
+}
+
+TEST(SlideShowOptions, NoFeedbackWithoutTheOptionAndNoneForMeasuredSlides) {
+  WatchedWorkstation bench("ann<Enter>yyy" + kExaminerEnds + "bob<Enter>yyy" + kExaminerEnds);
+  AddSlides(bench, 3);
+  bench.ws.slides.Options.practice = 1;
+  RunSlideShow(bench.ws);
+  bench.ws.slides.Options.feedback = true;
+  bench.ws.slides.Options.practice = 0;
+  RunSlideShow(bench.ws);
+  EXPECT_TRUE(bench.watch.shown.empty());
+  EXPECT_EQ(LogRows().size(), 6u);
+}
+
+TEST(SlideShowOptions, AlternateKeysSwapZAndSlashForTheSecondSubject) {
+  HeadlessWorkstation bench("ann<Enter>z" + kExaminerEnds + "bob<Enter><F1><snap help.png>z" + kExaminerEnds +
+                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>/" + kExaminerEnds);
+  AddSlides(bench, 1);
+  bench.ws.slides.Name = "EXP";
+  bench.ws.slides.Options.answer_keys = AnswerKeys::kAlternate;
+  const auto answer_of = [&bench](std::string_view name) {
+    for (const SubjectAnswer& a : bench.ws.slides.Slides[0]->Answers) {
+      if (a.Name == name) return a.Answer;
+    }
+    return '?';
+  };
+  RunSlideShow(bench.ws);
+  EXPECT_EQ(answer_of("ann  "), 'n') << "the first subject has the standard keys";
+  RunSlideShow(bench.ws);
+  EXPECT_EQ(answer_of("bob  "), 'y') << "for the second, z means yes";
+  Framebuffer help;
+  bench.Snapshot("help.png", help);
+  std::string shown;
+  for (const auto& line : bench.Lines(help, '1', 0)) shown += line + " ";
+  EXPECT_NE(shown.find("'z' for yes"), std::string::npos) << "[" << shown << "]";
+  RunSlideShow(bench.ws);
+  EXPECT_EQ(answer_of("cy   "), 'n') << "the third has the standard keys again";
+  RunSlideShow(bench.ws);
+  EXPECT_EQ(answer_of("ann  "), 'y') << "a returning subject keeps the keys: / is yes";
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][kKeyMapColumn], "standard");
+  EXPECT_EQ(rows[1][kKeyMapColumn], "swapped");
+  EXPECT_EQ(rows[2][kKeyMapColumn], "standard");
+  EXPECT_EQ(rows[3][kKeyMapColumn], "standard");
+  EXPECT_EQ(rows[1][kAnswerColumn], "y");
+}
+
+TEST(SlideShowOptions, TheKeyMapCountsOnlyTheSubjectsOfThisBase) {
+  AnswerRow row;
+  row.slide_base = "OTHER";
+  row.subject = "ann  ";
+  std::string log = AnswerLogHeader() + AnswerLogRow(row);
+  EXPECT_FALSE(SwapsAnswerKeys(log, "EXP", "bob  ")) << "ann tested another base";
+  row.slide_base = "EXP";
+  log += AnswerLogRow(row) + AnswerLogRow(row);
+  EXPECT_FALSE(SwapsAnswerKeys(log, "EXP", "ann  "));
+  EXPECT_TRUE(SwapsAnswerKeys(log, "EXP", "bob  "));
+  EXPECT_FALSE(SwapsAnswerKeys("not a log", "EXP", "bob  ")) << "an unreadable log: standard keys";
 }
 
 }  // namespace

@@ -128,6 +128,19 @@ TEST(HeadlessConsole, WaitsGiveExactAnswerTimes) {
   EXPECT_EQ(console.Now(), 1520ms + 5ms + 655370ms);
 }
 
+TEST(HeadlessConsole, APauseAdvancesTheClockAndLeavesTheScriptAlone) {
+  Framebuffer frame;
+  HeadlessConsole console = ConsoleFor(frame, "<wait 1>a");
+  console.Pause(800ms);
+  EXPECT_EQ(console.Now(), 800ms);
+  console.Pause(-5ms);  // no clock runs backwards
+  EXPECT_EQ(console.Now(), 800ms);
+  const KeyTiming timing = console.WaitForKey();
+  EXPECT_EQ(timing.shown_at, 800ms) << "the script's wait comes after the pause";
+  EXPECT_EQ(timing.key_at, 1800ms);
+  EXPECT_EQ(console.ReadKey(), 'a');
+}
+
 TEST(HeadlessConsole, AKeyFoundByPollingIsTimedWhenItBecameAvailable) {
   Framebuffer frame;
   HeadlessConsole console = ConsoleFor(frame, "<wait 2>a");

@@ -65,6 +65,18 @@ TEST_F(StatusPanelTest, SlidesShowTestReadyOrTheTestedSubjects) {
   EXPECT_EQ(Panel()[5], "Tested:3");
 }
 
+TEST_F(StatusPanelTest, TheExperimentOptionsStandUnderTheSlideBase) {
+  for (int n = 0; n < 20; ++n) AddSlideAnsweredBy(0);
+  ShowStatus(ws);
+  EXPECT_EQ(Panel()[7], "") << "no options, no line";
+  ws.slides.Options = ExperimentOptions{SlideOrder::kShuffled, 12, true, AnswerKeys::kAlternate};
+  ShowStatus(ws);
+  const auto lines = Panel();
+  EXPECT_EQ(lines[6], "(File:none)");
+  EXPECT_EQ(lines[7], "Rnd P12F Alt") << "whole, not clipped by the panel's edge";
+  EXPECT_TRUE(std::regex_match(lines[8], std::regex("Memory:[0-9]+")));
+}
+
 TEST_F(StatusPanelTest, CurrentObjectIsItsPositionAndNameTitleObjectIsNone) {
   for (const char* name : {"KAZE ", "cube ", "a    ", "b    ", "pyram"}) AddDefinition(name);
   ShowCurrent(ws, "KAZE ");

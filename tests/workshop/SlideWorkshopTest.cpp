@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "support/WorkstationBench.h"
@@ -131,6 +132,23 @@ TEST(MakeSlide, RefusedWithoutImages) {
   bench.Snapshot("no.png", no);
   EXPECT_EQ(bench.Lines(no, 'm').front(), "To make a slide you need at least one image.");
   EXPECT_TRUE(bench.ws.slides.Slides.empty());
+}
+
+TEST(LoadSlideBase, ABadOptionsFileIsNamedWithItsLineAndNoneOfItIsUsed) {
+  WorkstationBench bench("6exp<Enter><snap bad.png><Enter>0");
+  for (int n = 0; n < 3; ++n) bench.ws.slides.AddSlide(std::make_unique<Slide>());
+  ASSERT_TRUE(bench.ws.slides.Save("EXP"));
+  bench.ws.slides.Clear();
+  bench.workspace.WriteFile("EXP.EXP", "order = shuffled\npractice = 5\n");
+  SlideManagementMenu(bench.ws);
+  Framebuffer bad;
+  bench.Snapshot("bad.png", bad);
+  std::string message;
+  for (const auto& line : bench.Lines(bad, 'm')) message += line + " ";
+  EXPECT_NE(message.find("EXP.EXP, line 2:"), std::string::npos) << message;
+  EXPECT_NE(message.find("Press any key..."), std::string::npos) << message;
+  EXPECT_EQ(bench.ws.slides.Slides.size(), 3u) << "the slides are loaded all the same";
+  EXPECT_EQ(bench.ws.slides.Options, ExperimentOptions{}) << "not even the good first line";
 }
 
 }  // namespace

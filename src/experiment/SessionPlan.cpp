@@ -1,0 +1,70 @@
+#include "experiment/SessionPlan.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include "experiment/AnswerLog.h"
+#include "platform/Files.h"
+
+namespace kaze {
+
+namespace {
+
+constexpr std::size_t kSubjectColumn = 2;
+constexpr std::size_t kSlideBaseColumn = 1;
+
+std::string LogText() {
+  const auto bytes = files::ReadWhole(kAnswerLogFile);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t practice, bool shuffled,
+                                           RandomSource& random) {
+  std::vector<std::size_t> order(slide_count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (!shuffled) return order;
+  // Fisher-Yates over the measured slides only.
+  for (std::size_t i = slide_count; i > practice + 1; --i) {
+    const auto span = static_cast<int>(i - practice);
+    const std::size_t j = practice + static_cast<std::size_t>(random.Random(span));
+    std::swap(order[i - 1], order[j]);
+  }
+  return order;
+}
+
+bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject) {
+  const auto rows = ParseAnswerLog(log_text);
+  if (!rows) return false;
+  const std::string name = LoggedName(subject);
+  std::vector<std::string> subjects;  // in the order they first appear
+  for (const CsvRecord& row : *rows) {
+    if (row[kSlideBaseColumn] != slide_base) continue;
+    if (std::find(subjects.begin(), subjects.end(), row[kSubjectColumn]) == subjects.end()) {
+      subjects.push_back(row[kSubjectColumn]);
+    }
+  }
+  const auto place = static_cast<std::size_t>(std::find(subjects.begin(), subjects.end(), name) - subjects.begin());
+  return place % 2 == 1;
+}
+
+SessionPlan PlanSession(Workstation& ws, std::string_view subject) {
+  const ExperimentOptions& options = ws.slides.Options;
+  const std::size_t count = ws.slides.Slides.size();
+  SessionPlan plan;
+  plan.practice = count == 0 ? 0 : std::min(options.practice, count - 1);
+  const bool shuffled = options.order == SlideOrder::kShuffled;
+  if (shuffled) {
+    plan.seed = std::max<std::int64_t>(0, ws.screen.Keyboard().Now().count());
+    ws.random.Seed(static_cast<std::uint64_t>(*plan.seed));
+  }
+  plan.order = PresentationOrder(count, plan.practice, shuffled, ws.random);
+  plan.keys_swapped = options.answer_keys == AnswerKeys::kAlternate &&
+                      SwapsAnswerKeys(LogText(), ws.slides.Name.str(), subject);
+  return plan;
+}
+
+}  // namespace kaze

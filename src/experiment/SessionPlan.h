@@ -1,0 +1,41 @@
+#pragma once
+// How one session of the slide show runs under the slide base's experiment
+// options: which slides come in which order, which of them are practice, and
+// which end of the bottom keyboard row means yes for this subject.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/RandomSource.h"
+#include "shell/Workstation.h"
+
+namespace kaze {
+
+struct SessionPlan {
+  std::vector<std::size_t> order;     // positions in the base (from 0), in presentation order
+  std::size_t practice = 0;           // the first `practice` presentations are practice slides
+  std::optional<std::int64_t> seed;   // the seed of a shuffled order; none for file order
+  bool keys_swapped = false;          // "z" means yes and "/" no
+};
+
+// The practice slides (the first `practice` of the base) in file order, then
+// the measured ones, in file order or shuffled with `random` (every
+// permutation equally likely).
+std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t practice, bool shuffled,
+                                           RandomSource& random);
+
+// Whether the subject is the second, fourth, ... distinct subject name of the
+// base in the answer log's text (names counted in the order they first appear
+// there; a subject not in it yet comes next). A log that does not read gives
+// false: the standard keys, which the log's key_map then records.
+bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject);
+
+// The plan of a session of `subject` on the workstation's slide base. A
+// shuffled order re-seeds ws.random from the console clock and keeps the seed.
+// At least one slide stays measured, even when slides were deleted after the
+// options were read.
+SessionPlan PlanSession(Workstation& ws, std::string_view subject);
+
+}  // namespace kaze

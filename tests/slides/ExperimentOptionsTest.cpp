@@ -1,0 +1,145 @@
+// The options file beside a slide base: the lines it takes and refuses, the
+// file found with the base, and the status text.
+#include "slides/ExperimentOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "slides/SlideBase.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze {
+namespace {
+
+using testing::TempWorkspace;
+
+ExperimentOptions Options(SlideOrder order, std::size_t practice, bool feedback, AnswerKeys keys) {
+  return ExperimentOptions{order, practice, feedback, keys};
+}
+
+TEST(ExperimentOptionsTest, GoodFiles) {
+  struct Case {
+    const char* text;
+    ExperimentOptions expected;
+  };
+  const ExperimentOptions defaults;
+  for (const Case& c : {
+           Case{"", defaults},
+           Case{"# only a comment\r\n\r\n   \t\n", defaults},
+           Case{"order = shuffled", Options(SlideOrder::kShuffled, 0, false, AnswerKeys::kFixed)},
+           Case{"order=file\npractice=0\nfeedback=no\nanswer_keys=fixed\n", defaults},
+           Case{"  Order =  SHUFFLED  # new order every session\r\n"
+                "practice = 9\r\nfeedback = yes\r\nanswer_keys = Alternate\r\n",
+                Options(SlideOrder::kShuffled, 9, true, AnswerKeys::kAlternate)},
+           Case{"practice = +3\n#order = shuffled\n", Options(SlideOrder::kFile, 3, false, AnswerKeys::kFixed)},
+       }) {
+    const auto parsed = ParseExperimentOptions(c.text, 10);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().reason;
+    EXPECT_EQ(*parsed, c.expected) << c.text;
+  }
+}
+
+TEST(ExperimentOptionsTest, BadLinesAreNamedWithTheirNumber) {
+  struct Case {
+    const char* text;
+    std::size_t line;
+    const char* reason;
+  };
+  for (const Case& c : {
+           Case{"order = random", 1, "bad value \"random\" for order (file or shuffled)"},
+           Case{"# design\norder = shuffled\ncolour = red\n", 3, "unknown key \"colour\""},
+           Case{"practice 3", 1, "no \"=\" in \"practice 3\""},
+           Case{"practice = 10", 1, "bad value \"10\" for practice (0 to 9)"},
+           Case{"practice = -1", 1, "bad value \"-1\" for practice (0 to 9)"},
+           Case{"practice = three", 1, "bad value \"three\" for practice (0 to 9)"},
+           Case{"practice =", 1, "bad value \"\" for practice (0 to 9)"},
+           Case{"feedback = maybe", 1, "bad value \"maybe\" for feedback (yes or no)"},
+           Case{"answer_keys = swapped", 1, "bad value \"swapped\" for answer_keys (fixed or alternate)"},
+           Case{"order = file\r\n\r\nORDER = shuffled\r\n", 3, "the key order is given twice"},
+           Case{"= shuffled", 1, "unknown key \"\""},
+           Case{"order = shuffledshuffledshuffledshuffled", 1,
+                "bad value \"shuffledshuffledshuf...\" for order (file or shuffled)"},
+       }) {
+    const auto parsed = ParseExperimentOptions(c.text, 10);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.error().line, c.line) << c.text;
+    EXPECT_EQ(parsed.error().reason, c.reason) << c.text;
+  }
+}
+
+TEST(ExperimentOptionsTest, PracticeLeavesAtLeastOneMeasuredSlide) {
+  EXPECT_EQ(ParseExperimentOptions("practice = 1", 2)->practice, 1u);
+  EXPECT_FALSE(ParseExperimentOptions("practice = 1", 1));
+  EXPECT_TRUE(ParseExperimentOptions("practice = 0", 0)) << "an empty base takes no practice";
+  EXPECT_FALSE(ParseExperimentOptions("practice = 1", 0));
+}
+
+TEST(ExperimentOptionsTest, TheFileIsNamedAfterTheBaseAndItsFaultNamesFileAndLine) {
+  EXPECT_EQ(OptionsFileName("EXP"), "EXP.EXP");
+  EXPECT_EQ(OptionsFileName("ABCDEFGHIJ"), "ABCDEFGH.EXP");
+  TempWorkspace workspace;
+  EXPECT_EQ(*ReadExperimentOptions("EXP", 3), ExperimentOptions{}) << "no file: the defaults";
+  workspace.WriteFile("exp.exp", "order = shuffled\nfeedback = sometimes\n");
+  const auto refused = ReadExperimentOptions("EXP", 3);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Describe(),
+            "exp.exp, line 2: bad value \"sometimes\" for feedback (yes or no). No option of this file is used.");
+  workspace.WriteFile("exp.exp", std::string(64 * 1024 + 1, '#'));
+  EXPECT_EQ(ReadExperimentOptions("EXP", 3).error().line, 0u) << "a huge file is no options file";
+}
+
+TEST(ExperimentOptionsTest, StatusText) {
+  struct Case {
+    ExperimentOptions options;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{ExperimentOptions{}, ""},
+           Case{Options(SlideOrder::kShuffled, 0, false, AnswerKeys::kFixed), "Rnd"},
+           Case{Options(SlideOrder::kFile, 3, false, AnswerKeys::kFixed), "P3"},
+           Case{Options(SlideOrder::kFile, 0, true, AnswerKeys::kFixed), ""},
+           Case{Options(SlideOrder::kFile, 0, false, AnswerKeys::kAlternate), "Alt"},
+           Case{Options(SlideOrder::kShuffled, 12, true, AnswerKeys::kAlternate), "Rnd P12F Alt"},
+       }) {
+    EXPECT_EQ(OptionsStatusText(c.options), c.text);
+  }
+  EXPECT_LE(OptionsStatusText(Options(SlideOrder::kShuffled, 99, true, AnswerKeys::kAlternate)).size(), 12u)
+      << "fits the status panel";
+}
+
+// The base is loaded whatever its options file holds; only its options depend on it.
+TEST(ExperimentOptionsTest, LoadingABaseReadsItsOptions) {
+  TempWorkspace workspace;
+  SlideBase base;
+  for (int n = 0; n < 2; ++n) base.AddSlide(std::make_unique<Slide>());
+  ASSERT_TRUE(base.Save("EXP"));
+  {
+    const auto loaded = base.Load("EXP");
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->options_refused);
+    EXPECT_EQ(base.Options, ExperimentOptions{});
+  }
+  workspace.WriteFile("EXP.EXP", "order = shuffled\npractice = 1\n");
+  ASSERT_TRUE(base.Load("EXP"));
+  EXPECT_EQ(base.Options, Options(SlideOrder::kShuffled, 1, false, AnswerKeys::kFixed));
+  workspace.WriteFile("EXP.EXP", "order = shuffled\npractice = 2\n");
+  {
+    const auto loaded = base.Load("EXP");
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->options_refused);
+    EXPECT_EQ(loaded->options_refused->line, 2u);
+    EXPECT_EQ(base.Options, ExperimentOptions{}) << "no option of a bad file is applied";
+    EXPECT_EQ(base.Slides.size(), 2u);
+  }
+  ASSERT_TRUE(base.Load("EXP"));
+  base.Options.practice = 1;
+  EXPECT_FALSE(base.Load("NOSUCH"));
+  EXPECT_EQ(base.Options.practice, 1u) << "a failed load changes nothing";
+  ASSERT_TRUE(base.Load(""));
+  EXPECT_EQ(base.Options, ExperimentOptions{});
+}
+
+}  // namespace
+}  // namespace kaze
