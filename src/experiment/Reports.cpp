@@ -26,7 +26,7 @@ std::string TwoDecimals(double value) { return FormatFixed(value, 3, 2); }
 std::string SlideReportHeader(const SlideBase& slides) {
   std::string line = "Subjects:";
   if (!slides.Slides.empty()) {
-    for (const SubjectAnswer& answer : slides.Slides.front()->Answers) line += kTab + answer.Name.str();
+    for (const SubjectAnswer& answer : slides.FirstMeasuredSlide()->Answers) line += kTab + answer.Name.str();
   }
   return line + "\tTotals\tMean time\tCorrect time" + std::string(kLineEnd);
 }
@@ -74,8 +74,10 @@ std::string FourDigitHundredths(double seconds) {
 template <class Passes>
 std::vector<const Slide*> SlidesOfClass(const SlideBase& slides, int angle_class, Passes passes) {
   std::vector<const Slide*> found;
-  for (const auto& slide : slides.Slides) {
-    if (IsSameObjectSlide(*slide) && AngleClass(*slide) == angle_class && passes(*slide)) found.push_back(slide.get());
+  for (std::size_t position = 0; position < slides.Slides.size(); ++position) {
+    const Slide& slide = *slides.Slides[position];
+    if (slides.IsPracticeSlide(position)) continue;  // their answers are never recorded
+    if (IsSameObjectSlide(slide) && AngleClass(slide) == angle_class && passes(slide)) found.push_back(&slide);
   }
   return found;
 }
@@ -152,8 +154,8 @@ bool PassesAllGuysTextTest(const Slide& slide) { return slide.Text.size() < 7; }
 OneGuySummary SummariseLastSubject(const SlideBase& slides) {
   OneGuySummary summary;
   summary.Name = "     ";
-  if (!slides.Slides.empty() && !slides.Slides.front()->Answers.empty()) {
-    summary.Name = slides.Slides.front()->Answers.back().Name;
+  if (const Slide* first = slides.FirstMeasuredSlide(); first != nullptr && !first->Answers.empty()) {
+    summary.Name = first->Answers.back().Name;
   }
   for (int k = 0; k < kAngleClasses; ++k) {
     double sum = 0.0;
@@ -187,7 +189,7 @@ std::string OneGuyLine(const OneGuySummary& summary) {
 
 std::string AllGuysReportText(const SlideBase& slides) {
   if (slides.Slides.empty()) return {};
-  const std::size_t subjects = std::min(slides.Slides.front()->Answers.size(), kMaxSubjects);
+  const std::size_t subjects = std::min(slides.FirstMeasuredSlide()->Answers.size(), kMaxSubjects);
   std::string text;
   for (std::size_t j = 1; j <= subjects; ++j) text += SubjectBlock(slides, j);
   return text;

@@ -92,6 +92,21 @@ Slide* SlideBase::SlideAt(std::int16_t& position) {
   return Slides[used - 1].get();
 }
 
-std::size_t SlideBase::TestedSubjects() const { return Slides.empty() ? 0 : Slides.front()->Answers.size(); }
+bool SlideBase::IsPracticeSlide(std::size_t position) const {
+  // At least one slide stays measured, as the slide show plans it.
+  return position < std::min(Options.practice, Slides.empty() ? 0 : Slides.size() - 1);
+}
+
+const Slide* SlideBase::FirstMeasuredSlide() const {
+  if (Slides.empty()) return nullptr;
+  std::size_t position = 0;
+  while (IsPracticeSlide(position)) ++position;
+  return Slides[position].get();
+}
+
+std::size_t SlideBase::TestedSubjects() const {
+  const Slide* first = FirstMeasuredSlide();
+  return first == nullptr ? 0 : first->Answers.size();
+}
 
 }  // namespace kaze

@@ -81,7 +81,12 @@ class SlideBase {
   // nullptr and position 0 when there are no slides.
   Slide* SlideAt(std::int16_t& position);
 
-  // Subjects who answered: the size of the first slide's answer list (0 with no slide).
+  // The first slide whose answers are recorded: the first slide, or the first
+  // after the practice slides of the options; nullptr with no slide.
+  const Slide* FirstMeasuredSlide() const;
+  // Whether the slide at this 0-based position is a practice slide (never answered in the base).
+  bool IsPracticeSlide(std::size_t position) const;
+  // Subjects who answered: the size of the first measured slide's answer list (0 with no slide).
   std::size_t TestedSubjects() const;
 
   // Writes the block as the image ImageCount + 1, or the first number after it

@@ -128,7 +128,7 @@ void WriteReport(Workstation& ws) {
     ShowMessage(ws.screen, "No slides defined in this slide base. No report generated. ");
     return;
   }
-  if (ws.slides.Slides.front()->Answers.empty()) {
+  if (ws.slides.TestedSubjects() == 0) {
     ShowMessage(ws.screen, "No subject has taken this slide-test. No report generated. ");
     return;
   }

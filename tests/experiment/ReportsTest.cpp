@@ -131,6 +131,19 @@ TEST(AllGuysTextTest, CorrectTimesInHundredthsClassByClass) {
             "9999\r\n");
 }
 
+TEST(AllGuysTextTest, PracticeSlidesAreLeftOutAndTheSubjectsComeFromTheFirstMeasuredSlide) {
+  SlideBase base;
+  AddSlide(base, 1, 2, 'y', {});  // practice slides: never answered in the base
+  AddSlide(base, 5, 5, 'y', {});
+  AddSlide(base, 15, 15, 'y', {Answer("ANN  ", 1.00, 'y'), Answer("BOB  ", 0.75, 'y')});
+  base.Options.practice = 2;
+  EXPECT_EQ(base.TestedSubjects(), 2u);
+  EXPECT_EQ(AllGuysReportText(base), "010100\r\n020075\r\n");
+  EXPECT_EQ(SlideReportText(base).substr(0, SlideReportText(base).find("\r\n")),
+            "Subjects:\tANN  \tBOB  \tTotals\tMean time\tCorrect time");
+  EXPECT_EQ(SummariseLastSubject(base).Name, "BOB  ");
+}
+
 TEST(AllGuysTextTest, ASubjectWithoutAnAnswerOnASlideGetsBlanks) {
   SlideBase base;
   AddSlide(base, 1, 2, 'y', {Answer("ANNA ", 1.5, 'y'), Answer("BOB  ", 2.5, 'y')});
