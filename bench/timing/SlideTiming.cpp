@@ -332,13 +332,6 @@ std::int64_t RoundedHundredths(std::int64_t from_ns, std::int64_t to_ns) {
   return ns / kNsPerHundredth + (ns % kNsPerHundredth >= kNsPerHundredth / 2 ? 1 : 0);
 }
 
-std::size_t Column(std::string_view name) {
-  for (std::size_t i = 0; i < kaze::kAnswerLogColumnCount; ++i) {
-    if (kaze::kAnswerLogColumns[i] == name) return i;
-  }
-  Fail("no column " + std::string(name));
-}
-
 const char* Verdict(bool met) { return met ? "goal met" : "GOAL MISSED"; }
 
 }  // namespace
@@ -407,8 +400,8 @@ int main(int argc, char** argv) {
   if (!parsed) Fail("answers.csv does not parse: " + parsed.error().Message());
   const std::vector<kaze::CsvRecord>& rows = parsed->rows;
   if (rows.size() != static_cast<std::size_t>(slides)) Fail("answers.csv has " + std::to_string(rows.size()) + " rows");
-  const std::size_t onset_column = Column("onset_ns"), key_column = Column("key_ns");
-  const std::size_t stored_column = Column("stored_time"), slide_column = Column("slide");
+  const std::size_t onset_column = kaze::AnswerLogColumn("onset_ns"), key_column = kaze::AnswerLogColumn("key_ns");
+  const std::size_t stored_column = kaze::AnswerLogColumn("stored_time"), slide_column = kaze::AnswerLogColumn("slide");
   std::vector<std::int64_t> errors, next_slide;
   std::int64_t early_keys = 0, mismatches = 0, most_negative = 0;
   std::int64_t previous_key = 0;

@@ -80,14 +80,6 @@ int DrawnSlides(const TempWorkspace& workspace) {
   return drawn;
 }
 
-std::size_t ColumnOf(std::string_view name) {
-  for (std::size_t i = 0; i < kAnswerLogColumnCount; ++i) {
-    if (kAnswerLogColumns[i] == name) return i;
-  }
-  ADD_FAILURE() << "no column " << name;
-  return 0;
-}
-
 // Checks the log the run left; returns its number of rows.
 std::size_t CheckLog(const TempWorkspace& workspace, int drawn, bool ended_normally) {
   const std::string text = FileText("answers.csv");
@@ -110,8 +102,8 @@ std::size_t CheckLog(const TempWorkspace& workspace, int drawn, bool ended_norma
   if (ended_normally) {
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSlides));
   }
-  const std::size_t slide = ColumnOf("slide"), subject = ColumnOf("subject"), key = ColumnOf("answer_key");
-  const std::size_t image1 = ColumnOf("image1"), base = ColumnOf("slide_base"), started = ColumnOf("session_started");
+  const std::size_t slide = AnswerLogColumn("slide"), subject = AnswerLogColumn("subject"), key = AnswerLogColumn("answer_key");
+  const std::size_t image1 = AnswerLogColumn("image1"), base = AnswerLogColumn("slide_base"), started = AnswerLogColumn("session_started");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::vector<std::string>& row = rows[i].fields;
     const int n = static_cast<int>(i + 1);
