@@ -30,7 +30,7 @@ struct ExportOptions {
 };
 
 struct AnalyseOptions {
-  std::string log = "answers.csv";
+  std::string log = std::string(kAnswerLogFile);
   std::optional<std::string> subject;
   std::optional<std::string> plot;
   std::optional<std::string> out;
