@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "experiment/AnswerLog.h"
+#include "platform/Csv.h"
+#include "slides/AnswerLogFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -332,13 +332,6 @@ std::int64_t RoundedHundredths(std::int64_t from_ns, std::int64_t to_ns) {
   return ns / kNsPerHundredth + (ns % kNsPerHundredth >= kNsPerHundredth / 2 ? 1 : 0);
 }
 
-std::size_t Column(std::string_view name) {
-  for (std::size_t i = 0; i < kaze::kAnswerLogColumnCount; ++i) {
-    if (kaze::kAnswerLogColumns[i] == name) return i;
-  }
-  Fail("no column " + std::string(name));
-}
-
 const char* Verdict(bool met) { return met ? "goal met" : "GOAL MISSED"; }
 
 }  // namespace
@@ -403,16 +396,17 @@ int main(int argc, char** argv) {
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program did not end with exit code 0");
 
-  const auto rows = kaze::ParseAnswerLog(ReadText(dir / kaze::kAnswerLogFile));
-  if (!rows) Fail("answers.csv does not parse: " + rows.error());
-  if (rows->size() != static_cast<std::size_t>(slides)) Fail("answers.csv has " + std::to_string(rows->size()) + " rows");
-  const std::size_t onset_column = Column("onset_ns"), key_column = Column("key_ns");
-  const std::size_t stored_column = Column("stored_time"), slide_column = Column("slide");
+  const auto parsed = kaze::ParseAnswerLog(ReadText(dir / kaze::kAnswerLogFile));
+  if (!parsed) Fail("answers.csv does not parse: " + parsed.error().Message());
+  const std::vector<kaze::CsvRecord>& rows = parsed->rows;
+  if (rows.size() != static_cast<std::size_t>(slides)) Fail("answers.csv has " + std::to_string(rows.size()) + " rows");
+  const std::size_t onset_column = kaze::AnswerLogColumn("onset_ns"), key_column = kaze::AnswerLogColumn("key_ns");
+  const std::size_t stored_column = kaze::AnswerLogColumn("stored_time"), slide_column = kaze::AnswerLogColumn("slide");
   std::vector<std::int64_t> errors, next_slide;
   std::int64_t early_keys = 0, mismatches = 0, most_negative = 0;
   std::int64_t previous_key = 0;
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    const auto& row = (*rows)[i];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i].fields;
     if (std::stoll(row[slide_column]) != static_cast<std::int64_t>(i + 1)) Fail("rows out of order");
     const std::int64_t onset = std::stoll(row[onset_column]);
     const std::int64_t key = std::stoll(row[key_column]);
@@ -439,7 +433,7 @@ int main(int argc, char** argv) {
               "longest XFlush of a key: %.3f ms\n",
               Ms(most_negative), static_cast<long long>(early_keys), Ms(longest_flush_ns));
   std::printf("stored_time differing from (key_ns - onset_ns) rounded half up to 0.01 s: %lld of %zu  (%s)\n",
-              static_cast<long long>(mismatches), rows->size(), Verdict(mismatches == 0));
+              static_cast<long long>(mismatches), rows.size(), Verdict(mismatches == 0));
   std::printf("answer key to next slide on screen: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
               Ms(Percentile(next_slide, 50)), Ms(Percentile(next_slide, 99)), Ms(Percentile(next_slide, 100)),
               Verdict(Percentile(next_slide, 99) * 6 <= 100 * kNsPerMs));  // 16.7 ms

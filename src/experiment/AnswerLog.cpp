@@ -6,35 +6,13 @@
 
 #include "experiment/ExperimentImages.h"
 #include "platform/Console.h"
+#include "platform/Csv.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 
 namespace kaze {
 
 namespace {
-
-constexpr std::string_view kRowEnd = "\r\n";
-
-bool NeedsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
-
-std::string Quoted(std::string_view field) {
-  if (!NeedsQuotes(field)) return std::string(field);
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-std::string JoinRow(const std::vector<std::string>& fields) {
-  std::string row;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) row += ',';
-    row += Quoted(fields[i]);
-  }
-  return row + std::string(kRowEnd);
-}
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
@@ -52,96 +30,6 @@ std::string Offset(long seconds_east) {
   return sign + FormatDigits(minutes / 60, 2) + ":" + FormatDigits(minutes % 60, 2);
 }
 
-// ---------------------------------------------------------------------------
-// Reading.
-
-class CsvReader {
- public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
-
-  Expected<std::vector<CsvRecord>, std::string> Records() {
-    while (at_ < text_.size()) {
-      CsvRecord record;
-      for (;;) {
-        auto field = Field();
-        if (!field) return Unexpected(Where() + field.error());
-        record.push_back(std::move(*field));
-        if (at_ < text_.size() && text_[at_] == ',') {
-          ++at_;
-          continue;
-        }
-        if (!RecordEnd()) return Unexpected(Where() + "a carriage return without its line feed");
-        break;
-      }
-      records_.push_back(std::move(record));
-    }
-    return std::move(records_);
-  }
-
- private:
-  std::string Where() const { return "record " + FormatInteger(static_cast<std::int64_t>(records_.size() + 1)) + ": "; }
-
-  // At the end of the text or past a line end.
-  bool RecordEnd() {
-    if (at_ == text_.size()) return true;
-    if (text_[at_] == '\n') {
-      ++at_;
-      return true;
-    }
-    if (text_.substr(at_, 2) == "\r\n") {
-      at_ += 2;
-      return true;
-    }
-    return false;
-  }
-
-  bool AtFieldEnd() const {
-    return at_ == text_.size() || text_[at_] == ',' || text_[at_] == '\n' || text_[at_] == '\r';
-  }
-
-  Expected<std::string, std::string> Field() {
-    if (at_ < text_.size() && text_[at_] == '"') return QuotedField();
-    std::string field;
-    while (!AtFieldEnd()) {
-      if (text_[at_] == '"') return Unexpected(std::string("a quote inside an unquoted field"));
-      field += text_[at_++];
-    }
-    return field;
-  }
-
-  Expected<std::string, std::string> QuotedField() {
-    std::string field;
-    ++at_;  // the opening quote
-    for (;;) {
-      if (at_ == text_.size()) return Unexpected(std::string("a quoted field without its closing quote"));
-      const char c = text_[at_++];
-      if (c != '"') {
-        field += c;
-        continue;
-      }
-      if (at_ < text_.size() && text_[at_] == '"') {
-        field += '"';
-        ++at_;
-        continue;
-      }
-      if (!AtFieldEnd()) return Unexpected(std::string("text after a closing quote"));
-      return field;
-    }
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-  std::vector<CsvRecord> records_;
-};
-
-// A row written before the last four columns: every session then showed the
-// measured slides in file order with the standard keys.
-void CompleteFirstFormRow(CsvRecord& row) {
-  constexpr std::size_t kSlideColumn = 3;
-  const std::string slide = row[kSlideColumn];
-  row.insert(row.end(), {"measured", slide, "", "standard"});
-}
-
 }  // namespace
 
 std::string LoggedName(std::string_view name) {
@@ -150,13 +38,13 @@ std::string LoggedName(std::string_view name) {
 }
 
 std::string AnswerLogHeader() {
-  return JoinRow(std::vector<std::string>(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns)));
+  return CsvLine(std::vector<std::string>(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns)));
 }
 
 std::string AnswerLogRow(const AnswerRow& row) {
   const bool same_object = IsSameObjectPair(row.image1, row.image2);
   const MonoTime measured = row.key > row.onset ? row.key - row.onset : MonoTime::zero();
-  return JoinRow({
+  return CsvLine({
       row.session_started,
       row.slide_base,
       LoggedName(row.subject),
@@ -200,33 +88,6 @@ Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
   }
   ++unwritten_rows_;
   return Unexpected(failure_);
-}
-
-Expected<std::vector<CsvRecord>, std::string> ParseCsv(std::string_view text) { return CsvReader(text).Records(); }
-
-Expected<std::vector<CsvRecord>, std::string> ParseAnswerLog(std::string_view text) {
-  const std::size_t last_row_end = text.rfind(kRowEnd);
-  text = text.substr(0, last_row_end == std::string_view::npos ? 0 : last_row_end + kRowEnd.size());
-  auto records = ParseCsv(text);
-  if (!records) return records;
-  if (records->empty()) return std::vector<CsvRecord>{};
-  const CsvRecord header(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns));
-  const CsvRecord first_header(std::begin(kAnswerLogColumns), std::begin(kAnswerLogColumns) + kFirstLogColumnCount);
-  const bool first_form = records->front() == first_header;
-  if (!first_form && records->front() != header) {
-    return Unexpected(std::string("record 1: not the answer log's header row"));
-  }
-  for (std::size_t i = 1; i < records->size(); ++i) {
-    CsvRecord& row = (*records)[i];
-    if (first_form && row.size() == kFirstLogColumnCount) CompleteFirstFormRow(row);
-    if (row.size() != kAnswerLogColumnCount) {
-      return Unexpected("record " + FormatInteger(static_cast<std::int64_t>(i + 1)) + ": " +
-                        FormatInteger(static_cast<std::int64_t>(row.size())) + " fields instead of " +
-                        FormatInteger(static_cast<std::int64_t>(kAnswerLogColumnCount)));
-    }
-  }
-  records->erase(records->begin());
-  return records;
 }
 
 }  // namespace kaze

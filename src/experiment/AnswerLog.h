@@ -4,7 +4,7 @@
 // the log gets one row per recorded answer at once, synced to disk before the
 // next slide is drawn, so a crash or a power cut loses none of them. Rows are
 // only ever appended (RFC 4180, lines ended by CR LF), never rewritten; a new
-// file starts with the header row.
+// file starts with the header row. The format itself is slides/AnswerLogFile.h.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Expected.h"
+#include "slides/AnswerLogFile.h"
 
 namespace kaze {
-
-constexpr std::string_view kAnswerLogFile = "answers.csv";
 
 // One recorded answer with what the analysis needs beside it.
 struct AnswerRow {
@@ -38,16 +37,6 @@ struct AnswerRow {
   std::optional<std::int64_t> order_seed;  // the seed of a shuffled order (never negative); none for file order
   bool keys_swapped = false;                // "z" meant yes and "/" no for this subject
 };
-
-// The columns, in order, as the header row names them. The last four came
-// with the experiment options; a log begun before them has the first fifteen.
-constexpr std::string_view kAnswerLogColumns[] = {
-    "session_started", "slide_base", "subject",    "slide",       "image1",
-    "image2",          "same_object", "angle_deg", "correct_key", "answer_key",
-    "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns",
-    "phase",           "trial",       "order_seed", "key_map"};
-constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
-constexpr std::size_t kFirstLogColumnCount = 15;
 
 // A subject's name as the log has it: without its trailing blanks.
 std::string LoggedName(std::string_view name);
@@ -86,29 +75,5 @@ class AnswerLog {
   std::string failure_;
   std::size_t unwritten_rows_ = 0;
 };
-
-// ---------------------------------------------------------------------------
-// Reading a log back.
-
-using CsvRecord = std::vector<std::string>;
-
-// Splits RFC 4180 text into records: fields separated by commas, records by
-// CR LF (a lone LF is taken too); a quoted field may hold commas, doubled
-// quotes and line breaks. An error names the record and says what is wrong
-// (a quote inside an unquoted field, text after a closing quote, a quoted
-// field without its end).
-Expected<std::vector<CsvRecord>, std::string> ParseCsv(std::string_view text);
-
-// The rows of an answer log after its header: an error unless the text parses,
-// the first record is the header and every row has all the columns. A log
-// begun before the last four columns has the first fifteen in its header; its
-// rows may have fifteen fields (written before) or all of them (appended
-// since). Every row comes back with all the columns: an old row gets what was
-// true of every session then: phase measured, trial = slide (file order), no
-// order_seed, key_map standard. Text after
-// the last CR LF is the piece of a row whose write was cut short by a kill or a
-// power cut (every row ends in CR LF, and no field of ours holds one); it is no
-// row and is left out. An empty log has no rows.
-Expected<std::vector<CsvRecord>, std::string> ParseAnswerLog(std::string_view text);
 
 }  // namespace kaze

@@ -12,8 +12,8 @@ namespace kaze {
 
 namespace {
 
-constexpr std::size_t kSubjectColumn = 2;
-constexpr std::size_t kSlideBaseColumn = 1;
+constexpr std::size_t kSubjectColumn = AnswerLogColumn("subject");
+constexpr std::size_t kSlideBaseColumn = AnswerLogColumn("slide_base");
 
 std::string LogText() {
   const auto bytes = files::ReadWhole(kAnswerLogFile);
@@ -37,14 +37,14 @@ std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t 
 }
 
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject) {
-  const auto rows = ParseAnswerLog(log_text);
-  if (!rows) return false;
+  const auto log = ParseAnswerLog(log_text);
+  if (!log) return false;
   const std::string name = LoggedName(subject);
   std::vector<std::string> subjects;  // in the order they first appear
-  for (const CsvRecord& row : *rows) {
-    if (row[kSlideBaseColumn] != slide_base) continue;
-    if (std::find(subjects.begin(), subjects.end(), row[kSubjectColumn]) == subjects.end()) {
-      subjects.push_back(row[kSubjectColumn]);
+  for (const CsvRecord& row : log->rows) {
+    if (row.fields[kSlideBaseColumn] != slide_base) continue;
+    if (std::find(subjects.begin(), subjects.end(), row.fields[kSubjectColumn]) == subjects.end()) {
+      subjects.push_back(row.fields[kSubjectColumn]);
     }
   }
   const auto place = static_cast<std::size_t>(std::find(subjects.begin(), subjects.end(), name) - subjects.begin());

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <vector>
 
-#include "labdata/CsvTable.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
+#include "slides/AnswerLogFile.h"
 
 namespace kaze::labdata {
 
@@ -30,7 +30,7 @@ struct ExportOptions {
 };
 
 struct AnalyseOptions {
-  std::string log = "answers.csv";
+  std::string log = std::string(kAnswerLogFile);
   std::optional<std::string> subject;
   std::optional<std::string> plot;
   std::optional<std::string> out;
@@ -75,15 +75,15 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     err << "kaze-data analyse: " << bytes.error().message << "\n";
     return kDataProblem;
   }
-  const auto table = ParseCsv(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!table) {
-    err << "kaze-data analyse: " << options.log << ":" << table.error().line << ": " << table.error().reason << "\n";
+  const auto log = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!log) {
+    err << "kaze-data analyse: " << options.log << ":" << log.error().line << ": " << log.error().reason << "\n";
     return kDataProblem;
   }
-  if (table->unfinished_row_line)
-    err << "kaze-data analyse: " << options.log << ":" << *table->unfinished_row_line
+  if (log->cut_short_line)
+    err << "kaze-data analyse: " << options.log << ":" << *log->cut_short_line
         << ": an unfinished last row (a write cut short) is left out\n";
-  const auto analysis = Analyse(*table, options.subject);
+  const auto analysis = Analyse(log->rows, options.subject);
   if (!analysis) {
     err << "kaze-data analyse: " << options.log << ": " << analysis.error() << "\n";
     return kDataProblem;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/Csv.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 
@@ -76,25 +77,14 @@ SeriesFigures EmptySeries(std::string subject) {
   return series;
 }
 
-struct Columns {
-  std::size_t subject, same_object, angle_deg, answer_key, is_correct, rt_ms;
-  std::optional<std::size_t> phase;
-};
-
-Expected<Columns, std::string> FindColumns(const CsvTable& log) {
-  Columns columns{};
-  const std::pair<const char*, std::size_t*> needed[] = {
-      {"subject", &columns.subject},       {"same_object", &columns.same_object},
-      {"angle_deg", &columns.angle_deg},   {"answer_key", &columns.answer_key},
-      {"is_correct", &columns.is_correct}, {"rt_ms", &columns.rt_ms}};
-  for (const auto& [name, position] : needed) {
-    const auto found = log.Column(name);
-    if (!found) return Unexpected(std::string("line 1: no column ") + name + " in the header");
-    *position = *found;
-  }
-  columns.phase = log.Column("phase");
-  return columns;
-}
+// The answer log's columns the analysis reads.
+constexpr std::size_t kSubject = AnswerLogColumn("subject");
+constexpr std::size_t kSameObject = AnswerLogColumn("same_object");
+constexpr std::size_t kAngle = AnswerLogColumn("angle_deg");
+constexpr std::size_t kAnswerKey = AnswerLogColumn("answer_key");
+constexpr std::size_t kIsCorrect = AnswerLogColumn("is_correct");
+constexpr std::size_t kRt = AnswerLogColumn("rt_ms");
+constexpr std::size_t kPhase = AnswerLogColumn("phase");
 
 std::string AtLine(const CsvRecord& row) { return "line " + FormatInteger(static_cast<std::int64_t>(row.line)) + ": "; }
 
@@ -121,48 +111,46 @@ void Add(SeriesFigures& series, const Answer& answer) {
   }
 }
 
-Expected<Answer, std::string> ReadAnswer(const CsvRecord& row, const Columns& columns) {
-  const auto angle = ParseInteger(row.fields[columns.angle_deg]);
+Expected<Answer, std::string> ReadAnswer(const CsvRecord& row) {
+  const auto angle = ParseInteger(row.fields[kAngle]);
   if (!angle || *angle < 0 || *angle > 180 || *angle % kAngleStep != 0)
-    return Unexpected(AtLine(row) + "angle_deg \"" + row.fields[columns.angle_deg] +
+    return Unexpected(AtLine(row) + "angle_deg \"" + row.fields[kAngle] +
                       "\" is not one of 0, 20, ..., 180");
-  const auto correct = ReadBoolean(row, columns.is_correct, "is_correct");
+  const auto correct = ReadBoolean(row, kIsCorrect, "is_correct");
   if (!correct) return Unexpected(correct.error());
-  const auto rt = ParseReal(row.fields[columns.rt_ms]);
+  const auto rt = ParseReal(row.fields[kRt]);
   if (!rt || !std::isfinite(*rt) || *rt < 0.0)
-    return Unexpected(AtLine(row) + "rt_ms \"" + row.fields[columns.rt_ms] + "\" is not a time in milliseconds");
+    return Unexpected(AtLine(row) + "rt_ms \"" + row.fields[kRt] + "\" is not a time in milliseconds");
   return Answer{static_cast<std::size_t>(*angle / kAngleStep), *correct, *rt};
 }
 
 }  // namespace
 
-Expected<Analysis, std::string> Analyse(const CsvTable& log, const std::optional<std::string>& only_subject) {
-  const auto columns = FindColumns(log);
-  if (!columns) return Unexpected(columns.error());
+Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
+                                        const std::optional<std::string>& only_subject) {
   Analysis analysis;
   analysis.pooled = EmptySeries("");
-  analysis.has_phase_column = columns->phase.has_value();
   bool subject_seen = false;
-  for (const CsvRecord& row : log.rows) {
-    const std::string& subject = row.fields[columns->subject];
+  for (const CsvRecord& row : rows) {
+    const std::string& subject = row.fields[kSubject];
     if (only_subject && subject != *only_subject) continue;
     subject_seen = true;
-    if (columns->phase && row.fields[*columns->phase] == "practice") {
+    if (row.fields[kPhase] == "practice") {
       ++analysis.practice_rows_left_out;
       continue;
     }
-    const auto same = ReadBoolean(row, columns->same_object, "same_object");
+    const auto same = ReadBoolean(row, kSameObject, "same_object");
     if (!same) return Unexpected(same.error());
     if (!*same) {
       ++analysis.different_object_rows;
       continue;
     }
-    const std::string& key = row.fields[columns->answer_key];
+    const std::string& key = row.fields[kAnswerKey];
     if (key != "y" && key != "n") {  // q ended the test, ESC left it: no judgement
       ++analysis.non_answers_left_out;
       continue;
     }
-    const auto answer = ReadAnswer(row, *columns);
+    const auto answer = ReadAnswer(row);
     if (!answer) return Unexpected(answer.error());
     auto series = std::find_if(analysis.subjects.begin(), analysis.subjects.end(),
                                [&subject](const SeriesFigures& s) { return s.subject == subject; });
@@ -221,8 +209,7 @@ std::vector<const SeriesFigures*> Series(const Analysis& analysis, bool with_poo
 
 std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
   std::string out;
-  if (analysis.has_phase_column)
-    out += "Practice rows left out: " + FormatInteger(static_cast<std::int64_t>(analysis.practice_rows_left_out)) + "\n";
+  out += "Practice rows left out: " + FormatInteger(static_cast<std::int64_t>(analysis.practice_rows_left_out)) + "\n";
   out += "Same-object slides only (" + FormatInteger(static_cast<std::int64_t>(analysis.different_object_rows)) +
          " different-object rows and " + FormatInteger(static_cast<std::int64_t>(analysis.non_answers_left_out)) +
          " rows ended with q or ESC left out); times are of correct answers.\n\n";

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "labdata/CsvTable.h"
+#include "platform/Csv.h"
 #include "platform/Expected.h"
+#include "slides/AnswerLogFile.h"
 
 namespace kaze::labdata {
 
@@ -48,12 +49,13 @@ struct Analysis {
   std::size_t practice_rows_left_out = 0;
   std::size_t different_object_rows = 0;
   std::size_t non_answers_left_out = 0;  // q and ESC rows of same-object slides
-  bool has_phase_column = false;
 };
 
-// Reads the rows of the log; only_subject keeps one subject (an error when it
-// has no row). Bad rows are errors naming their line.
-Expected<Analysis, std::string> Analyse(const CsvTable& log, const std::optional<std::string>& only_subject);
+// Reads the rows of an answer log (as ParseAnswerLog gives them); practice
+// rows are left out and counted; only_subject keeps one subject (an error
+// when it has no row). Bad rows are errors naming their line.
+Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
+                                        const std::optional<std::string>& only_subject);
 
 // The least-squares line through the points (x, y); none with fewer than two distinct x.
 std::optional<LineFit> FitLine(const std::vector<double>& x, const std::vector<double>& y);

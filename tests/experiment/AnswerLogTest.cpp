@@ -15,6 +15,7 @@
 #include <string>
 
 #include "experiment/ExperimentFixtures.h"
+#include "platform/NumberFormat.h"
 
 namespace kaze {
 namespace {
@@ -98,10 +99,11 @@ TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
                                "1523.457,1.52,1000000000,2523456789,measured,3,,standard\r\n");
   const auto parsed = ParseAnswerLog(std::string(kHeader) + AnswerLogRow(row));
-  ASSERT_TRUE(parsed) << parsed.error();
-  EXPECT_EQ((*parsed)[0][1], "A,B");
-  EXPECT_EQ((*parsed)[0][2], "Q\"T");
-  EXPECT_EQ((*parsed)[0][8], "\n");
+  ASSERT_TRUE(parsed) << parsed.error().Message();
+  const std::vector<std::string>& fields = parsed->rows.at(0).fields;
+  EXPECT_EQ(fields[1], "A,B");
+  EXPECT_EQ(fields[2], "Q\"T");
+  EXPECT_EQ(fields[8], "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -220,52 +222,38 @@ TEST(AnswerLogTest, KilledAtRandomMomentsTheLogKeepsEveryRowItReportedWritten) {
     ::close(pipe_ends[0]);
     next_slide += 1000;  // the next child's rows are told apart from a row cut short
   }
-  const auto rows = ParseAnswerLog(FileText("answers.csv"));
-  ASSERT_TRUE(rows) << rows.error();
+  const auto log = ParseAnswerLog(FileText("answers.csv"));
+  ASSERT_TRUE(log) << log.error().Message();
   std::set<int> logged;
-  for (const CsvRecord& row : *rows) {
-    EXPECT_EQ(row[1], "run, with \"quotes\"");
-    logged.insert(std::stoi(row[3]));
+  for (const CsvRecord& row : log->rows) {
+    EXPECT_EQ(row.fields[1], "run, with \"quotes\"");
+    logged.insert(std::stoi(row.fields[3]));
   }
   for (const int slide : reported) EXPECT_TRUE(logged.count(slide)) << "row " << slide << " was lost";
   EXPECT_GE(reported.size(), 50u);
-  EXPECT_GE(rows->size(), reported.size());
+  EXPECT_GE(log->rows.size(), reported.size());
 }
 
 // ---------------------------------------------------------------------------
 // Reading a log back.
 
-TEST(ParseCsvTest, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
-  const auto records = ParseCsv("a,\"b,c\",\"say \"\"hi\"\"\"\r\n\"two\r\nlines\",,x\r\nlast,row");
-  ASSERT_TRUE(records) << records.error();
-  EXPECT_EQ(*records, (std::vector<CsvRecord>{{"a", "b,c", "say \"hi\""}, {"two\r\nlines", "", "x"}, {"last", "row"}}));
-  EXPECT_EQ(ParseCsv("")->size(), 0u);
-  EXPECT_EQ(*ParseCsv("x\ny\n"), (std::vector<CsvRecord>{{"x"}, {"y"}}));
-}
-
-TEST(ParseCsvTest, MalformedTextIsAnErrorNamingTheRecord) {
-  struct Case {
-    const char* text;
-    const char* error;
-  };
-  for (const Case c : {Case{"a,b\r\nc,\"open", "record 2: a quoted field without its closing quote"},
-                       Case{"a\"b", "record 1: a quote inside an unquoted field"},
-                       Case{"\"a\"b", "record 1: text after a closing quote"},
-                       Case{"a\rb", "record 1: a carriage return without its line feed"}}) {
-    const auto records = ParseCsv(c.text);
-    ASSERT_FALSE(records) << c.text;
-    EXPECT_EQ(records.error(), c.error);
-  }
+// The number of rows, or the error as "line N: reason".
+std::string Parsed(std::string_view text) {
+  const auto log = ParseAnswerLog(text);
+  return log ? FormatInteger(static_cast<std::int64_t>(log->rows.size())) + " rows" : log.error().Message();
 }
 
 TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
   const std::string row = AnswerLogRow(SampleRow());
-  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + row)->size(), 2u);
-  EXPECT_EQ(ParseAnswerLog(kHeader)->size(), 0u);
-  EXPECT_EQ(ParseAnswerLog("")->size(), 0u);
-  EXPECT_EQ(ParseAnswerLog(row).error(), "record 1: not the answer log's header row");
-  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row).error(),
-            "record 2: 7 fields instead of 19");
+  EXPECT_EQ(Parsed(std::string(kHeader) + row + row), "2 rows");
+  EXPECT_EQ(Parsed(kHeader), "0 rows");
+  EXPECT_EQ(Parsed(""), "0 rows");
+  EXPECT_EQ(Parsed(row), "line 1: not the answer log's header row");
+  EXPECT_EQ(Parsed(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row), "line 2: 7 fields instead of 19");
+  const auto log = ParseAnswerLog(std::string(kHeader) + row + row);
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->rows[1].line, 3u) << "each row knows the line it starts on";
+  EXPECT_FALSE(log->cut_short_line);
 }
 
 TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
@@ -276,20 +264,24 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
   appended.trial = 1;
   appended.order_seed = 77;
   appended.keys_swapped = true;
-  const auto rows = ParseAnswerLog(std::string(kFirstHeader) + old_row + AnswerLogRow(appended));
-  ASSERT_TRUE(rows) << rows.error();
-  ASSERT_EQ(rows->size(), 2u);
-  const CsvRecord& old = (*rows)[0];
-  ASSERT_EQ(old.size(), kAnswerLogColumnCount) << "an old row comes back whole";
-  EXPECT_EQ(old[3], "4");
-  EXPECT_EQ(std::vector<std::string>(old.begin() + 15, old.end()),
-            (std::vector<std::string>{"measured", "4", "", "standard"}))
-      << "every old session was measured, in file order, with the standard keys";
-  const CsvRecord& later = (*rows)[1];
+  const auto log = ParseAnswerLog(std::string(kFirstHeader) + old_row + AnswerLogRow(appended) + old_row);
+  ASSERT_TRUE(log) << log.error().Message();
+  ASSERT_EQ(log->rows.size(), 3u);
+  for (const std::size_t i : {0u, 2u}) {
+    const std::vector<std::string>& old = log->rows[i].fields;
+    ASSERT_EQ(old.size(), kAnswerLogColumnCount) << "an old row comes back whole";
+    EXPECT_EQ(old[3], "4");
+    EXPECT_EQ(std::vector<std::string>(old.begin() + 15, old.end()),
+              (std::vector<std::string>{"measured", "4", "", "standard"}))
+        << "every old session was measured, in file order, with the standard keys";
+  }
+  const std::vector<std::string>& later = log->rows[1].fields;
   EXPECT_EQ(std::vector<std::string>(later.begin() + 15, later.end()),
             (std::vector<std::string>{"practice", "1", "77", "swapped"}));
-  // The new header takes only whole new rows.
-  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + old_row).error(), "record 2: 15 fields instead of 19");
+  // The new header takes only whole new rows; the old one either form.
+  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 15 fields instead of 19");
+  EXPECT_EQ(Parsed(std::string(kFirstHeader) + old_row + AnswerLogRow(appended).substr(0, 60) + "\r\n"),
+            "line 3: 12 fields instead of 15 or 19");
 }
 
 TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {
@@ -297,9 +289,24 @@ TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {
   AnswerRow quoted = SampleRow();
   quoted.slide_base = "run, with \"quotes\"";
   const std::string quoted_row = AnswerLogRow(quoted);
-  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + row.substr(0, 31))->size(), 1u);
-  EXPECT_EQ(ParseAnswerLog(std::string(kHeader) + row + quoted_row.substr(0, 31))->size(), 1u);  // inside quotes
-  EXPECT_EQ(ParseAnswerLog(kHeader.substr(0, 20))->size(), 0u);
+  struct Case {
+    std::string text;
+    std::size_t rows;
+    std::optional<std::size_t> cut_short_line;
+  };
+  const Case cases[] = {
+      {std::string(kHeader) + row + row.substr(0, 31), 1, 3},
+      {std::string(kHeader) + row + quoted_row.substr(0, 31), 1, 3},  // inside quotes
+      {std::string(kHeader) + row + row.substr(0, row.size() - 2), 1, 3},  // whole but for its CR LF
+      {std::string(kHeader.substr(0, 20)), 0, 1},
+      {std::string(kHeader) + row, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto log = ParseAnswerLog(c.text);
+    ASSERT_TRUE(log) << c.text << "\n" << log.error().Message();
+    EXPECT_EQ(log->rows.size(), c.rows) << c.text;
+    EXPECT_EQ(log->cut_short_line, c.cut_short_line) << c.text;
+  }
 }
 
 }  // namespace

@@ -80,20 +80,13 @@ int DrawnSlides(const TempWorkspace& workspace) {
   return drawn;
 }
 
-std::size_t ColumnOf(std::string_view name) {
-  for (std::size_t i = 0; i < kAnswerLogColumnCount; ++i) {
-    if (kAnswerLogColumns[i] == name) return i;
-  }
-  ADD_FAILURE() << "no column " << name;
-  return 0;
-}
-
 // Checks the log the run left; returns its number of rows.
 std::size_t CheckLog(const TempWorkspace& workspace, int drawn, bool ended_normally) {
   const std::string text = FileText("answers.csv");
-  const auto rows = ParseAnswerLog(text);
-  EXPECT_TRUE(rows.has_value()) << (rows ? "" : rows.error());
-  if (!rows) return 0;
+  const auto log = ParseAnswerLog(text);
+  EXPECT_TRUE(log.has_value()) << (log ? "" : log.error().Message());
+  if (!log) return 0;
+  const std::vector<CsvRecord>& rows = log->rows;
   if (!text.empty()) {
     EXPECT_TRUE(text.starts_with(AnswerLogHeader())) << "the header is written with the first row";
   }
@@ -101,27 +94,27 @@ std::size_t CheckLog(const TempWorkspace& workspace, int drawn, bool ended_norma
   // whose write the kill cut short, and then its next slide was never drawn.
   const std::size_t whole = text.rfind("\r\n") == std::string::npos ? 0 : text.rfind("\r\n") + 2;
   if (whole != text.size()) {
-    EXPECT_LT(static_cast<int>(rows->size()), drawn) << "a row cut short after its next slide was drawn";
+    EXPECT_LT(static_cast<int>(rows.size()), drawn) << "a row cut short after its next slide was drawn";
   }
 
-  EXPECT_GE(static_cast<int>(rows->size()), drawn - 1) << "an answer whose next slide was drawn is missing";
-  EXPECT_LE(static_cast<int>(rows->size()), drawn) << "a row for a slide that was never shown";
+  EXPECT_GE(static_cast<int>(rows.size()), drawn - 1) << "an answer whose next slide was drawn is missing";
+  EXPECT_LE(static_cast<int>(rows.size()), drawn) << "a row for a slide that was never shown";
   if (ended_normally) {
-    EXPECT_EQ(rows->size(), static_cast<std::size_t>(kSlides));
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSlides));
   }
-  const std::size_t slide = ColumnOf("slide"), subject = ColumnOf("subject"), key = ColumnOf("answer_key");
-  const std::size_t image1 = ColumnOf("image1"), base = ColumnOf("slide_base"), started = ColumnOf("session_started");
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    const CsvRecord& row = (*rows)[i];
+  const std::size_t slide = AnswerLogColumn("slide"), subject = AnswerLogColumn("subject"), key = AnswerLogColumn("answer_key");
+  const std::size_t image1 = AnswerLogColumn("image1"), base = AnswerLogColumn("slide_base"), started = AnswerLogColumn("session_started");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<std::string>& row = rows[i].fields;
     const int n = static_cast<int>(i + 1);
     EXPECT_EQ(row[slide], std::to_string(n)) << "row " << n;
     EXPECT_EQ(row[image1], std::to_string(n)) << "row " << n;
     EXPECT_EQ(row[subject], "sub") << "row " << n;
     EXPECT_EQ(row[base], "KILL") << "row " << n;
     EXPECT_EQ(row[key], std::string(1, kStoredKeys[static_cast<std::size_t>(n) % kStoredKeys.size()])) << "row " << n;
-    EXPECT_EQ(row[started], (*rows)[0][started]) << "one session";
+    EXPECT_EQ(row[started], rows[0].fields[started]) << "one session";
   }
-  return rows->size();
+  return rows.size();
 }
 
 // How long the program takes with `script`, in a fresh workspace.

@@ -51,6 +51,17 @@ std::string Keys(const Slide& slide) {
   return keys;
 }
 
+// The fields of the log's rows.
+using LogRow = std::vector<std::string>;
+std::vector<LogRow> LogRows() {
+  const auto log = ParseAnswerLog(FileText(kAnswerLogFile));
+  if (!log) ADD_FAILURE() << log.error().Message();
+  std::vector<LogRow> rows;
+  if (log)
+    for (const CsvRecord& row : log->rows) rows.push_back(row.fields);
+  return rows;
+}
+
 TEST(SlideShow, AnswersAreRecordedUnderThePaddedNameWithTheirTimes) {
   HeadlessWorkstation bench("AB<Enter><wait 1.52>y<wait 0.8>z<wait 2.005>/" + kExaminerEnds);
   AddSlides(bench, 3);
@@ -139,11 +150,10 @@ TEST(SlideShow, EveryAnswerIsInTheLogAsItIsRecorded) {
   HeadlessWorkstation bench("ann<Enter><wait 1.52>y<wait 0.8><Esc>" + kExaminerEnds);
   AddSlides(bench, 3);
   RunSlideShow(bench.ws);
-  const auto rows = ParseAnswerLog(FileText(kAnswerLogFile));
-  ASSERT_TRUE(rows) << rows.error();
-  ASSERT_EQ(rows->size(), 2u);
-  const CsvRecord& first = (*rows)[0];
-  const CsvRecord& second = (*rows)[1];
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 2u);
+  const LogRow& first = rows[0];
+  const LogRow& second = rows[1];
   EXPECT_EQ(first[1], "none");
   EXPECT_EQ(first[2], "ann");
   EXPECT_EQ(first[3], "1");
@@ -204,16 +214,11 @@ constexpr std::size_t kTrialColumn = 16;
 constexpr std::size_t kSeedColumn = 17;
 constexpr std::size_t kKeyMapColumn = 18;
 
-std::vector<CsvRecord> LogRows() {
-  auto rows = ParseAnswerLog(FileText(kAnswerLogFile));
-  if (!rows) ADD_FAILURE() << rows.error();
-  return rows ? *rows : std::vector<CsvRecord>{};
-}
 
 // The slides (from 0) of one subject's rows, in the order presented.
-std::vector<std::size_t> PresentedOrder(const std::vector<CsvRecord>& rows, const std::string& subject) {
+std::vector<std::size_t> PresentedOrder(const std::vector<LogRow>& rows, const std::string& subject) {
   std::vector<std::size_t> order;
-  for (const CsvRecord& row : rows) {
+  for (const LogRow& row : rows) {
     if (row[2] == subject) order.push_back(static_cast<std::size_t>(std::stoi(row[kSlideColumn]) - 1));
   }
   return order;
@@ -246,7 +251,7 @@ TEST(SlideShowOptions, AShuffledSessionStoresEveryAnswerOnItsOwnSlideAndLogsTheS
   EXPECT_NE(ann, bob) << "every session draws its own order";
   EXPECT_NE(rows[0][kSeedColumn], rows[10][kSeedColumn]);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const CsvRecord& row = rows[i];
+    const LogRow& row = rows[i];
     const int trial = static_cast<int>(i % 10) + 1;
     EXPECT_EQ(row[kTrialColumn], std::to_string(trial));
     EXPECT_EQ(row[kPhaseColumn], "measured");

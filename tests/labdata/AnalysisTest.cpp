@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "labdata/CsvTable.h"
 #include "labdata/RotationAnalysis.h"
+#include "slides/AnswerLogFile.h"
 
 namespace kaze::labdata {
 namespace {
@@ -34,9 +34,9 @@ std::string HandLog() {
 }
 
 Analysis Analysed(const std::string& text, std::optional<std::string> subject = std::nullopt) {
-  const auto table = ParseCsv(text);
-  EXPECT_TRUE(table.has_value());
-  auto analysis = Analyse(*table, subject);
+  const auto log = ParseAnswerLog(text);
+  EXPECT_TRUE(log.has_value()) << log.error().Message();
+  auto analysis = Analyse(log->rows, subject);
   EXPECT_TRUE(analysis.has_value()) << analysis.error();
   return *analysis;
 }
@@ -77,7 +77,7 @@ TEST(RotationAnalysis, PerSubjectFiguresAsWorkedOutByHand) {
   EXPECT_NEAR(*ben->r_squared, 1.0, 1e-12);
   EXPECT_EQ(a.different_object_rows, 1u);
   EXPECT_EQ(a.non_answers_left_out, 1u);
-  EXPECT_FALSE(a.has_phase_column);
+  EXPECT_EQ(a.practice_rows_left_out, 0u) << "a log begun before the phase column has only measured rows";
 }
 
 TEST(RotationAnalysis, PooledFiguresTakeEveryTrial) {
@@ -115,8 +115,8 @@ TEST(RotationAnalysis, OneSubjectAndTheTableAndCsv) {
   EXPECT_NE(csv.find("pooled,,0,3,3,1.000000,1000.000,1000.000,115.470,1236.667,4.222222,0.514795\r\n"),
             std::string::npos);
 
-  const auto table_of_log = ParseCsv(HandLog());
-  EXPECT_FALSE(Analyse(*table_of_log, std::string("NOBODY")));
+  const auto log = ParseAnswerLog(HandLog());
+  EXPECT_EQ(Analyse(log->rows, std::string("NOBODY")).error(), "no row of the subject \"NOBODY\"");
 }
 
 TEST(RotationAnalysis, PracticeRowsOfALaterLogAreLeftOut) {
@@ -129,7 +129,6 @@ TEST(RotationAnalysis, PracticeRowsOfALaterLogAreLeftOut) {
   log += with(Row("ANNA", true, "0", "y", true, "9000.000"), "practice");
   log += with(Row("ANNA", true, "20", "y", true, "1500.000"), "measured");
   const Analysis a = Analysed(log);
-  EXPECT_TRUE(a.has_phase_column);
   EXPECT_EQ(a.practice_rows_left_out, 1u);
   EXPECT_EQ(a.subjects[0].angles[0].trials, 1);
   EXPECT_DOUBLE_EQ(*a.subjects[0].angles[0].MeanMs(), 1000.0);
@@ -147,34 +146,12 @@ TEST(RotationAnalysis, BadRowsNameTheirLine) {
       {Row("ANNA", true, "0", "y", true, "-5"), "line 3: rt_ms \"-5\""},
   };
   for (const Case& c : cases) {
-    const auto table = ParseCsv(std::string(kHeader) + "\r\n" + Row("ANNA", true, "0", "y", true, "1.0") + c.row);
-    ASSERT_TRUE(table.has_value());
-    const auto analysis = Analyse(*table, std::nullopt);
+    const auto log = ParseAnswerLog(std::string(kHeader) + "\r\n" + Row("ANNA", true, "0", "y", true, "1.0") + c.row);
+    ASSERT_TRUE(log.has_value());
+    const auto analysis = Analyse(log->rows, std::nullopt);
     ASSERT_FALSE(analysis.has_value()) << c.row;
     EXPECT_EQ(analysis.error().rfind(c.message, 0), 0u) << analysis.error();
   }
-  const auto no_column = ParseCsv("subject,angle_deg\r\nANNA,0\r\n");
-  EXPECT_EQ(Analyse(*no_column, std::nullopt).error(), "line 1: no column same_object in the header");
-}
-
-TEST(CsvTable, QuotedFieldsLineEndsAndACutLastRow) {
-  const auto table = ParseCsv("a,b,c\r\n\"x,1\",\"say \"\"hi\"\"\",\"two\r\nlines\"\n1,2,3\r\n4,5");
-  ASSERT_TRUE(table.has_value());
-  ASSERT_EQ(table->rows.size(), 2u);
-  EXPECT_EQ(table->rows[0].fields, (std::vector<std::string>{"x,1", "say \"hi\"", "two\r\nlines"}));
-  EXPECT_EQ(table->rows[1].line, 4u);
-  EXPECT_EQ(table->unfinished_row_line, 5u);  // "4,5" has no line end and too few fields
-
-  const auto kept = ParseCsv("a,b\r\n1,2");  // a whole last row without its line end is kept
-  EXPECT_EQ(kept->rows.size(), 1u);
-  EXPECT_FALSE(kept->unfinished_row_line);
-
-  const auto short_row = ParseCsv("a,b\r\n1\r\n2,3\r\n");
-  ASSERT_FALSE(short_row.has_value());
-  EXPECT_EQ(short_row.error().line, 2u);
-  EXPECT_EQ(ParseCsv("a\r\n\"x\"y\r\n").error().line, 2u);
-  EXPECT_EQ(CsvField("a,\"b\""), "\"a,\"\"b\"\"\"");
-  EXPECT_EQ(CsvField("plain"), "plain");
 }
 
 }  // namespace

@@ -228,7 +228,40 @@ TEST(CommandLine, AnalyseWritesTableCsvAndPlotButNeverOverTheLog) {
   workspace.WriteFile("bad.csv", "subject\r\nANNA\r\n");
   const CommandRun bad = KazeData({"analyse", "bad.csv"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("bad.csv: line 1: no column"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("bad.csv:1: not the answer log's header row"), std::string::npos) << bad.err;
+}
+
+// A log begun before the phase, trial, order_seed and key_map columns and
+// appended to since: the old header, old 15-field rows, then whole new rows
+// (one of them practice), and the piece of a row a kill cut short.
+TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
+  testing::TempWorkspace workspace;
+  workspace.WriteFile("answers.csv",
+                      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
+                      "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
+                      "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n"
+                      "t,EXP,ANNA,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n"
+                      "t,EXP,BEN,1,1,1,true,0,y,y,true,5000.000,5.00,1,2,practice,1,42,swapped\r\n"
+                      "t,EXP,BEN,2,1,1,true,0,y,y,true,900.000,0.90,1,2,measured,2,42,swapped\r\n"
+                      "t,EXP,BEN,3,1,5,true,80,y,y,true,1300.000,1.30,1,2,measured,3,42,swapped\r\n"
+                      "t,EXP,BEN,4,1,5,true,80,y");
+  const CommandRun run = KazeData({"analyse"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Practice rows left out: 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Subject ANNA\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("rt = 1000.0 ms + 10.000 ms/deg"), std::string::npos) << run.out;
+  // BEN's 5000 ms practice answer at 0 degrees is not in his line.
+  EXPECT_NE(run.out.find("rt = 900.0 ms + 5.000 ms/deg"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("answers.csv:7: an unfinished last row (a write cut short) is left out"), std::string::npos)
+      << run.err;
+
+  workspace.WriteFile("answers.csv",
+                      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
+                      "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
+                      "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2,measured\r\n");
+  const CommandRun short_row = KazeData({"analyse"});
+  EXPECT_EQ(short_row.status, 1);
+  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15 or 19"), std::string::npos) << short_row.err;
 }
 
 }  // namespace
