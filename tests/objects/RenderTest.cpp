@@ -118,19 +118,28 @@ TEST_F(RenderTest, FilledOrderFollowsTheFarthestPoint) {
   EXPECT_EQ(width(polygons[2]), 10);
 }
 
+// The X of the first point of the first surface filled (zoom 1, no
+// perspective): surfaces are told apart by their first points' X.
+double FirstFilledX(std::vector<Vertex> points) {
+  RecordingCanvas canvas;
+  const DrawingRect rect{10, 304, 10, 304};
+  double min_x = points.front().X, max_x = min_x;
+  for (const Vertex& p : points) min_x = std::min(min_x, p.X), max_x = std::max(max_x, p.X);
+  FillSurfaces(canvas, points, 0.0, 1.0, rect);
+  return canvas.Only(Kind::FillPoly).at(0).points.at(0).x - rect.CentreX() + (min_x + max_x) / 2;
+}
+
 TEST(FarthestSurface, TiesGoToTheSurfaceMetFirstAndFirstPointsAreNotCompared) {
   // Surfaces as they lie in the list, each closed by its first point again.
-  const std::vector<Vertex> tie{{0, 0, 0}, {1, 0, -2}, {0, 0, 0},
-                                {5, 0, 0}, {6, 0, -2}, {5, 0, 0}};
-  EXPECT_EQ(FarthestSurfacePosition(tie), 1u);
-  const std::vector<Vertex> later{{0, 0, 0}, {1, 0, -2}, {0, 0, 0},
-                                  {5, 0, 0}, {6, 0, -3}, {5, 0, 0}};
-  EXPECT_EQ(FarthestSurfacePosition(later), 4u);
+  EXPECT_EQ(FirstFilledX({{0, 0, 0}, {1, 0, -2}, {0, 0, 0}, {5, 0, 0}, {6, 0, -2}, {5, 0, 0}}), 0.0);
+  EXPECT_EQ(FirstFilledX({{0, 0, 0}, {1, 0, -2}, {0, 0, 0}, {5, 0, 0}, {6, 0, -3}, {5, 0, 0}}), 5.0);
   // The second surface's first point is the farthest, but only its closing copy
   // counts, and that is compared like any other point.
-  const std::vector<Vertex> first_points{{0, 0, 0}, {1, 0, -2}, {0, 0, 0},
-                                         {5, 0, -9}, {6, 0, 0}, {5, 0, -9}};
-  EXPECT_EQ(FarthestSurfacePosition(first_points), 4u);
+  EXPECT_EQ(FirstFilledX({{0, 0, 0}, {1, 0, -2}, {0, 0, 0}, {5, 0, -9}, {6, 0, 0}, {5, 0, -9}}), 5.0);
+  // The head's own Z seeds the search: its surface comes first unless a later
+  // point lies strictly farther than the head.
+  EXPECT_EQ(FirstFilledX({{0, 0, -9}, {1, 0, -1}, {0, 0, -9}, {5, 0, 0}, {6, 0, -5}, {5, 0, 0}}), 0.0);
+  EXPECT_EQ(FirstFilledX({{0, 0, -4}, {1, 0, -1}, {0, 0, -4}, {5, 0, 0}, {6, 0, -5}, {5, 0, 0}}), 5.0);
 }
 
 TEST_F(RenderTest, NegativeZoomMirrorsAboutTheCentre) {
