@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <set>
+#include <utility>
 
 #include "objects/Geometry.h"
 
@@ -48,10 +48,10 @@ std::vector<PointIndex> NextEqualPoints(std::span<const Vertex> points) {
 // point's leaving or joining costs log n.
 class FarthestPointTree {
  public:
-  // Every point starts out of the choice.
-  explicit FarthestPointTree(std::size_t count) {
-    while (leaves_ < count) leaves_ *= 2;
-    depth_.assign(leaves_, kNeverFarthest);
+  // depth[i] is point i's depth, kNeverFarthest for a point out of the choice.
+  explicit FarthestPointTree(std::vector<double> depth) : depth_(std::move(depth)) {
+    while (leaves_ < depth_.size()) leaves_ *= 2;
+    depth_.resize(leaves_, kNeverFarthest);
     winner_.resize(2 * leaves_);
     for (std::size_t i = 0; i < leaves_; ++i) winner_[leaves_ + i] = static_cast<PointIndex>(i);
     for (std::size_t node = leaves_ - 1; node >= 1; --node) Replay(node);
@@ -94,11 +94,10 @@ class RemainingSurfaces {
         previous_(points.size()),
         next_equal_(NextEqualPoints(points)),
         alive_(points.size(), 1),
-        tree_(points.size()) {
+        tree_(ChoiceDepths(points)) {
     for (PointIndex i = 0; i < points.size(); ++i) {
       next_[i] = i + 1 < points.size() ? i + 1 : kNoPoint;
       previous_[i] = i > 0 ? i - 1 : kNoPoint;
-      tree_.Set(i, ChoiceDepth(i));
     }
     head_ = points.empty() ? kNoPoint : 0;
     CutFrom(head_);
@@ -146,8 +145,13 @@ class RemainingSurfaces {
   }
 
  private:
-  double ChoiceDepth(PointIndex i) const {
-    return std::isnan(points_[i].Z) ? kNeverFarthest : points_[i].Z;
+  // A depth that is not a number is never smaller than another: such a point
+  // never makes its surface the farthest.
+  static double ChoiceDepth(const Vertex& p) { return std::isnan(p.Z) ? kNeverFarthest : p.Z; }
+  static std::vector<double> ChoiceDepths(std::span<const Vertex> points) {
+    std::vector<double> depths(points.size());
+    std::transform(points.begin(), points.end(), depths.begin(), ChoiceDepth);
+    return depths;
   }
 
   // The next point of the list equal to `point`, skipping points taken out
@@ -174,7 +178,7 @@ class RemainingSurfaces {
   void EndSurface(PointIndex start, PointIndex closing) {
     auto inside = starts_.upper_bound(start);
     while (inside != starts_.end() && (closing == kNoPoint || *inside <= closing)) {
-      tree_.Set(*inside, ChoiceDepth(*inside));
+      tree_.Set(*inside, ChoiceDepth(points_[*inside]));
       inside = starts_.erase(inside);
     }
   }

@@ -311,5 +311,37 @@ TEST_F(RenderTest, PointsAtTheEyeDoNotBreakTheDrawing) {
   EXPECT_EQ(Polygons()[0].size(), 4u);
 }
 
+// 2^22 cubes, about 125 million points: past the budget, so nothing is
+// flattened, both kinds say so in the viewport, and the next object draws.
+TEST_F(RenderTest, ObjectPastTheBudgetIsNamedInsteadOfDrawn) {
+  testing::AddDoublingLevels(base, 22);
+  const ObjectDef& huge = *base.At(1);
+  for (const double zoom_in : {0.0, 10.0}) {
+    canvas.Forget();
+    double zoom = zoom_in;
+    EXPECT_TRUE(base.Render(canvas, huge, {45, -45, 0}, 10.0, zoom).too_complex);
+    EXPECT_EQ(zoom, zoom_in);
+    const auto& calls = canvas.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, Kind::ClearViewPort);
+    EXPECT_EQ(calls[1].text, "l0   ");
+    EXPECT_EQ(std::pair(calls[1].x1, calls[1].y1), std::pair(1, 1));
+    EXPECT_EQ(calls[2].text, "too complex to draw");
+    EXPECT_EQ(std::pair(calls[2].x1, calls[2].y1), std::pair(1, 10));  // the next 8-pixel line
+  }
+  canvas.Forget();
+  double zoom = 0.0;
+  EXPECT_FALSE(base.Render(canvas, *base.At(20), {}, 0.0, zoom).too_complex);  // 2^3 cubes
+  EXPECT_EQ(canvas.Count(Kind::Line), 8u * 24u);
+}
+
+TEST_F(RenderTest, LargeObjectWithinTheBudgetIsDrawn) {
+  // 2^12 cubes, 24,576 faces: far more than any object of the program.
+  testing::AddDoublingLevels(base, 12);
+  double zoom = 5.0;
+  EXPECT_FALSE(base.Render(canvas, *base.At(1), {}, 0.0, zoom).too_complex);
+  EXPECT_EQ(canvas.Count(Kind::FillPoly), 4096u * 6u);
+}
+
 }  // namespace
 }  // namespace kaze
