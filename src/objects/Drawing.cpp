@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,25 +21,29 @@ constexpr double kNeverFarthest = std::numeric_limits<double>::infinity();
 
 // For every point, the next point of the list that SameVertex finds equal to
 // it, or kNoPoint. A point with a coordinate that is not a number equals none.
+// Found with a hash table of the points seen so far, walking from the end.
 std::vector<PointIndex> NextEqualPoints(std::span<const Vertex> points) {
-  std::vector<PointIndex> order;
-  order.reserve(points.size());
-  for (PointIndex i = 0; i < points.size(); ++i) {
-    const Vertex& p = points[i];
-    if (!std::isnan(p.X) && !std::isnan(p.Y) && !std::isnan(p.Z)) order.push_back(i);
-  }
-  // Equal points (0 and -0 are equal) end up side by side, in list order.
-  std::sort(order.begin(), order.end(), [&points](PointIndex a, PointIndex b) {
-    const Vertex& p = points[a];
-    const Vertex& q = points[b];
-    if (p.X != q.X) return p.X < q.X;
-    if (p.Y != q.Y) return p.Y < q.Y;
-    if (p.Z != q.Z) return p.Z < q.Z;
-    return a < b;
-  });
+  std::size_t slots = 2;
+  while (slots < 2 * points.size()) slots *= 2;
+  std::vector<PointIndex> table(slots, kNoPoint);  // the nearest later point of each value
+  auto hash = [](const Vertex& p) {
+    // Adding 0 turns -0 into 0, so that equal points hash alike.
+    const std::uint64_t x = std::bit_cast<std::uint64_t>(p.X + 0.0);
+    const std::uint64_t y = std::bit_cast<std::uint64_t>(p.Y + 0.0);
+    const std::uint64_t z = std::bit_cast<std::uint64_t>(p.Z + 0.0);
+    std::uint64_t h = x * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ (h >> 29) ^ y) * 0xBF58476D1CE4E5B9ULL;
+    h = (h ^ (h >> 32) ^ z) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 31);
+  };
   std::vector<PointIndex> next(points.size(), kNoPoint);
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    if (SameVertex(points[order[k - 1]], points[order[k]])) next[order[k - 1]] = order[k];
+  for (std::size_t i = points.size(); i-- > 0;) {
+    const Vertex& p = points[i];
+    if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) continue;
+    std::size_t slot = hash(p) & (slots - 1);
+    while (table[slot] != kNoPoint && !SameVertex(points[table[slot]], p)) slot = (slot + 1) & (slots - 1);
+    next[i] = table[slot];
+    table[slot] = static_cast<PointIndex>(i);
   }
   return next;
 }
@@ -57,10 +62,15 @@ class FarthestPointTree {
     for (std::size_t node = leaves_ - 1; node >= 1; --node) Replay(node);
   }
 
-  // depth kNeverFarthest takes the point out of the choice.
+  // depth kNeverFarthest takes the point out of the choice. The games above
+  // are replayed only as far as their winner changes or is the point itself.
   void Set(PointIndex point, double depth) {
     depth_[point] = depth;
-    for (std::size_t node = (leaves_ + point) / 2; node >= 1; node /= 2) Replay(node);
+    for (std::size_t node = (leaves_ + point) / 2; node >= 1; node /= 2) {
+      const PointIndex before = winner_[node];
+      Replay(node);
+      if (winner_[node] == before && before != point) break;
+    }
   }
 
   PointIndex Farthest() const { return winner_[1]; }
