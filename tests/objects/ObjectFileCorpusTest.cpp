@@ -17,6 +17,9 @@
 namespace kaze {
 namespace {
 
+// The fuzz target's budget: it keeps the drawing of each input short.
+constexpr std::size_t kFuzzFlatteningBudget = 2'000;
+
 TEST(ObjectFileCorpus, EveryKeptInputReadsBackToTheSameTextAndDraws) {
   const auto inputs = testing::KeptFuzzInputs("object_file");
   std::size_t too_complex = 0;
@@ -35,6 +38,7 @@ TEST(ObjectFileCorpus, EveryKeptInputReadsBackToTheSameTextAndDraws) {
 
     ObjectBase base;
     testing::SetWindowRect(base);
+    base.FlatteningBudget = kFuzzFlatteningBudget;
     for (const auto& def : *parsed) base.Add(std::make_unique<ObjectDef>(*def));
     for (const auto& def : *parsed) {
       testing::RecordingCanvas canvas;
