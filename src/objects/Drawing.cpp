@@ -15,6 +15,7 @@ namespace kaze {
 
 namespace {
 
+// Positions in the point list; the flattening budget keeps lists far shorter.
 using PointIndex = std::uint32_t;
 constexpr PointIndex kNoPoint = std::numeric_limits<PointIndex>::max();
 constexpr double kNeverFarthest = std::numeric_limits<double>::infinity();

@@ -40,6 +40,9 @@ constexpr std::size_t kFlatteningBudget = 4'000'000;
 // The angles do not change which parts are visited.
 std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit);
 
+// The two walks make every record, however many: Render asks FlattenedSize
+// first.
+//
 // Projected edges of every surface of def and of its parts, parts looked up by
 // name in base. A surface gives the edges between its consecutive entries up to
 // its closing entry; nothing joins one surface to the next.
