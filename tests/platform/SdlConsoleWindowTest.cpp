@@ -30,10 +30,38 @@ extern "C" void __lsan_enable() __attribute__((weak));
 namespace kaze {
 namespace {
 
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
 // Xvfb on a display number it picks itself (-displayfd), ended with the test.
+// Xvfbs started side by side (other tests, other checkouts) may race for a
+// number, and the loser dies: a server that takes no connection is tried again.
 class PrivateXvfb {
  public:
   PrivateXvfb() {
+    for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
+      Stop();
+      Start();
+      for (int wait = 0; wait < 20 && !name_.empty() && !display_; ++wait) {
+        display_.reset(XOpenDisplay(name_.c_str()));
+        if (!display_) usleep(100'000);
+      }
+    }
+    if (!display_) name_.clear();
+  }
+  ~PrivateXvfb() {
+    display_.reset();
+    Stop();
+  }
+  PrivateXvfb(const PrivateXvfb&) = delete;
+  PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+
+  const std::string& Name() const { return name_; }  // empty when it did not start
+  Display* Connection() const { return display_.get(); }
+
+ private:
+  void Start() {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -53,25 +81,20 @@ class PrivateXvfb {
     }
     close(fds[0]);
   }
-  ~PrivateXvfb() {
+  void Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
+    name_.clear();
   }
-  PrivateXvfb(const PrivateXvfb&) = delete;
-  PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
-  const std::string& Name() const { return name_; }  // empty when it did not start
-
- private:
   pid_t pid_ = -1;
   std::string name_;
+  std::unique_ptr<Display, DisplayCloser> display_;
 };
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
 struct ImageDestroyer {
   void operator()(XImage* image) const { XDestroyImage(image); }
 };
@@ -119,6 +142,7 @@ TEST(SdlConsoleWindow, ShowsEveryPixelAtScaleTwoAndTheRowsThatChanged) {
   const PrivateXvfb xvfb;
   if (xvfb.Name().empty()) GTEST_SKIP() << "Xvfb did not start";
   setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  Display* display = xvfb.Connection();
 
   Framebuffer frame;
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -129,22 +153,20 @@ TEST(SdlConsoleWindow, ShowsEveryPixelAtScaleTwoAndTheRowsThatChanged) {
   if (__lsan_disable != nullptr) __lsan_disable();
   auto console = SdlConsole::Open(settings, frame);
   if (__lsan_enable != nullptr) __lsan_enable();
-  ASSERT_TRUE(console.has_value()) << console.error().reason;
+  ASSERT_TRUE(console.has_value()) << console.error().reason << " on " << xvfb.Name();
   EXPECT_FALSE((*console)->KeyPressed());  // presents the changed framebuffer
 
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(xvfb.Name().c_str()));
-  ASSERT_TRUE(display);
-  const Window window = FindWindow(display.get(), DefaultRootWindow(display.get()), "LumiveraKAZE");
+  const Window window = FindWindow(display, DefaultRootWindow(display), "LumiveraKAZE");
   ASSERT_NE(window, 0u);
   std::string first;
-  EXPECT_EQ(Mismatches(display.get(), window, frame, first), 0) << "first at " << first;
+  EXPECT_EQ(Mismatches(display, window, frame, first), 0) << "first at " << first;
 
   for (int y = 200; y < 210; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, y, 14);
   }
   frame.Set(639, 479, 1);
   EXPECT_FALSE((*console)->KeyPressed());
-  EXPECT_EQ(Mismatches(display.get(), window, frame, first), 0) << "first at " << first;
+  EXPECT_EQ(Mismatches(display, window, frame, first), 0) << "first at " << first;
 }
 
 }  // namespace
