@@ -1,6 +1,7 @@
 // Object base files (.STR): any bytes either read as a list of definitions or
 // fail with a value (106, 201), never crash or hang. What reads is written and
-// read back to the very same text, and every definition of it can be drawn.
+// read back to the very same text, and every definition of it is drawn (or,
+// past the flattening budget, named as too complex) in bounded time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,16 +44,15 @@ class NullCanvas final : public kaze::Canvas {
   long sum_ = 0;
 };
 
-// Parts are expanded at every use, so a few definitions that include each
-// other several times make an exponentially large picture: only small bases
-// are drawn.
-constexpr std::size_t kMostPartsDrawn = 12;
+// Every definition is drawn, both kinds: one that includes too much is named
+// instead of drawn, and the two kinds agree on which ones those are. A small
+// budget keeps a run short however many definitions the input holds, and
+// makes objects past it common.
+constexpr std::size_t kFuzzFlatteningBudget = 2'000;
 
 void DrawEvery(const kaze::ObjectList& definitions) {
-  std::size_t parts = 0;
-  for (const auto& def : definitions) parts += def->Parts.size();
-  if (parts > kMostPartsDrawn) return;
   kaze::ObjectBase base;
+  base.FlatteningBudget = kFuzzFlatteningBudget;
   base.DrawLeft = 10;
   base.DrawRight = 304;
   base.DrawTop = 10;
@@ -61,9 +61,9 @@ void DrawEvery(const kaze::ObjectList& definitions) {
   NullCanvas canvas;
   for (const auto& def : definitions) {
     double zoom = 0.0;
-    base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom);
+    const bool wire_too_complex = base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex;
     if (zoom == 0.0) zoom = 1.0;
-    base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom);
+    if (base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex != wire_too_complex) std::abort();
   }
 }
 

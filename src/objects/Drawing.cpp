@@ -1,6 +1,13 @@
 #include "objects/Drawing.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <utility>
 
 #include "objects/Geometry.h"
 
@@ -8,42 +15,204 @@ namespace kaze {
 
 namespace {
 
-// Fills polygons of at most kMaxFillPoints points, taken from the point list
-// one surface at a time.
-class SurfaceTaker {
- public:
-  explicit SurfaceTaker(const ScreenMapping& map) : map_(map) {}
+// Positions in the point list; the flattening budget keeps lists far shorter.
+using PointIndex = std::uint32_t;
+constexpr PointIndex kNoPoint = std::numeric_limits<PointIndex>::max();
+constexpr double kNeverFarthest = std::numeric_limits<double>::infinity();
 
-  // Moves the surface that begins at `start` (0-based) into the polygon buffer:
-  // its points in list order up to and including its closing copy of the first
-  // point, at most kMaxFillPoints of them, and never past the end of the list
-  // (a surface that is never closed ends there). The points moved are removed
-  // from the list; at least one always is.
-  void TakeSurface(std::vector<Vertex>& points, std::size_t start) {
-    count_ = 0;
-    const Vertex first = points[start];
-    bool at_first = true;
-    bool closed = false;
-    std::size_t next = start;
-    while (next < points.size() && !closed && count_ < kMaxFillPoints) {
-      const Vertex& p = points[next];
-      closed = !at_first && SameVertex(p, first);
-      buffer_[count_++] = {TruncateToPixel(map_.X(p.X)), TruncateToPixel(map_.Y(p.Y))};
-      at_first = false;
-      ++next;
-    }
-    points.erase(points.begin() + static_cast<std::ptrdiff_t>(start),
-                 points.begin() + static_cast<std::ptrdiff_t>(next));
+// For every point, the next point of the list that SameVertex finds equal to
+// it, or kNoPoint. A point with a coordinate that is not a number equals none.
+// Found with a hash table of the points seen so far, walking from the end.
+std::vector<PointIndex> NextEqualPoints(std::span<const Vertex> points) {
+  std::size_t slots = 2;
+  while (slots < 2 * points.size()) slots *= 2;
+  std::vector<PointIndex> table(slots, kNoPoint);  // the nearest later point of each value
+  auto hash = [](const Vertex& p) {
+    // Adding 0 turns -0 into 0, so that equal points hash alike.
+    const std::uint64_t x = std::bit_cast<std::uint64_t>(p.X + 0.0);
+    const std::uint64_t y = std::bit_cast<std::uint64_t>(p.Y + 0.0);
+    const std::uint64_t z = std::bit_cast<std::uint64_t>(p.Z + 0.0);
+    std::uint64_t h = x * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ (h >> 29) ^ y) * 0xBF58476D1CE4E5B9ULL;
+    h = (h ^ (h >> 32) ^ z) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 31);
+  };
+  std::vector<PointIndex> next(points.size(), kNoPoint);
+  for (std::size_t i = points.size(); i-- > 0;) {
+    const Vertex& p = points[i];
+    if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) continue;
+    std::size_t slot = hash(p) & (slots - 1);
+    while (table[slot] != kNoPoint && !SameVertex(points[table[slot]], p)) slot = (slot + 1) & (slots - 1);
+    next[i] = table[slot];
+    table[slot] = static_cast<PointIndex>(i);
+  }
+  return next;
+}
+
+// The farthest point among the points that take part in the choice, the
+// earlier one on equal depth: a tournament tree over list positions, so that a
+// point's leaving or joining costs log n.
+class FarthestPointTree {
+ public:
+  // depth[i] is point i's depth, kNeverFarthest for a point out of the choice.
+  explicit FarthestPointTree(std::vector<double> depth) : depth_(std::move(depth)) {
+    while (leaves_ < depth_.size()) leaves_ *= 2;
+    depth_.resize(leaves_, kNeverFarthest);
+    winner_.resize(2 * leaves_);
+    for (std::size_t i = 0; i < leaves_; ++i) winner_[leaves_ + i] = static_cast<PointIndex>(i);
+    for (std::size_t node = leaves_ - 1; node >= 1; --node) Replay(node);
   }
 
-  std::span<const ScreenPoint> Polygon() const { return {buffer_.data(), count_}; }
+  // depth kNeverFarthest takes the point out of the choice. The games above
+  // are replayed only as far as their winner changes or is the point itself.
+  void Set(PointIndex point, double depth) {
+    depth_[point] = depth;
+    for (std::size_t node = (leaves_ + point) / 2; node >= 1; node /= 2) {
+      const PointIndex before = winner_[node];
+      Replay(node);
+      if (winner_[node] == before && before != point) break;
+    }
+  }
+
+  PointIndex Farthest() const { return winner_[1]; }
+  double Depth(PointIndex point) const { return depth_[point]; }
 
  private:
-  const ScreenMapping& map_;
-  // The points of one FillPoly call; a surface longer than this leaves the
-  // rest of its points in the list for a later pass.
-  std::array<ScreenPoint, kMaxFillPoints> buffer_{};
-  std::size_t count_ = 0;
+  void Replay(std::size_t node) {
+    const PointIndex left = winner_[2 * node], right = winner_[2 * node + 1];
+    winner_[node] = depth_[right] < depth_[left] ? right : left;
+  }
+
+  std::size_t leaves_ = 1;
+  std::vector<double> depth_;
+  std::vector<PointIndex> winner_;  // 1 is the root; leaves from leaves_ on
+};
+
+// The point list while it is drawn, cut into surfaces exactly as a scan from
+// the head cuts it: a surface begins at a point and ends at the next point
+// equal to it, or at the end of the list. Every point but the first of its
+// surface takes part in the choice of the farthest surface.
+//
+// Taking out a whole surface leaves the cuts of the rest as they were. A
+// surface longer than the polygon buffer loses only its first points; its
+// remaining points begin a new surface, so the list is cut again from there
+// until a cut falls where one already was.
+class RemainingSurfaces {
+ public:
+  explicit RemainingSurfaces(std::span<const Vertex> points)
+      : points_(points),
+        next_(points.size()),
+        previous_(points.size()),
+        next_equal_(NextEqualPoints(points)),
+        alive_(points.size(), 1),
+        tree_(ChoiceDepths(points)) {
+    for (PointIndex i = 0; i < points.size(); ++i) {
+      next_[i] = i + 1 < points.size() ? i + 1 : kNoPoint;
+      previous_[i] = i > 0 ? i - 1 : kNoPoint;
+    }
+    head_ = points.empty() ? kNoPoint : 0;
+    CutFrom(head_);
+  }
+
+  bool Empty() const { return head_ == kNoPoint; }
+
+  // The first point of the surface holding the farthest point. The head's
+  // depth is the one to beat: when no later point lies strictly farther, the
+  // head's own surface is chosen.
+  PointIndex FarthestSurface() const {
+    const PointIndex farthest = tree_.Farthest();
+    if (!(tree_.Depth(farthest) < points_[head_].Z)) return head_;
+    return *std::prev(starts_.upper_bound(farthest));
+  }
+
+  // Takes out the surface that begins at `start`: its points in list order up
+  // to and including its closing copy of the first point, at most
+  // kMaxFillPoints of them, never past the end of the list. `take` receives
+  // each point taken out.
+  template <class Take>
+  void TakeSurface(PointIndex start, Take take) {
+    const Vertex first = points_[start];
+    const PointIndex before = previous_[start];
+    PointIndex next = start;
+    std::size_t count = 0;
+    bool closed = false;
+    while (next != kNoPoint && !closed && count < kMaxFillPoints) {
+      closed = count > 0 && SameVertex(points_[next], first);
+      take(points_[next]);
+      alive_[next] = 0;
+      tree_.Set(next, kNeverFarthest);
+      ++count;
+      next = next_[next];
+    }
+    starts_.erase(start);
+    if (before == kNoPoint) {
+      head_ = next;
+    } else {
+      next_[before] = next;
+    }
+    if (next != kNoPoint) previous_[next] = before;
+    // After a whole surface `next` already begins one, and nothing changes.
+    if (next != kNoPoint) CutFrom(next);
+  }
+
+ private:
+  // A depth that is not a number is never smaller than another: such a point
+  // never makes its surface the farthest.
+  static double ChoiceDepth(const Vertex& p) { return std::isnan(p.Z) ? kNeverFarthest : p.Z; }
+  static std::vector<double> ChoiceDepths(std::span<const Vertex> points) {
+    std::vector<double> depths(points.size());
+    std::transform(points.begin(), points.end(), depths.begin(), ChoiceDepth);
+    return depths;
+  }
+
+  // The next point of the list equal to `point`, skipping points taken out
+  // (and remembering the skip, since they never come back).
+  PointIndex NextEqualInList(PointIndex point) {
+    PointIndex found = next_equal_[point];
+    while (found != kNoPoint && !alive_[found]) found = next_equal_[found];
+    for (PointIndex k = next_equal_[point]; k != found;) {
+      const PointIndex after = next_equal_[k];
+      next_equal_[k] = found;
+      k = after;
+    }
+    next_equal_[point] = found;
+    return found;
+  }
+
+  void BeginSurface(PointIndex point) {
+    starts_.insert(point);
+    tree_.Set(point, kNeverFarthest);
+  }
+
+  // Earlier first points that now lie inside the surface from `start` to
+  // `closing` (to the end of the list when kNoPoint) join the choice.
+  void EndSurface(PointIndex start, PointIndex closing) {
+    auto inside = starts_.upper_bound(start);
+    while (inside != starts_.end() && (closing == kNoPoint || *inside <= closing)) {
+      tree_.Set(*inside, ChoiceDepth(points_[*inside]));
+      inside = starts_.erase(inside);
+    }
+  }
+
+  // Cuts the list into surfaces from `point` on, until a cut falls on the
+  // first point of a surface that is already there.
+  void CutFrom(PointIndex point) {
+    while (point != kNoPoint && !starts_.contains(point)) {
+      BeginSurface(point);
+      const PointIndex closing = NextEqualInList(point);
+      EndSurface(point, closing);
+      if (closing == kNoPoint) return;
+      point = next_[closing];
+    }
+  }
+
+  std::span<const Vertex> points_;
+  std::vector<PointIndex> next_, previous_;  // the list that remains
+  std::vector<PointIndex> next_equal_;
+  std::vector<std::uint8_t> alive_;
+  PointIndex head_ = kNoPoint;
+  std::set<PointIndex> starts_;  // the first point of every surface
+  FarthestPointTree tree_;
 };
 
 }  // namespace
@@ -56,39 +225,22 @@ void DrawEdges(Canvas& canvas, std::vector<EdgeNode>& edges) {
   edges.clear();
 }
 
-std::size_t FarthestSurfacePosition(std::span<const Vertex> points) {
-  std::size_t position = 0;
-  std::size_t surface_start = 0;  // 0: no surface open
-  std::size_t chosen = 1;
-  double smallest_z = points.front().Z;
-  Vertex first;
-  bool started = false;  // the open surface has more than its first point
-  for (const Vertex& p : points) {
-    ++position;
-    if (surface_start == 0) {
-      surface_start = position;
-      first = p;
-      started = false;
-    } else if (p.Z < smallest_z) {
-      smallest_z = p.Z;
-      chosen = surface_start;
-    }
-    if (started && SameVertex(first, p)) surface_start = 0;
-    started = true;
-  }
-  return chosen;
-}
-
 void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
                   const DrawingRect& rect) {
   if (points.empty()) return;
   for (Vertex& p : points) p = Project(p, perspective);
   const ScreenMapping map = FilledMapping(points, zoom, rect);
-  SurfaceTaker taker(map);
-  while (!points.empty()) {
-    taker.TakeSurface(points, FarthestSurfacePosition(points) - 1);
-    canvas.FillPoly(taker.Polygon());
+  RemainingSurfaces remaining(points);
+  // The points of one FillPoly call.
+  std::array<ScreenPoint, kMaxFillPoints> polygon{};
+  while (!remaining.Empty()) {
+    std::size_t count = 0;
+    remaining.TakeSurface(remaining.FarthestSurface(), [&](const Vertex& p) {
+      polygon[count++] = {TruncateToPixel(map.X(p.X)), TruncateToPixel(map.Y(p.Y))};
+    });
+    canvas.FillPoly(std::span<const ScreenPoint>(polygon.data(), count));
   }
+  points.clear();
 }
 
 }  // namespace kaze

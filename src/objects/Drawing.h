@@ -21,15 +21,14 @@ constexpr std::size_t kMaxFillPoints = 14;
 // (ties to even); the list is empty afterwards.
 void DrawEdges(Canvas& canvas, std::vector<EdgeNode>& edges);
 
-// The 1-based list position of the first point of the surface holding the
-// smallest Z (the farthest point), scanning from the head. A surface's first
-// point is never compared (the head's Z only seeds the smallest Z); its closing
-// copy is. On ties the surface met first wins. points must not be empty.
-std::size_t FarthestSurfacePosition(std::span<const Vertex> points);
-
 // Projects the transformed points in place, maps them with the caller's zoom,
 // then fills and removes the surfaces one by one, farthest first, until the
-// list is empty.
+// list is empty. The next surface is the one holding the point of smallest Z,
+// scanning from the head: a surface's first point is never compared (the
+// head's Z only seeds the smallest Z), its closing copy is, and on equal Z the
+// surface met first wins. A surface longer than kMaxFillPoints leaves the rest
+// of its points in the list, where they begin a surface of their own; one never
+// closed ends at the end of the list. Each choice costs log n, not a scan.
 void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
                   const DrawingRect& rect);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "objects/Geometry.h"
 #include "objects/ObjectBase.h"
@@ -12,15 +13,39 @@ namespace {
 
 constexpr int kFullTurn = 360;
 
-// The definitions being visited, from the top one down to the current one. A
-// definition that includes itself, directly or through others, is met again on
-// this path; that part contributes nothing, so the walk always ends and the
-// object is drawn once.
-using WalkPath = std::vector<const ObjectDef*>;
+// What one walk shares: the definitions being visited, from the top one down
+// to the current one, and the definition each part names. A definition that
+// includes itself, directly or through others, is met again on the path; that
+// part contributes nothing, so the walk always ends and the object is drawn
+// once. A part is looked up once per walk however often it is visited (parts
+// are visited again at every use).
+class WalkState {
+ public:
+  explicit WalkState(const ObjectBase& base) : base_(base) {}
 
-bool OnPath(const WalkPath& path, const ObjectDef* def) {
-  return std::find(path.begin(), path.end(), def) != path.end();
-}
+  // The definition q names, or nullptr when it adds nothing: an empty name
+  // (Lookup would choose by position) or a definition already on the path.
+  const ObjectDef* Child(const PartRef& q) {
+    if (q.Name.empty()) return nullptr;
+    auto [entry, made] = found_.try_emplace(&q);
+    if (made) {
+      ShortName name = q.Name;
+      std::int16_t index = 0;
+      entry->second = base_.Lookup(name, index);
+    }
+    const ObjectDef* child = entry->second.def;
+    if (child == nullptr || std::find(path_.begin(), path_.end(), child) != path_.end()) return nullptr;
+    return child;
+  }
+
+  void Enter(const ObjectDef& d) { path_.push_back(&d); }
+  void Leave() { path_.pop_back(); }
+
+ private:
+  const ObjectBase& base_;
+  std::vector<const ObjectDef*> path_;
+  std::unordered_map<const PartRef*, ObjectBase::LookupResult> found_;
+};
 
 std::int16_t ReducedSum(std::int16_t part, std::int16_t parent) {
   return static_cast<std::int16_t>((int{part} + int{parent}) % kFullTurn);
@@ -28,29 +53,43 @@ std::int16_t ReducedSum(std::int16_t part, std::int16_t parent) {
 
 // Visits d's own records with `own` (which calls SetRotation first and makes
 // every record of d before any part is visited), then d's parts in list order.
+// `own` gives false to stop the whole walk at once, and so does Walk.
 template <class OwnRecords>
-void Walk(const ObjectBase& base, const ObjectDef& d, const Angles& a, const Vertex& o,
-          WalkPath& path, OwnRecords& own) {
-  own(d, a, o);
-  path.push_back(&d);
+bool Walk(WalkState& state, const ObjectDef& d, const Angles& a, const Vertex& o, OwnRecords& own) {
+  if (!own(d, a, o)) return false;
+  state.Enter(d);
   for (const PartRef& q : d.Parts) {
-    // An empty name would make Lookup choose by position: such a part names nothing.
-    if (q.Name.empty()) continue;
-    ShortName name = q.Name;
-    std::int16_t index = 0;
-    const ObjectBase::LookupResult child = base.Lookup(name, index);
-    if (child.def == nullptr || OnPath(path, child.def)) continue;
+    const ObjectDef* child = state.Child(q);
+    if (child == nullptr) continue;
     const Vertex child_origin{o.X + q.OriginX, o.Y + q.OriginY, o.Z + q.OriginZ};
-    Walk(base, *child.def, ChildAngles(a, q), child_origin, path, own);
+    if (!Walk(state, *child, ChildAngles(a, q), child_origin, own)) return false;
   }
-  path.pop_back();
+  state.Leave();
+  return true;
 }
+
+// Counts records without making them, and stops once past the limit.
+class SizeWalk {
+ public:
+  explicit SizeWalk(std::size_t limit) : limit_(limit) {}
+
+  bool operator()(const ObjectDef& d, const Angles&, const Vertex&) {
+    size_ += 1 + d.Surfaces.size();
+    return size_ <= limit_;
+  }
+
+  std::size_t Size() const { return size_; }
+
+ private:
+  std::size_t limit_;
+  std::size_t size_ = 0;
+};
 
 class EdgeWalk {
  public:
   explicit EdgeWalk(double perspective) : perspective_(perspective) {}
 
-  void operator()(const ObjectDef& d, const Angles& a, const Vertex& o) {
+  bool operator()(const ObjectDef& d, const Angles& a, const Vertex& o) {
     SetRotation(trig_, a);
     std::int16_t surface_start = 0;  // 0: no surface open
     // The last entry has no successor and never begins an edge.
@@ -66,6 +105,7 @@ class EdgeWalk {
         MakeEdge(d, e, f, a, o);
       }
     }
+    return true;
   }
 
   // In making order; the list head is the back.
@@ -86,11 +126,12 @@ class EdgeWalk {
 
 class PointWalk {
  public:
-  void operator()(const ObjectDef& d, const Angles& a, const Vertex& o) {
+  bool operator()(const ObjectDef& d, const Angles& a, const Vertex& o) {
     SetRotation(trig_, a);
     for (const SurfaceIndex& e : d.Surfaces) {
       made_.push_back(TransformPoint(VertexByNumber(d, e.VertexNo), o, a, trig_));
     }
+    return true;
   }
 
   std::vector<Vertex>& Made() { return made_; }
@@ -109,11 +150,18 @@ Angles ChildAngles(const Angles& parent, const PartRef& part) {
           ReducedSum(part.RotZ, parent.Z)};
 }
 
+std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit) {
+  SizeWalk walk(limit);
+  WalkState state(base);
+  Walk(state, def, {}, kTopOrigin, walk);
+  return walk.Size();
+}
+
 std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def,
                                    const Angles& angles, double perspective) {
   EdgeWalk walk(perspective);
-  WalkPath path;
-  Walk(base, def, angles, kTopOrigin, path, walk);
+  WalkState state(base);
+  Walk(state, def, angles, kTopOrigin, walk);
   std::vector<EdgeNode> list = std::move(walk.Made());
   std::reverse(list.begin(), list.end());  // head first
   return list;
@@ -122,8 +170,8 @@ std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def,
 std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def,
                                   const Angles& angles) {
   PointWalk walk;
-  WalkPath path;
-  Walk(base, def, angles, kTopOrigin, path, walk);
+  WalkState state(base);
+  Walk(state, def, angles, kTopOrigin, walk);
   std::vector<Vertex> list = std::move(walk.Made());
   std::reverse(list.begin(), list.end());  // head first
   return list;

@@ -7,6 +7,7 @@
 // the list as it is made, so the head holds the last record made: the records
 // of the last part visited come first, those of the top definition's first
 // surface last, and within a surface the points run backwards.
+#include <cstddef>
 #include <vector>
 
 #include "objects/ObjectModel.h"
@@ -26,6 +27,22 @@ struct EdgeNode {
 // truncating division by 360, which keeps the sum's sign (-400 gives -40).
 Angles ChildAngles(const Angles& parent, const PartRef& part);
 
+// Parts are expanded again at every use, so a few definitions that include
+// each other twice over make a list that doubles with every level. The most
+// records one drawing flattens: every definition visited counts one and every
+// surface entry reached one (a point of the filled drawing, at most one edge of
+// the wireframe). Real objects stay far below it.
+constexpr std::size_t kFlatteningBudget = 4'000'000;
+
+// The records that flattening def makes, by the count above, found without
+// making them; the count stops as soon as it passes `limit`, so a result above
+// limit means only "more than limit", and costs no more than limit to find.
+// The angles do not change which parts are visited.
+std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit);
+
+// The two walks make every record, however many: Render asks FlattenedSize
+// first.
+//
 // Projected edges of every surface of def and of its parts, parts looked up by
 // name in base. A surface gives the edges between its consecutive entries up to
 // its closing entry; nothing joins one surface to the next.

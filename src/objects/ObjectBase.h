@@ -1,17 +1,23 @@
 #pragma once
 // The object base: the definitions in file and creation order, position 0 being
 // the title object. Positions are list positions counted from 0.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "objects/Flattening.h"
 #include "objects/ObjectFile.h"
 #include "objects/ObjectModel.h"
 #include "platform/Canvas.h"
 #include "platform/Files.h"
 
 namespace kaze {
+
+// Shown in the viewport, under the object's name, in place of an object too
+// large to draw.
+inline constexpr std::string_view kTooComplexToDraw = "too complex to draw";
 
 class ObjectBase {
  public:
@@ -22,6 +28,9 @@ class ObjectBase {
   ShortName Name;
   bool LoadFailed = false;
   std::int16_t DrawLeft = 0, DrawRight = 0, DrawTop = 0, DrawBottom = 0;
+  // The most records one Render flattens (see kFlatteningBudget); the fuzz
+  // target lowers it to keep each run short.
+  std::size_t FlatteningBudget = kFlatteningBudget;
 
   // The definitions, in order; empty when the base is empty.
   const std::vector<std::unique_ptr<ObjectDef>>& Definitions() const { return definitions_; }
@@ -57,11 +66,19 @@ class ObjectBase {
   // Writes name + ".STR" through a temporary file; a failure leaves the old file in place.
   Expected<void, files::FileError> Save(std::string_view name) const;
 
+  // What one Render call did.
+  struct RenderResult {
+    // def with everything it includes passed FlatteningBudget: nothing of it
+    // was drawn, and the viewport shows its name over kTooComplexToDraw.
+    bool too_complex = false;
+  };
   // Draws def with everything it includes into the current viewport of canvas:
   // zoom == 0 a fitted wireframe with the name (zoom receives the fitted value),
-  // otherwise filled surfaces farthest first at that zoom.
-  void Render(Canvas& canvas, const ObjectDef& def, const Angles& angles, double perspective,
-              double& zoom) const;
+  // otherwise filled surfaces farthest first at that zoom. An object too large
+  // to flatten is not drawn: the viewport is cleared and says so, zoom stays as
+  // it was, and the result tells the caller.
+  RenderResult Render(Canvas& canvas, const ObjectDef& def, const Angles& angles,
+                      double perspective, double& zoom) const;
 
  private:
   std::vector<std::unique_ptr<ObjectDef>> definitions_;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/NumberFormat.h"
@@ -15,6 +18,7 @@ namespace kaze {
 
 namespace {
 
+constexpr std::size_t kScreenPixels = std::size_t{kScreenWidth} * kScreenHeight;
 constexpr MonoTime kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
 // A blocking wait wakes now and then even without events, so that a display
 // that never sends one cannot hold the program forever in one call.
@@ -109,6 +113,29 @@ SDL_Rect Letterbox(int output_width, int output_height) {
   return SDL_Rect{(output_width - width) / 2, (output_height - height) / 2, width, height};
 }
 
+// SDL counts an OpenGL renderer as accelerated even when the CPU draws it
+// (Mesa's llvmpipe, softpipe and swrast, as on Xvfb and in most virtual
+// machines); such a renderer costs far more than writing the window surface.
+bool DrawnByHardware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_ACCELERATED) == 0) {
+    return false;
+  }
+  if (!std::string_view(info.name).starts_with("opengl")) return true;
+  // The renderer's context is current once it is made.
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  std::string lower(reinterpret_cast<const char*>(name));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string_view software : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader"}) {
+    if (lower.find(software) != std::string::npos) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SdlConsole::SdlSession::~SdlSession() { SDL_Quit(); }
@@ -147,25 +174,46 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
   }
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window surface is ours to write, not a texture of a hidden renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int scale = settings.scale > 0 ? settings.scale : AutomaticScale();
   const Uint32 flags = settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-  console->window_.reset(SDL_CreateWindow("LumiveraKAZE", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                                          kScreenHeight * scale, flags));
-  if (!console->window_) return Unexpected{NoDisplay(SDL_GetError())};
-
-  console->renderer_.reset(
-      SDL_CreateRenderer(console->window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+  auto open_window = [&](Uint32 more_flags) {
+    console->window_.reset(SDL_CreateWindow("LumiveraKAZE", SDL_WINDOWPOS_CENTERED,
+                                            SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                                            kScreenHeight * scale, flags | more_flags));
+    return console->window_ != nullptr;
+  };
+  // Hidden until it is known how the picture gets there.
+  if (!open_window(SDL_WINDOW_HIDDEN)) return Unexpected{NoDisplay(SDL_GetError())};
+  console->renderer_.reset(SDL_CreateRenderer(console->window_.get(), -1,
+                                              SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   if (!console->renderer_) {
     // Some drivers cannot wait for vsync; our own pacing still holds the rate.
-    console->renderer_.reset(SDL_CreateRenderer(console->window_.get(), -1, 0));
+    console->renderer_.reset(SDL_CreateRenderer(console->window_.get(), -1, SDL_RENDERER_ACCELERATED));
   }
-  if (!console->renderer_) return Unexpected{NoDisplay(SDL_GetError())};
-
-  console->texture_.reset(SDL_CreateTexture(console->renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                            kScreenHeight));
-  if (!console->texture_) return Unexpected{NoDisplay(SDL_GetError())};
+  if (console->renderer_ && DrawnByHardware(console->renderer_.get())) {
+    SDL_ShowWindow(console->window_.get());
+  } else {
+    // A fresh window: the one a renderer was made for keeps that renderer's setup.
+    console->renderer_.reset();
+    if (!open_window(0)) return Unexpected{NoDisplay(SDL_GetError())};
+    const SDL_Surface* surface = SDL_GetWindowSurface(console->window_.get());
+    console->on_surface_ = surface != nullptr && surface->format->BytesPerPixel == 4;
+    if (!console->on_surface_) {
+      // A display of an odd pixel size: whatever renderer SDL has.
+      if (surface != nullptr && !open_window(0)) return Unexpected{NoDisplay(SDL_GetError())};
+      console->renderer_.reset(SDL_CreateRenderer(console->window_.get(), -1, 0));
+    }
+  }
+  if (!console->on_surface_) {
+    if (!console->renderer_) return Unexpected{NoDisplay(SDL_GetError())};
+    console->texture_.reset(SDL_CreateTexture(console->renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                              kScreenHeight));
+    if (!console->texture_) return Unexpected{NoDisplay(SDL_GetError())};
+  }
+  console->repaint_ = true;
 
   // Mouse motion would only wake the waits for nothing.
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -305,6 +353,16 @@ void SdlConsole::TakeFrameSlot(bool until_key) {
 }
 
 void SdlConsole::Present(bool content_changed) {
+  if (on_surface_) {
+    PresentOnSurface();
+  } else {
+    PresentWithRenderer(content_changed);
+  }
+  if (content_changed) shown_at_ = MonotonicNow();
+  repaint_ = false;
+}
+
+void SdlConsole::PresentWithRenderer(bool content_changed) {
   if (content_changed) Upload();
   SDL_Renderer* renderer = renderer_.get();
   int output_width = 0, output_height = 0;
@@ -314,8 +372,53 @@ void SdlConsole::Present(bool content_changed) {
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture_.get(), nullptr, &target);
   SDL_RenderPresent(renderer);
-  if (content_changed) shown_at_ = MonotonicNow();
-  repaint_ = false;
+}
+
+void SdlConsole::PresentOnSurface() {
+  // A new surface after every change of the window's size.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr) return;
+  const SDL_Rect target = Letterbox(surface->w, surface->h);
+  const int scale = target.w / kScreenWidth;
+  if (surface->w < target.w || surface->h < target.h) return;  // smaller than 640x480
+  // Only the rows that differ from the picture on screen are written and
+  // sent; a repaint sends everything, black bars included.
+  const bool everything = repaint_ || shown_.size() != kScreenPixels;
+  int first = 0, last = kScreenHeight - 1;
+  if (everything) {
+    shown_.resize(kScreenPixels);
+  } else {
+    auto same_row = [this](int y) { return std::memcmp(frame_.Row(y), &shown_[static_cast<std::size_t>(y) * kScreenWidth], kScreenWidth) == 0; };
+    while (first <= last && same_row(first)) ++first;
+    while (last >= first && same_row(last)) --last;
+    if (first > last) return;
+  }
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = SDL_MapRGB(surface->format, kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b);
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  scaled_row_.resize(static_cast<std::size_t>(target.w));
+  for (int y = first; y <= last; ++y) {
+    const std::uint8_t* source = frame_.Row(y);
+    std::memcpy(&shown_[static_cast<std::size_t>(y) * kScreenWidth], source, kScreenWidth);
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::fill_n(&scaled_row_[static_cast<std::size_t>(x * scale)], scale, colours[source[x] & 0x0F]);
+    }
+    for (int copy = 0; copy < scale; ++copy) {
+      auto* row = static_cast<std::uint8_t*>(surface->pixels) +
+                  static_cast<std::ptrdiff_t>(target.y + y * scale + copy) * surface->pitch;
+      std::memcpy(row + target.x * 4, scaled_row_.data(), scaled_row_.size() * 4);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (everything) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else {
+    const SDL_Rect band{target.x, target.y + first * scale, target.w, (last - first + 1) * scale};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &band, 1);
+  }
 }
 
 void SdlConsole::Upload() {

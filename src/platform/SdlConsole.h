@@ -5,6 +5,10 @@
 //     whole factor, nearest-neighbour; or desktop fullscreen, letterboxed;
 //   - presentation only when the framebuffer changed, at most about 60 times a
 //     second (our own clock as well as vsync, which a virtual display may lack);
+//   - a hardware renderer when there is one; without one (a virtual machine,
+//     Xvfb, where SDL would fall back to OpenGL drawn by the CPU) the scaled
+//     picture is written straight into the window's own surface, which costs
+//     a fraction of that;
 //   - keys as DOS codes: characters with shift applied, Enter 13, Esc 27,
 //     Backspace 8, Tab 9, F1-F10 = 0,59-68, Up 0,72, Down 0,80, Left 0,75,
 //     Right 0,77, Home 0,71, End 0,79, PgUp 0,73, PgDn 0,81, Ins 0,82, Del 0,83;
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Expected.h"
@@ -25,6 +30,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace kaze {
@@ -85,13 +91,20 @@ class SdlConsole final : public Console {
   // idle polls (or, with `until_key`, for an earlier key).
   void TakeFrameSlot(bool until_key);
   void Present(bool content_changed);
+  void PresentWithRenderer(bool content_changed);
   void Upload();
+  // The window-surface way: the picture scaled into the window's own pixels.
+  void PresentOnSurface();
 
   Framebuffer& frame_;
   SdlSession session_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
   std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+  // Without a renderer the picture goes to the window surface (owned by SDL).
+  bool on_surface_ = false;
+  std::vector<std::uint8_t> shown_;         // the colour indices on the surface
+  std::vector<std::uint32_t> scaled_row_;   // one scaled row in the surface's format
 
   std::deque<QueuedKey> keys_;
   int quit_keys_left_ = 0;

@@ -162,5 +162,33 @@ TEST(FlattenPoints, ARepeatedPartIsNotACycle) {
   EXPECT_EQ(Xs(FlattenPoints(base, twice, {})), (std::vector<double>{6, 1}));
 }
 
+TEST(FlattenedSize, CountsEveryVisitAndEverySurfaceEntry) {
+  ObjectBase base;
+  AddTitle(base);
+  AddDef(base, MakeDef("dot  ", {{1, 0, 0}}, {1, 1}));
+  const ObjectDef twice = MakeDef("two  ", {}, {1}, {MakePart("dot  "), MakePart("dot  "), MakePart("ghost")});
+  // two (1 + 1 entry), dot twice (1 + 2 each), ghost (1, empty)
+  EXPECT_EQ(FlattenedSize(base, twice, 100), 2u + 3u + 3u + 1u);
+  EXPECT_EQ(FlattenedSize(base, twice, 9), 9u);    // exactly at the limit: the whole count
+  EXPECT_EQ(FlattenedSize(base, twice, 8), 9u);    // past it by the visit that passed it
+  EXPECT_EQ(FlattenPoints(base, twice, {}).size(), 5u);  // the points are among the records
+}
+
+TEST(FlattenedSize, StopsSoonAfterTheLimitHoweverDeepTheInclusion) {
+  // 2^60 cubes: counting them all would never end.
+  ObjectBase base;
+  testing::AddDoublingLevels(base, 60);
+  const std::size_t size = FlattenedSize(base, *base.At(1), 1000);
+  EXPECT_GT(size, 1000u);
+  EXPECT_LE(size, 1000u + 31u);  // the last visit counted: the cube's 30 entries and itself
+}
+
+TEST(FlattenedSize, SelfIncludingDefinitionIsCountedOnce) {
+  ObjectBase base;
+  AddTitle(base);
+  AddDef(base, MakeDef("loop ", {{1, 0, 0}}, {1}, {MakePart("loop "), MakePart("loop ")}));
+  EXPECT_EQ(FlattenedSize(base, *base.At(1), kFlatteningBudget), 2u);
+}
+
 }  // namespace
 }  // namespace kaze

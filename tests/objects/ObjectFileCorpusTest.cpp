@@ -1,39 +1,56 @@
-// Every input kept in the fuzz corpus (seeds and any input that once failed)
-// keeps the fuzz target's promise: it reads or fails with 106/201, and what
-// reads is written and read back to the very same text.
+// Every input kept for the object file fuzz target (seeds and any input that
+// once failed) keeps the target's promise: it reads or fails with 106/201, what
+// reads is written and read back to the very same text, and every definition
+// is drawn, or named as too complex by both kinds of picture alike.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
+#include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
+#include "objects/ObjectFixtures.h"
 #include "platform/RuntimeError.h"
+#include "support/FuzzInputs.h"
+#include "support/RecordingCanvas.h"
 
 namespace kaze {
 namespace {
 
-TEST(ObjectFileCorpus, EveryKeptInputReadsBackToTheSameText) {
-  const std::filesystem::path corpus = std::filesystem::path(KAZE_SOURCE_DIR) / "fuzz" / "corpus" / "object_file";
-  std::size_t inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ++inputs;
+// The fuzz target's budget: it keeps the drawing of each input short.
+constexpr std::size_t kFuzzFlatteningBudget = 2'000;
+
+TEST(ObjectFileCorpus, EveryKeptInputReadsBackToTheSameTextAndDraws) {
+  const auto inputs = testing::KeptFuzzInputs("object_file");
+  std::size_t too_complex = 0;
+  for (const auto& [path, bytes] : inputs) {
     const auto parsed = ParseObjectFile(bytes);
     if (!parsed) {
       EXPECT_TRUE(parsed.error().code == runtime_error_code::kInvalidNumber ||
                   parsed.error().code == runtime_error_code::kRange)
-          << entry.path();
+          << path;
       continue;
     }
     const std::string written = FormatObjectFile(*parsed);
     const auto again = ParseObjectFile(written);
-    ASSERT_TRUE(again.has_value()) << entry.path();
-    EXPECT_EQ(FormatObjectFile(*again), written) << entry.path();
+    ASSERT_TRUE(again.has_value()) << path;
+    EXPECT_EQ(FormatObjectFile(*again), written) << path;
+
+    ObjectBase base;
+    testing::SetWindowRect(base);
+    base.FlatteningBudget = kFuzzFlatteningBudget;
+    for (const auto& def : *parsed) base.Add(std::make_unique<ObjectDef>(*def));
+    for (const auto& def : *parsed) {
+      testing::RecordingCanvas canvas;
+      double zoom = 0.0;
+      const bool wire = base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex;
+      if (zoom == 0.0) zoom = 1.0;
+      EXPECT_EQ(base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex, wire) << path;
+      too_complex += wire;
+    }
   }
-  EXPECT_GE(inputs, 5u);
+  EXPECT_GE(inputs.size(), 6u);
+  EXPECT_GE(too_complex, 1u);  // the doubling base of the corpus
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Small definitions shared by the object tests.
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "objects/ObjectBase.h"
@@ -45,6 +46,22 @@ inline void AddDef(ObjectBase& base, ObjectDef def) {
 // A base whose position 0 is a title object, as every real base has: Lookup
 // by name never finds position 0.
 inline void AddTitle(ObjectBase& base) { AddDef(base, MakeDef("title", {}, {})); }
+
+// A title, then `levels` definitions "l0   ", "l1   ", ... each including the
+// next twice side by side, and last the cube: 2^levels cubes in all.
+inline void AddDoublingLevels(ObjectBase& base, int levels) {
+  AddTitle(base);
+  auto name = [](int level) {
+    std::string text = "l" + std::to_string(level);
+    text.resize(5, ' ');
+    return text;
+  };
+  for (int level = 0; level < levels; ++level) {
+    const std::string next = level + 1 == levels ? "cube " : name(level + 1);
+    AddDef(base, MakeDef(name(level), {}, {}, {MakePart(next), MakePart(next, {0, 0, 0}, {3, 0, 0})}));
+  }
+  AddDef(base, MakeCube());
+}
 
 // The drawing rectangle of a window on the 640x480 screen: 10..304.
 inline void SetWindowRect(ObjectBase& base) {

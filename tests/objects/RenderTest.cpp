@@ -118,19 +118,28 @@ TEST_F(RenderTest, FilledOrderFollowsTheFarthestPoint) {
   EXPECT_EQ(width(polygons[2]), 10);
 }
 
+// The X of the first point of the first surface filled (zoom 1, no
+// perspective): surfaces are told apart by their first points' X.
+double FirstFilledX(std::vector<Vertex> points) {
+  RecordingCanvas canvas;
+  const DrawingRect rect{10, 304, 10, 304};
+  double min_x = points.front().X, max_x = min_x;
+  for (const Vertex& p : points) min_x = std::min(min_x, p.X), max_x = std::max(max_x, p.X);
+  FillSurfaces(canvas, points, 0.0, 1.0, rect);
+  return canvas.Only(Kind::FillPoly).at(0).points.at(0).x - rect.CentreX() + (min_x + max_x) / 2;
+}
+
 TEST(FarthestSurface, TiesGoToTheSurfaceMetFirstAndFirstPointsAreNotCompared) {
   // Surfaces as they lie in the list, each closed by its first point again.
-  const std::vector<Vertex> tie{{0, 0, 0}, {1, 0, -2}, {0, 0, 0},
-                                {5, 0, 0}, {6, 0, -2}, {5, 0, 0}};
-  EXPECT_EQ(FarthestSurfacePosition(tie), 1u);
-  const std::vector<Vertex> later{{0, 0, 0}, {1, 0, -2}, {0, 0, 0},
-                                  {5, 0, 0}, {6, 0, -3}, {5, 0, 0}};
-  EXPECT_EQ(FarthestSurfacePosition(later), 4u);
+  EXPECT_EQ(FirstFilledX({{0, 0, 0}, {1, 0, -2}, {0, 0, 0}, {5, 0, 0}, {6, 0, -2}, {5, 0, 0}}), 0.0);
+  EXPECT_EQ(FirstFilledX({{0, 0, 0}, {1, 0, -2}, {0, 0, 0}, {5, 0, 0}, {6, 0, -3}, {5, 0, 0}}), 5.0);
   // The second surface's first point is the farthest, but only its closing copy
   // counts, and that is compared like any other point.
-  const std::vector<Vertex> first_points{{0, 0, 0}, {1, 0, -2}, {0, 0, 0},
-                                         {5, 0, -9}, {6, 0, 0}, {5, 0, -9}};
-  EXPECT_EQ(FarthestSurfacePosition(first_points), 4u);
+  EXPECT_EQ(FirstFilledX({{0, 0, 0}, {1, 0, -2}, {0, 0, 0}, {5, 0, -9}, {6, 0, 0}, {5, 0, -9}}), 5.0);
+  // The head's own Z seeds the search: its surface comes first unless a later
+  // point lies strictly farther than the head.
+  EXPECT_EQ(FirstFilledX({{0, 0, -9}, {1, 0, -1}, {0, 0, -9}, {5, 0, 0}, {6, 0, -5}, {5, 0, 0}}), 0.0);
+  EXPECT_EQ(FirstFilledX({{0, 0, -4}, {1, 0, -1}, {0, 0, -4}, {5, 0, 0}, {6, 0, -5}, {5, 0, 0}}), 5.0);
 }
 
 TEST_F(RenderTest, NegativeZoomMirrorsAboutTheCentre) {
@@ -300,6 +309,38 @@ TEST_F(RenderTest, PointsAtTheEyeDoNotBreakTheDrawing) {
   base.Render(canvas, through, {}, 1.0, zoom);
   ASSERT_EQ(canvas.Count(Kind::FillPoly), 1u);
   EXPECT_EQ(Polygons()[0].size(), 4u);
+}
+
+// 2^22 cubes, about 125 million points: past the budget, so nothing is
+// flattened, both kinds say so in the viewport, and the next object draws.
+TEST_F(RenderTest, ObjectPastTheBudgetIsNamedInsteadOfDrawn) {
+  testing::AddDoublingLevels(base, 22);
+  const ObjectDef& huge = *base.At(1);
+  for (const double zoom_in : {0.0, 10.0}) {
+    canvas.Forget();
+    double zoom = zoom_in;
+    EXPECT_TRUE(base.Render(canvas, huge, {45, -45, 0}, 10.0, zoom).too_complex);
+    EXPECT_EQ(zoom, zoom_in);
+    const auto& calls = canvas.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, Kind::ClearViewPort);
+    EXPECT_EQ(calls[1].text, "l0   ");
+    EXPECT_EQ(std::pair(calls[1].x1, calls[1].y1), std::pair(1, 1));
+    EXPECT_EQ(calls[2].text, "too complex to draw");
+    EXPECT_EQ(std::pair(calls[2].x1, calls[2].y1), std::pair(1, 10));  // the next 8-pixel line
+  }
+  canvas.Forget();
+  double zoom = 0.0;
+  EXPECT_FALSE(base.Render(canvas, *base.At(20), {}, 0.0, zoom).too_complex);  // 2^3 cubes
+  EXPECT_EQ(canvas.Count(Kind::Line), 8u * 24u);
+}
+
+TEST_F(RenderTest, LargeObjectWithinTheBudgetIsDrawn) {
+  // 2^12 cubes, 24,576 faces: far more than any object of the program.
+  testing::AddDoublingLevels(base, 12);
+  double zoom = 5.0;
+  EXPECT_FALSE(base.Render(canvas, *base.At(1), {}, 0.0, zoom).too_complex);
+  EXPECT_EQ(canvas.Count(Kind::FillPoly), 4096u * 6u);
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The filled drawing against the scanning reference (ScanningFill.h): on
+// thousands of random point lists and objects, degenerate ones included, the
+// same FillPoly calls with the same points in the same order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "objects/Drawing.h"
+#include "objects/Flattening.h"
+#include "objects/ObjectBase.h"
+#include "objects/ObjectFixtures.h"
+#include "objects/ScanningFill.h"
+#include "support/RecordingCanvas.h"
+
+namespace kaze {
+namespace {
+
+using testing::RecordingCanvas;
+using Kind = RecordingCanvas::Kind;
+using Polygons = std::vector<std::vector<ScreenPoint>>;
+
+constexpr DrawingRect kRect{10, 304, 10, 304};
+
+Polygons FillPolyCalls(const RecordingCanvas& canvas) {
+  Polygons polygons;
+  for (const auto& call : canvas.Only(Kind::FillPoly)) polygons.push_back(call.points);
+  return polygons;
+}
+
+struct Drawn {
+  Polygons fast, reference;
+};
+
+Drawn DrawBoth(const std::vector<Vertex>& points, double perspective, double zoom) {
+  RecordingCanvas fast, reference;
+  std::vector<Vertex> a = points, b = points;
+  FillSurfaces(fast, a, perspective, zoom, kRect);
+  testing::ScanningFillSurfaces(reference, b, perspective, zoom, kRect);
+  EXPECT_TRUE(a.empty());
+  return {FillPolyCalls(fast), FillPolyCalls(reference)};
+}
+
+// A small pool of points, so that points repeat, close surfaces early and share
+// depths; now and then with -0, infinities and values that are not numbers.
+std::vector<Vertex> Pool(std::mt19937& random) {
+  std::uniform_int_distribution<int> size(1, 12), coordinate(-3, 3), odd(0, 19);
+  const double kOdd[] = {-0.0, std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN(), 1e300};
+  std::vector<Vertex> pool(static_cast<std::size_t>(size(random)));
+  for (Vertex& v : pool) {
+    double* xyz[] = {&v.X, &v.Y, &v.Z};
+    for (double* c : xyz) {
+      const int pick = odd(random);
+      *c = pick < static_cast<int>(std::size(kOdd)) && odd(random) == 0 ? kOdd[pick]
+                                                                         : coordinate(random) * 0.5;
+    }
+  }
+  return pool;
+}
+
+// Surfaces of 1 to 20 points, mostly closed by their first point again; some
+// lists are points in no order at all.
+std::vector<Vertex> Scene(std::mt19937& random) {
+  const std::vector<Vertex> pool = Pool(random);
+  std::uniform_int_distribution<std::size_t> any(0, pool.size() - 1), length(1, 20), surfaces(0, 30);
+  std::bernoulli_distribution closed(0.8), shapeless(0.1);
+  std::vector<Vertex> points;
+  if (shapeless(random)) {
+    const std::size_t count = length(random) * 3;
+    for (std::size_t i = 0; i < count; ++i) points.push_back(pool[any(random)]);
+    return points;
+  }
+  for (std::size_t s = surfaces(random); s > 0; --s) {
+    const Vertex first = pool[any(random)];
+    points.push_back(first);
+    for (std::size_t k = length(random); k > 1; --k) points.push_back(pool[any(random)]);
+    if (closed(random)) points.push_back(first);
+  }
+  return points;
+}
+
+TEST(FillOrder, RandomPointListsMatchTheScan) {
+  const double perspectives[] = {0.0, 1.0, 10.0, -1.0};
+  const double zooms[] = {1.0, 10.0, -7.5, 1e7};
+  std::size_t polygons = 0;
+  for (std::uint32_t seed = 0; seed < 4000; ++seed) {
+    std::mt19937 random(seed);
+    const std::vector<Vertex> points = Scene(random);
+    const Drawn drawn = DrawBoth(points, perspectives[seed % 4], zooms[(seed / 4) % 4]);
+    ASSERT_EQ(drawn.fast, drawn.reference) << "scene " << seed << " of " << points.size() << " points";
+    polygons += drawn.fast.size();
+  }
+  EXPECT_GT(polygons, 4000u * 5);  // the scenes were not all empty
+}
+
+TEST(FillOrder, DegenerateListsMatchTheScan) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<Vertex>> lists = {
+      {{1, 2, 3}},                                        // a single point
+      {{1, 2, 3}, {1, 2, 3}},                             // one closed at once
+      std::vector<Vertex>(40, Vertex{0, 0, 0}),           // one point again and again
+      {{0, 0, nan}, {1, 0, -5}, {0, 0, nan}, {2, 0, 1}},  // a head that is not a number
+      {{0, 0, 0}, {0, 0, -0.0}, {1, 1, -1}, {-0.0, 0, 0}},  // 0 and -0 are the same point
+  };
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const Drawn drawn = DrawBoth(lists[i], 1.0, 10.0);
+    EXPECT_EQ(drawn.fast, drawn.reference) << "list " << i;
+  }
+}
+
+// Long surfaces, never or late closed: taking the first 14 points out cuts
+// everything after them again, over and over.
+TEST(FillOrder, LongSurfacesCutTheRestAgainLikeTheScan) {
+  for (std::uint32_t seed = 0; seed < 200; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> coordinate(0, 6), length(15, 60);
+    std::vector<Vertex> points;
+    for (int s = 0; s < 12; ++s) {
+      const Vertex first{static_cast<double>(coordinate(random)), 0, static_cast<double>(-coordinate(random))};
+      points.push_back(first);
+      for (int k = length(random); k > 1; --k) {
+        points.push_back({static_cast<double>(coordinate(random)), 1, static_cast<double>(-coordinate(random))});
+      }
+      if (s % 3 != 0) points.push_back(first);
+    }
+    const Drawn drawn = DrawBoth(points, 0.0, 10.0);
+    ASSERT_EQ(drawn.fast, drawn.reference) << "scene " << seed;
+  }
+}
+
+// Random objects with parts, drawn through Render: the same calls as the scan
+// over the flattened points.
+TEST(FillOrder, RandomObjectsRenderLikeTheScan) {
+  for (std::uint32_t seed = 0; seed < 500; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> coordinate(-4, 4), count(1, 8), vertex(1, 8), angle(-400, 400);
+    ObjectBase base;
+    testing::SetWindowRect(base);
+    testing::AddTitle(base);
+    const char* names[] = {"a    ", "b    ", "c    "};
+    for (const char* name : names) {
+      ObjectDef def;
+      def.Name = name;
+      for (int v = count(random); v > 0; --v) {
+        def.Vertices.push_back({coordinate(random) * 1.0, coordinate(random) * 1.0, coordinate(random) * 1.0});
+      }
+      for (int s = count(random) * 4; s > 0; --s) def.Surfaces.push_back({static_cast<std::int16_t>(vertex(random))});
+      for (int p = count(random) / 3; p > 0; --p) {
+        def.Parts.push_back(testing::MakePart(names[vertex(random) % 3],
+                                              {static_cast<std::int16_t>(angle(random)), 0,
+                                               static_cast<std::int16_t>(angle(random))},
+                                              {coordinate(random) * 1.0, 0, coordinate(random) * 1.0}));
+      }
+      testing::AddDef(base, std::move(def));
+    }
+    const ObjectDef& top = *base.At(1);
+    const Angles view{static_cast<std::int16_t>(angle(random)), static_cast<std::int16_t>(angle(random)), 0};
+    RecordingCanvas rendered, reference;
+    double zoom = 12.5;
+    base.Render(rendered, top, view, 1.0, zoom);
+    std::vector<Vertex> points = FlattenPoints(base, top, view);
+    testing::ScanningFillSurfaces(reference, points, 1.0, zoom, kRect);
+    ASSERT_EQ(FillPolyCalls(rendered), FillPolyCalls(reference)) << "object " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace kaze
