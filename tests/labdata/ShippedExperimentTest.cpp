@@ -19,6 +19,7 @@
 #include "objects/ObjectFile.h"
 #include "platform/Files.h"
 #include "slides/ImageDescriptions.h"
+#include "support/ScanningFill.h"
 
 namespace kaze {
 namespace {
@@ -230,7 +231,7 @@ std::vector<DrawnSurface> DrawingOrder(const ObjectBase& base, const ObjectDef& 
   const double centre = (10 + 304) / 2.0, mid_x = (min_x + max_x) / 2, mid_y = (min_y + max_y) / 2;
   std::vector<DrawnSurface> order;
   while (!points.empty()) {
-    const std::size_t first = FarthestSurfacePosition(points) - 1;
+    const std::size_t first = testing::FarthestSurfacePosition(points) - 1;
     std::size_t end = first + 1;
     while (end < points.size() && !SameVertex(points[end], points[first])) ++end;
     DrawnSurface surface;

@@ -13,7 +13,7 @@
 #include "objects/Flattening.h"
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFixtures.h"
-#include "objects/ScanningFill.h"
+#include "support/ScanningFill.h"
 #include "support/RecordingCanvas.h"
 
 namespace kaze {
