@@ -20,13 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb=$!
-number=$(timeout 20 head -n 1 "$scratch/display")
-[ -n "$number" ] || { echo "Xvfb did not start"; cat "$scratch/xvfb.log"; exit 1; }
+. "$(dirname "$0")/../scripts/xvfb.sh"
+start_xvfb "$scratch"
 echo "scratch directory on: $(df -P "$scratch" | awk 'NR == 2 { print $1 " (" $6 ")" }')"
-DISPLAY=":$number" "$program" "$kaze" "$scratch/work" "$@" || {
+"$program" "$kaze" "$scratch/work" "$@" || {
   echo "program stderr:"; cat "$scratch/work/stderr.txt" 2>/dev/null; exit 1;
 }

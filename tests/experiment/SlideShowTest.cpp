@@ -24,21 +24,10 @@ using testing::Answer;
 using testing::FileText;
 using testing::HeadlessWorkstation;
 
-// Image files 1..count, each a picture block.
-template <class Bench>
-void WriteImages(Bench& bench, int count) {
-  std::filesystem::create_directory("images");
-  const PictureBlock block = bench.graphics.GetImage(10, 10, 304, 304);
-  for (int n = 1; n <= count; ++n) {
-    bench.workspace.WriteFile("images/IMA." + std::to_string(n), std::string(block.begin(), block.end()));
-  }
-  bench.ws.slides.ImageCount = static_cast<std::int16_t>(count);
-}
-
 // Slides 1..count showing images n and n + 1 (same object within a group of ten).
 template <class Bench>
 void AddSlides(Bench& bench, int count) {
-  WriteImages(bench, count + 1);
+  testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, count + 1);
   for (int n = 1; n <= count; ++n) AddSlide(bench.ws.slides, n, n + 1, n % 2 ? 'y' : 'n', {}, "Same?");
 }
 

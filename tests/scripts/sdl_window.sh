@@ -21,13 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-number=$(timeout 20 head -n 1 "$work/display")
-[ -n "$number" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$number"
+. "$source_dir/scripts/xvfb.sh"
+start_xvfb "$work"
 # The display libraries that SDL loads (X11, dbus) keep allocations to the end of
 # the process; LeakSanitizer would blame them on us. Our own code is checked for
 # leaks by every other test.

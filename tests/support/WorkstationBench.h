@@ -3,6 +3,7 @@
 // directory holding the shipped default base, driven by a key script in the
 // test's own process. Header-only: it needs the shell, which the support
 // library does not link; the test executables that include it do.
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +26,17 @@ inline KeyScript ParsedScript(std::string_view text) {
   return std::move(parsed).value();
 }
 
+// Image files images/IMA.1 .. IMA.count in the workspace, each a picture block
+// of the screen as it is, and the slide base's image count to match.
+inline void WriteImageFiles(const TempWorkspace& workspace, const Graphics& graphics, SlideBase& slides, int count) {
+  std::filesystem::create_directory(workspace.Path() / "images");
+  const PictureBlock block = graphics.GetImage(10, 10, 304, 304);
+  for (int n = 1; n <= count; ++n) {
+    workspace.WriteFile("images/IMA." + std::to_string(n), std::string(block.begin(), block.end()));
+  }
+  slides.ImageCount = static_cast<std::int16_t>(count);
+}
+
 class WorkstationBench {
  public:
   enum class Directory { kWithDefaultBase, kEmpty };
@@ -45,6 +57,8 @@ class WorkstationBench {
     }
     ws.ViewAngles = {45, -45, 0};
   }
+
+  void WriteImages(int count) { WriteImageFiles(workspace, graphics, ws.slides, count); }
 
   // The lines of a window of a frame as the user sees them (first_y: the y of line 0).
   std::vector<std::string> Lines(const Framebuffer& shown, char id, int first_y = 1) const {

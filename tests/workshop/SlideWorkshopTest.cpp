@@ -14,17 +14,6 @@ namespace {
 
 using testing::WorkstationBench;
 
-// Image files 1..count, each a plain picture block.
-void WriteImages(WorkstationBench& bench, int count) {
-  std::filesystem::create_directory(bench.workspace.Path() / "images");
-  const PictureBlock block = bench.graphics.GetImage(10, 10, 304, 304);
-  for (int n = 1; n <= count; ++n) {
-    bench.workspace.WriteFile("images/IMA." + std::to_string(n),
-                              std::string(block.begin(), block.end()));
-  }
-  bench.ws.slides.ImageCount = static_cast<std::int16_t>(count);
-}
-
 TEST(BrowseImages, PagesWithinTheImagesAndRefusesNumbersOutOfRange) {
   const struct {
     const char* name;
@@ -41,14 +30,14 @@ TEST(BrowseImages, PagesWithinTheImagesAndRefusesNumbersOutOfRange) {
   };
   for (const auto& c : cases) {
     WorkstationBench bench(c.script);
-    WriteImages(bench, 3);
+    bench.WriteImages(3);
     EXPECT_EQ(BrowseImages(bench.ws, "Browse "), c.chosen) << c.name;
   }
 }
 
 TEST(BrowseImages, SaysOutOfRangeAndShowsTheCurrentImage) {
   WorkstationBench bench("d<snap two.png>:9<Enter><snap range.png>x<Enter>");
-  WriteImages(bench, 3);
+  bench.WriteImages(3);
   (void)BrowseImages(bench.ws, "Browse ");
   Framebuffer two, range;
   bench.Snapshot("two.png", two);
@@ -68,7 +57,7 @@ TEST(BrowseImages, NoImageIsSaid) {
 
 TEST(BrowseSlides, ShowsTheSlideItsImagesAndAMissingOneAsMissing) {
   WorkstationBench bench("<snap one.png>d<snap two.png>d<Esc>");
-  WriteImages(bench, 2);
+  bench.WriteImages(2);
   for (auto [first, second] : {std::pair{1, 2}, std::pair{2, 7}}) {
     auto slide = std::make_unique<Slide>();
     slide->Image1 = static_cast<std::int16_t>(first);
@@ -112,7 +101,7 @@ TEST(MakeSlide, TextTwoImagesAndTheCorrectKeyAsPressed) {
   };
   for (const auto& c : cases) {
     WorkstationBench bench(std::string("4<Space>") + c.typed + "d<Enter><Enter>" + c.correct + "0");
-    WriteImages(bench, 2);
+    bench.WriteImages(2);
     SlideManagementMenu(bench.ws);
     ASSERT_EQ(bench.ws.slides.Slides.size(), 1u) << c.name;
     const Slide& slide = *bench.ws.slides.Slides.front();
