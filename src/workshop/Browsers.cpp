@@ -18,11 +18,6 @@ constexpr std::string_view kSlideHelp =
     "Use up and down arrows or the keys <u> and <d> to find the slide you want, then press "
     "ENTER to select it. Use ':' to give a certain slide number.   ";
 
-bool IsBrowserKey(char key) {
-  return key == keys::kEnter || key == keys::kEsc || key == ':' || key == 'd' || key == 'u';
-}
-bool Chooses(char key) { return key == keys::kEnter || key == keys::kEsc; }
-
 void ShowCurrentLine(Workstation& ws, std::string_view label, std::int16_t n) {
   ShowStatus(ws);
   const int cell = ws.screen.CellHeight;
@@ -49,6 +44,9 @@ void Step(Screen& screen, std::int16_t& position, std::int16_t count, std::strin
 
 }  // namespace
 
+bool IsBrowserKey(char key) { return ChoosesInBrowser(key) || key == ':' || key == 'd' || key == 'u'; }
+bool ChoosesInBrowser(char key) { return key == keys::kEnter || key == keys::kEsc; }
+
 void ShowCurrentImage(Workstation& ws, std::int16_t n) { ShowCurrentLine(ws, "image: ", n); }
 void ShowCurrentSlide(Workstation& ws, std::int16_t n) { ShowCurrentLine(ws, "slide:", n); }
 
@@ -67,7 +65,7 @@ std::int16_t BrowseImages(Workstation& ws, std::string_view prompt) {
       screen.Ask(prompt);
     } while (!IsBrowserKey(screen.LastKey));
     Step(screen, position, ws.slides.ImageCount, "Give number of desired image:  ");
-  } while (!Chooses(screen.LastKey));
+  } while (!ChoosesInBrowser(screen.LastKey));
   return position;
 }
 
@@ -92,7 +90,7 @@ std::int16_t BrowseSlides(Workstation& ws, std::string_view title) {
       screen.Ask(slide->Text);
     } while (!IsBrowserKey(screen.LastKey));
     Step(screen, position, count, "Give number of desired slide:  ");
-  } while (!Chooses(screen.LastKey));
+  } while (!ChoosesInBrowser(screen.LastKey));
   return position;
 }
 

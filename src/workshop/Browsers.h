@@ -8,6 +8,11 @@
 
 namespace kaze {
 
+// The keys every browser takes: Enter and Esc choose the one shown, ":" asks
+// for a number (or a name), "u" and "d" page (the arrows arrive as u and d).
+bool IsBrowserKey(char key);
+bool ChoosesInBrowser(char key);
+
 // The number of the image shown when Enter or Esc is pressed; 0 when there is none.
 std::int16_t BrowseImages(Workstation& ws, std::string_view prompt);
 // The position of the slide shown when Enter or Esc is pressed; 0 when there

@@ -4,6 +4,7 @@
 
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
+#include "workshop/Browsers.h"
 
 namespace kaze {
 
@@ -15,12 +16,6 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kNamePrompt = "Give name of desired object:  ";
 constexpr std::string_view kNothingToChoose =
     "No object to choose: only the title object is in the base.";
-
-bool IsBrowserKey(char key) {
-  return key == keys::kEnter || key == keys::kEsc || key == ':' || key == 'd' || key == 'u';
-}
-
-bool Chooses(char key) { return key == keys::kEnter || key == keys::kEsc; }
 
 void DrawFitted(Workstation& ws, const ObjectDef& def, const Angles& angles, double perspective) {
   ShowCurrent(ws, def.Name);
@@ -56,7 +51,7 @@ ShortName ChooseObject(Workstation& ws, Angles angles, double perspective, std::
     // With a name: that object (or a new empty one numbered one past the last);
     // without: the object at index, brought back into 1..last.
     current = ws.objects.Lookup(wanted, index);
-  } while (!Chooses(screen.LastKey));
+  } while (!ChoosesInBrowser(screen.LastKey));
   return PaddedName(current.def->Name);
 }
 

@@ -77,7 +77,7 @@ double& LabelledReal(Workstation& ws, const std::string& label) {
 void StepValue(Workstation& ws, const MakerState& state, int sign) {
   if (state.label.empty()) return;
   if (std::int16_t* angle = LabelledAngle(ws, state.label)) {
-    *angle = SteppedAngle(*angle, static_cast<std::int16_t>(sign * state.step));
+    *angle = TurnedAngle(*angle, sign * state.step);
   } else {
     LabelledReal(ws, state.label) += sign * state.step;
   }
@@ -146,10 +146,6 @@ void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
 }
 
 }  // namespace
-
-std::int16_t SteppedAngle(std::int16_t angle, std::int16_t step) {
-  return static_cast<std::int16_t>(static_cast<std::int16_t>(angle + step) % 360);
-}
 
 void ImageMaker(Workstation& ws, std::string_view image_number) {
   Screen& screen = ws.screen;

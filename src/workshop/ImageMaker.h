@@ -11,8 +11,4 @@ namespace kaze {
 // ws.MakerZoom, ws.MakerPerspective and ws.ViewAngles; returns with LastKey "1".
 void ImageMaker(Workstation& ws, std::string_view image_number);
 
-// An angle stepped by "u" or "d": the sum in 16-bit arithmetic, then the
-// remainder of 360 keeping its sign.
-std::int16_t SteppedAngle(std::int16_t angle, std::int16_t step);
-
 }  // namespace kaze

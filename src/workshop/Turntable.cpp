@@ -33,7 +33,8 @@ void TurnOneFrame(RandomSource& random, Angles& angles, char axis, int direction
 }  // namespace
 
 std::int16_t TurnedAngle(std::int16_t angle, int step) {
-  return static_cast<std::int16_t>((angle + step) % 360);  // C++ % keeps the dividend's sign
+  // Angles are 16-bit integers: the sum wraps; C++ % keeps the dividend's sign.
+  return static_cast<std::int16_t>(static_cast<std::int16_t>(angle + step) % 360);
 }
 
 void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angles& angles,

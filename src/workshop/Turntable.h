@@ -12,7 +12,8 @@ namespace kaze {
 void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angles& angles,
                const ObjectDef& object);
 
-// One turning step: (angle + step) rem 360, the remainder keeping the sign.
+// One turning step, of the turntable and of the image maker's u and d: the sum
+// in 16-bit arithmetic, then the remainder of 360 keeping its sign.
 std::int16_t TurnedAngle(std::int16_t angle, int step);
 
 }  // namespace kaze

@@ -10,6 +10,7 @@
 #include "support/Pictures.h"
 #include "support/WorkstationBench.h"
 #include "workshop/ImageMaker.h"
+#include "workshop/Turntable.h"
 
 namespace kaze {
 namespace {
@@ -30,16 +31,16 @@ PictureBlock DrawnSquare(const ObjectBase& base, const Angles& angles, double pe
   return graphics.GetImage(10, 10, 304, 304);
 }
 
-TEST(SteppedAngle, SumsThenTakesTheRemainderKeepingTheSign) {
+TEST(ImageMakerSteps, SumsThenTakesTheRemainderKeepingTheSign) {
   std::int16_t up = 300, down = -300;
   std::vector<std::int16_t> ups, downs;
   for (int i = 0; i < 3; ++i) {
-    ups.push_back(up = SteppedAngle(up, 100));
-    downs.push_back(down = SteppedAngle(down, -100));
+    ups.push_back(up = TurnedAngle(up, 100));
+    downs.push_back(down = TurnedAngle(down, -100));
   }
   EXPECT_EQ(ups, (std::vector<std::int16_t>{40, 140, 240}));
   EXPECT_EQ(downs, (std::vector<std::int16_t>{-40, -140, -240}));
-  EXPECT_EQ(SteppedAngle(32767, 1), -32768 % 360) << "the sum wraps in 16 bits";
+  EXPECT_EQ(TurnedAngle(32767, 1), -32768 % 360) << "the sum wraps in 16 bits";
 }
 
 TEST(ImageMaker, PhotosAreTheFittedWireFrameThenTheFilledDrawing) {
