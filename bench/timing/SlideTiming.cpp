@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/AnswerLog.h"
+#include "protocol/AnswerLog.h"
 #include "platform/PictureBlock.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"

@@ -1,64 +1,15 @@
 #pragma once
-// The three plain-text reports on the answers of the slide base: the slide
-// report (".REP", every answer of every slide), the one-subject report (".1gr",
-// one line of mean correct times per angle class, appended per subject) and the
-// all-subjects report (".agr", every subject's correct times per slide). Each
-// report has a pure text builder and a screen part that asks for the name and
-// writes the file; lines end in CR LF. The screens write no file for an empty
-// name or Esc at the name prompt.
-#include <array>
+// The screens of the two subject reports: they ask for the name and write the
+// file (protocol/ReportTexts.h builds the texts). No file is written for an
+// empty name or Esc at the name prompt.
 #include <string>
 
-#include "experiment/ExperimentImages.h"
-#include "platform/BoundedString.h"
 #include "shell/Workstation.h"
-#include "slides/SlideBase.h"
 
 namespace kaze {
 
-// ---------------------------------------------------------------------------
-// Texts.
-
-// The whole ".REP" file: the header from the first slide's subjects, then one
-// line per slide with each answer, the counts, the mean time of all answers
-// (0.00 for a slide nobody answered) and the mean time of the correct ones.
-std::string SlideReportText(const SlideBase& slides);
-
-// Which slides count as experiment slides: those made without a question.
-// The one-subject report: the text sorts below nine blanks in code order.
-bool PassesOneGuyTextTest(const Slide& slide);
-// The all-subjects report: the text is shorter than 7 characters.
-bool PassesAllGuysTextTest(const Slide& slide);
-
-// The most recent subject's mean correct time per angle class.
-struct OneGuySummary {
-  ShortName Name;  // the subject of the last answer looked at
-  std::array<double, kAngleClasses> Mean{};  // 0 for a class without a correct answer
-};
-
-// Over the same-object experiment slides with answers, class by class in slide
-// order, the last answer of each slide. When no slide qualifies, the name is
-// that of the first slide's last answer (five blanks without any answer).
-OneGuySummary SummariseLastSubject(const SlideBase& slides);
-
-// "Name", then the classes' degrees 0 to 180, TAB-separated: the first line of a new ".1gr".
-std::string OneGuyHeaderLine();
-// The name (5 characters), then the ten means with two decimals, TAB-separated.
-std::string OneGuyLine(const OneGuySummary& summary);
-
-// The whole ".agr" file: per subject (the j-th answer of every slide), the
-// two-digit number, then the hundredths of every correct answer of the
-// same-object experiment slides, class by class, as four digits ("    " for a
-// wrong or missing answer, 9999 for 100 s or more), 19 fields to a line.
-std::string AllGuysReportText(const SlideBase& slides);
-
-// ---------------------------------------------------------------------------
-// Screens. Preconditions (checked by the callers): the base has a slide and its
-// first slide has an answer.
-
-// Asks for the name with the "?????.REP" list and writes name + ".REP". Leaves
-// LastKey "8".
-void WriteSlideReport(Workstation& ws);
+// Preconditions (checked by the callers): the base has a slide and its first
+// slide has an answer.
 
 // Shows the summary in window `m`, waits for a key, asks "Do you want to save
 // 1guy? " and on "y" appends the summary line to name + ".1gr" (asking for the

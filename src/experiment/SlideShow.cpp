@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "experiment/AnswerLog.h"
+#include "protocol/AnswerLog.h"
 #include "experiment/Reports.h"
-#include "experiment/SessionPlan.h"
+#include "protocol/SessionPlan.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "shell/ImagePanes.h"
@@ -239,7 +239,7 @@ void RunSlideShow(Workstation& ws) {
   }
   const ShortName subject = SubjectName(typed);
   Session session{subject, IsoLocalTime(std::chrono::system_clock::now()), AnswerLog(),
-                  PlanSession(ws, subject.str())};
+                  PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str())};
   Test(ws, session);
   ExaminerUnlocks(ws);
   if (!session.log.Failure().empty()) {

@@ -14,7 +14,7 @@
 #include "labdata/RotationPlot.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
-#include "slides/AnswerLogFile.h"
+#include "protocol/AnswerLog.h"
 
 namespace kaze::labdata {
 

@@ -73,7 +73,7 @@ namespace {
 SeriesFigures EmptySeries(std::string subject) {
   SeriesFigures series;
   series.subject = std::move(subject);
-  for (std::size_t i = 0; i < kAngleCount; ++i) series.angles[i].angle_deg = static_cast<int>(i) * kAngleStep;
+  for (std::size_t i = 0; i < std::size(series.angles); ++i) series.angles[i].angle_deg = static_cast<int>(i) * kDegreesPerClass;
   return series;
 }
 
@@ -113,7 +113,7 @@ void Add(SeriesFigures& series, const Answer& answer) {
 
 Expected<Answer, std::string> ReadAnswer(const CsvRecord& row) {
   const auto angle = ParseInteger(row.fields[kAngle]);
-  if (!angle || *angle < 0 || *angle > 180 || *angle % kAngleStep != 0)
+  if (!angle || *angle < 0 || *angle > kLargestAngle || *angle % kDegreesPerClass != 0)
     return Unexpected(AtLine(row) + "angle_deg \"" + row.fields[kAngle] +
                       "\" is not one of 0, 20, ..., 180");
   const auto correct = ReadBoolean(row, kIsCorrect, "is_correct");
@@ -121,7 +121,7 @@ Expected<Answer, std::string> ReadAnswer(const CsvRecord& row) {
   const auto rt = ParseReal(row.fields[kRt]);
   if (!rt || !std::isfinite(*rt) || *rt < 0.0)
     return Unexpected(AtLine(row) + "rt_ms \"" + row.fields[kRt] + "\" is not a time in milliseconds");
-  return Answer{static_cast<std::size_t>(*angle / kAngleStep), *correct, *rt};
+  return Answer{static_cast<std::size_t>(*angle / kDegreesPerClass), *correct, *rt};
 }
 
 }  // namespace

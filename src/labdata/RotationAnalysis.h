@@ -11,12 +11,11 @@
 
 #include "platform/Csv.h"
 #include "platform/Expected.h"
-#include "slides/AnswerLogFile.h"
+#include "protocol/AnswerLog.h"
+#include "protocol/ExperimentImages.h"
 
 namespace kaze::labdata {
 
-constexpr int kAngleStep = 20;
-constexpr std::size_t kAngleCount = 10;  // 0 to 180 degrees
 
 struct AngleFigures {
   int angle_deg = 0;
@@ -38,7 +37,7 @@ struct LineFit {
 
 struct SeriesFigures {
   std::string subject;  // empty for the pooled series
-  std::array<AngleFigures, kAngleCount> angles;
+  std::array<AngleFigures, kAngleClasses> angles;
   // Through the mean times of the angles that have one; none with fewer than two.
   std::optional<LineFit> Fit() const;
 };

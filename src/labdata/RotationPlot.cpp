@@ -43,7 +43,7 @@ Range TimeRange(const std::vector<const SeriesFigures*>& series) {
       high = std::max(high, *mean + se);
     }
     if (const auto fit = s->Fit()) {
-      for (const double x : {0.0, 180.0}) {
+      for (const double x : {0.0, double{kLargestAngle}}) {
         low = std::min(low, fit->intercept_ms + fit->slope_ms_per_deg * x);
         high = std::max(high, fit->intercept_ms + fit->slope_ms_per_deg * x);
       }
@@ -70,8 +70,8 @@ void DrawSeries(const SeriesFigures& s, int colour) {
   plerry(static_cast<PLINT>(x.size()), x.data(), low.data(), high.data());
   plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), kMarker);
   if (const auto fit = s.Fit()) {
-    const double fx[] = {0.0, 180.0};
-    const double fy[] = {fit->intercept_ms, fit->intercept_ms + fit->slope_ms_per_deg * 180.0};
+    const double fx[] = {0.0, double{kLargestAngle}};
+    const double fy[] = {fit->intercept_ms, fit->intercept_ms + fit->slope_ms_per_deg * kLargestAngle};
     plwidth(2.0);
     plline(2, fx, fy);
   }

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "platform/NumberFormat.h"
+#include "protocol/ReportTexts.h"
+#include "shell/FileDialogs.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
-#include "experiment/Reports.h"
 #include "workshop/Browsers.h"
 #include "workshop/ImageDescriptionLoader.h"
 #include "workshop/ImageMaker.h"
@@ -152,6 +153,13 @@ void Act(Workstation& ws) {
 }
 
 }  // namespace
+
+void WriteSlideReport(Workstation& ws) {
+  const std::string name =
+      AskFileName(ws, "?????.REP", "Give a name for the report file (max5chrs):  ", ShortName::kMaxLength);
+  if (!name.empty()) WriteFileOrShowFailure(ws, name + ".REP", SlideReportText(ws.slides));
+  ws.screen.LastKey = '8';
+}
 
 void SlideManagementMenu(Workstation& ws) {
   Screen& screen = ws.screen;

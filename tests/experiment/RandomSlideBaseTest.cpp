@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "experiment/ExperimentFixtures.h"
-#include "experiment/ExperimentImages.h"
+#include "protocol/ExperimentImages.h"
+#include "protocol/RandomSlideBaseText.h"
 
 namespace kaze {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "experiment/AnswerLog.h"
+#include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "experiment/AnswerLog.h"
+#include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
-#include "experiment/SessionPlan.h"
+#include "protocol/SessionPlan.h"
 #include "experiment/SlideShow.h"
 #include "support/ScreenText.h"
 

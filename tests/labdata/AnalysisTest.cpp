@@ -4,7 +4,7 @@
 #include <string>
 
 #include "labdata/RotationAnalysis.h"
-#include "slides/AnswerLogFile.h"
+#include "protocol/AnswerLog.h"
 
 namespace kaze::labdata {
 namespace {

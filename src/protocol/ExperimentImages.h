@@ -23,6 +23,7 @@ inline int AngleClass(const Slide& slide) { return AngleClass(slide.Image1, slid
 
 constexpr int kAngleClasses = 10;
 constexpr int kDegreesPerClass = 20;
+constexpr int kLargestAngle = kDegreesPerClass * (kAngleClasses - 1);  // 180 degrees
 
 // The answer equals the slide's correct key.
 bool IsCorrect(const Slide& slide, const SubjectAnswer& answer);

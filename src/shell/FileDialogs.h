@@ -1,6 +1,6 @@
 #pragma once
-// The step every report and the random generator share: writing the file
-// whole, or saying why it could not be written.
+// Writing a file whole or saying why it could not be: the step every screen
+// that writes a file of its own shares.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Experiment image numbering: groups of ten views, same-object slides and their classes.
-#include "experiment/ExperimentImages.h"
+#include "protocol/ExperimentImages.h"
 
 #include <gtest/gtest.h>
 

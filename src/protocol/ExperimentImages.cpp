@@ -1,4 +1,4 @@
-#include "experiment/ExperimentImages.h"
+#include "protocol/ExperimentImages.h"
 
 #include <cstdlib>
 

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/RandomSource.h"
-#include "shell/Workstation.h"
+#include "slides/SlideBase.h"
 
 namespace kaze {
 
@@ -32,10 +33,11 @@ std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t 
 // false: the standard keys, which the log's key_map then records.
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject);
 
-// The plan of a session of `subject` on the workstation's slide base. A
-// shuffled order re-seeds ws.random from the console clock and keeps the seed.
-// At least one slide stays measured, even when slides were deleted after the
+// The plan of a session of `subject` on the slide base, started at `now` on
+// the monotonic clock. A shuffled order re-seeds `random` from `now` and keeps
+// the seed. Alternating answer keys count the subjects in the answer log. At
+// least one slide stays measured, even when slides were deleted after the
 // options were read.
-SessionPlan PlanSession(Workstation& ws, std::string_view subject);
+SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject);
 
 }  // namespace kaze

@@ -1,11 +1,11 @@
-#include "experiment/SessionPlan.h"
+#include "protocol/SessionPlan.h"
 
 #include <algorithm>
 #include <numeric>
 #include <string>
 #include <utility>
 
-#include "experiment/AnswerLog.h"
+#include "protocol/AnswerLog.h"
 #include "platform/Files.h"
 
 namespace kaze {
@@ -51,19 +51,19 @@ bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std
   return place % 2 == 1;
 }
 
-SessionPlan PlanSession(Workstation& ws, std::string_view subject) {
-  const ExperimentOptions& options = ws.slides.Options;
-  const std::size_t count = ws.slides.Slides.size();
+SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject) {
+  const ExperimentOptions& options = slides.Options;
+  const std::size_t count = slides.Slides.size();
   SessionPlan plan;
   plan.practice = count == 0 ? 0 : std::min(options.practice, count - 1);
   const bool shuffled = options.order == SlideOrder::kShuffled;
   if (shuffled) {
-    plan.seed = std::max<std::int64_t>(0, ws.screen.Keyboard().Now().count());
-    ws.random.Seed(static_cast<std::uint64_t>(*plan.seed));
+    plan.seed = std::max<std::int64_t>(0, now.count());
+    random.Seed(static_cast<std::uint64_t>(*plan.seed));
   }
-  plan.order = PresentationOrder(count, plan.practice, shuffled, ws.random);
+  plan.order = PresentationOrder(count, plan.practice, shuffled, random);
   plan.keys_swapped = options.answer_keys == AnswerKeys::kAlternate &&
-                      SwapsAnswerKeys(LogText(), ws.slides.Name.str(), subject);
+                      SwapsAnswerKeys(LogText(), slides.Name.str(), subject);
   return plan;
 }
 

@@ -1,4 +1,4 @@
-#include "experiment/ReportFiles.h"
+#include "shell/FileDialogs.h"
 
 #include "shell/TypedInput.h"
 

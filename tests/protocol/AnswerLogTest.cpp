@@ -1,6 +1,6 @@
 // The answer log: rows byte for byte, appends that survive being killed, the
 // failure reported instead of thrown, and the reader that checks a log.
-#include "experiment/AnswerLog.h"
+#include "protocol/AnswerLog.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "experiment/ExperimentFixtures.h"
+#include "support/TempWorkspace.h"
 #include "platform/NumberFormat.h"
 
 namespace kaze {
