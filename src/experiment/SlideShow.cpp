@@ -98,14 +98,11 @@ Answered PresentSlide(Workstation& ws, const Slide& slide, int counter, std::str
   screen.HelpText = help;
   ShowLoadedImage(ws, '2', slide.Image2, second);
   Answered answered;
-  bool first_presentation = true;
-  do {
-    screen.Ask(slide.Text.str() + " ");
-    if (first_presentation) answered.onset = screen.LastKeyTiming.shown_at;
-    first_presentation = false;
-  } while (!IsAnswerKey(screen.LastKey));
+  KeyTiming timing = screen.Ask(slide.Text.str() + " ");
+  answered.onset = timing.shown_at;  // a stray key asks again but never restarts the clock
+  while (!IsAnswerKey(screen.LastKey)) timing = screen.Ask(slide.Text.str() + " ");
   answered.key = screen.LastKey;
-  answered.key_at = screen.LastKeyTiming.key_at;
+  answered.key_at = timing.key_at;
   return answered;
 }
 
@@ -160,7 +157,6 @@ void Test(Workstation& ws, Session& session) {
     answer.Name = session.subject;
     answer.Answer = Mapped(answered.key, plan.keys_swapped);
     answer.Time = static_cast<double>(RoundedHundredthsBetween(answered.onset, answered.key_at)) / 100.0;
-    ws.screen.AnswerTime = answer.Time;
     if (!trial.practice) RecordAnswer(slide, answer);
     LogAnswer(ws, session, trial, slide, answer, answered);
     if (EndsTest(answered.key)) return;

@@ -26,13 +26,13 @@ bool EndsInput(char c) { return c == keys::kEnter || c == ',' || c == keys::kEsc
 
 }  // namespace
 
-void Screen::Ask(std::string_view text) {
+KeyTiming Screen::Ask(std::string_view text) {
   SelectWindow('m');
   ClearWindow();
   WritingState state;
   PromptText = std::string(text);  // a copy: callers pass pieces of PromptText itself
   WriteWrapped(PromptText.str(), state);
-  WaitKey(state);
+  return WaitKey(state);
 }
 
 // Draws word by word; the characters after the last space or line break are
@@ -67,13 +67,12 @@ void Screen::WriteWrapped(std::string_view text, WritingState& state) {
   }
 }
 
-void Screen::WaitKey(WritingState& state) {
-  // The answer time runs from the moment the prompt is shown to the key event's
-  // own time stamp, on the monotonic clock.
-  LastKeyTiming = console_.WaitForKey();
-  AnswerTime = static_cast<double>(HundredthsBetween(LastKeyTiming.shown_at, LastKeyTiming.key_at)) / 100.0;
+KeyTiming Screen::WaitKey(WritingState& state) {
+  // The time runs from the moment the prompt is shown to the key event's own
+  // time stamp, on the monotonic clock.
+  KeyTiming timing = console_.WaitForKey();
   LastKey = static_cast<char>(console_.ReadKey());
-  if (LastKey != keys::kExtended) return;
+  if (LastKey != keys::kExtended) return timing;
   switch (console_.ReadKey()) {
     case keys::kF1:
       SelectWindow('1');
@@ -81,13 +80,15 @@ void Screen::WaitKey(WritingState& state) {
       state.y = 0;
       ClearWindow();
       WriteWrapped(HelpText.str(), state);
-      console_.WaitForKey();
+      // The key after the help answers the prompt: its own time stamp, not F1's.
+      timing.key_at = console_.WaitForKey().key_at;
       LastKey = static_cast<char>(console_.ReadKey());
       break;
     case keys::kUp: LastKey = 'u'; break;
     case keys::kDown: LastKey = 'd'; break;
     default: LastKey = keys::kExtended; break;
   }
+  return timing;
 }
 
 void Screen::InputLine(std::string& result, std::string_view prompt, std::size_t max_length) {

@@ -38,8 +38,11 @@ class Screen {
   // message (CR separates lines) on the text screen (stdout).
   void Goodbye(std::string_view message);
 
-  // Prompts and input.
-  void Ask(std::string_view text);
+  // Prompts and input. Ask gives the timing of the key that answered it: when
+  // the prompt was first shown and when that key's event happened, on the
+  // console's monotonic clock. After an F1 help it is the key that follows
+  // the help, still measured from the prompt.
+  KeyTiming Ask(std::string_view text);
   void InputLine(std::string& result, std::string_view prompt, std::size_t max_length);
   // Like InputLine, but every typed character is shown as an asterisk.
   void InputSecret(std::string& result, std::string_view prompt, std::size_t max_length);
@@ -55,10 +58,6 @@ class Screen {
   std::int16_t ForeColor = 15;
   std::int16_t CellHeight = 0;
   std::int16_t CellWidth = 0;
-  double AnswerTime = 0.0;
-  // When the last prompt was on screen and when the key that answered it (F1
-  // for a help) happened, on the console's monotonic clock.
-  KeyTiming LastKeyTiming{};
   LongText Title;
   LongText PromptText;
   LongText HelpText;
@@ -75,7 +74,7 @@ class Screen {
   enum class Echo { kTyped, kAsterisk };
   void ReadLine(std::string& result, std::string_view prompt, std::size_t max_length, Echo echo);
   void WriteWrapped(std::string_view text, WritingState& state);
-  void WaitKey(WritingState& state);
+  KeyTiming WaitKey(WritingState& state);
 
   Canvas& canvas_;
   Console& console_;

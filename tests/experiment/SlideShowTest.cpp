@@ -155,6 +155,22 @@ TEST(SlideShow, EveryAnswerIsInTheLogAsItIsRecorded) {
   EXPECT_EQ(std::stoll(second[14]) - std::stoll(second[13]), 800'000'000);
 }
 
+// An answer given after the F1 help keeps its own time stamp: the F1 key at
+// 1 s is no answer, the y at 3 s is.
+TEST(SlideShow, AnAnswerAfterTheHelpIsTimedByItsOwnKey) {
+  HeadlessWorkstation bench("ann<Enter><wait 1><F1><wait 2>y" + kExaminerEnds);
+  AddSlides(bench, 1);
+  RunSlideShow(bench.ws);
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 1u);
+  constexpr auto onset = AnswerLogColumn("onset_ns");
+  constexpr auto key = AnswerLogColumn("key_ns");
+  EXPECT_EQ(std::stoll(rows[0][key]) - std::stoll(rows[0][onset]), 3'000'000'000);
+  EXPECT_EQ(rows[0][AnswerLogColumn("rt_ms")], "3000.000");
+  EXPECT_EQ(rows[0][AnswerLogColumn("stored_time")], "3.00");
+  EXPECT_DOUBLE_EQ(bench.ws.slides.Slides[0]->Answers.at(0).Time, 3.0);
+}
+
 TEST(SlideShow, NoSlidesNoTestAndAnUnreadableImageStopsItBeforeTheSubjectSitsDown) {
   {
     HeadlessWorkstation bench("");

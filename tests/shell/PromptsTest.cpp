@@ -106,9 +106,17 @@ TEST(AskTest, AnswerTimeIsTheWaitOnTheClockWithoutWrapping) {
   HeadlessScreen s("<wait 1.52>a<wait 700.25>b<wait 0.009>c");
   const double expected[] = {1.52, 700.25, 0.0};  // hundredths, truncated
   for (double seconds : expected) {
-    s.screen.Ask("Answer ");
-    EXPECT_DOUBLE_EQ(s.screen.AnswerTime, seconds);
+    const KeyTiming timing = s.screen.Ask("Answer ");
+    EXPECT_DOUBLE_EQ(static_cast<double>(HundredthsBetween(timing.shown_at, timing.key_at)) / 100.0, seconds);
   }
+}
+
+// The key after the help answers the prompt, and its time is its own.
+TEST(AskTest, AfterF1TheTimeIsTheNextKeysMeasuredFromThePrompt) {
+  HeadlessScreen s("<wait 1><F1><wait 2>y");
+  const KeyTiming timing = s.screen.Ask("Answer ");
+  EXPECT_EQ(s.screen.LastKey, 'y');
+  EXPECT_EQ(timing.key_at - timing.shown_at, std::chrono::seconds(3));
 }
 
 struct InputCase {
