@@ -59,10 +59,10 @@ std::string AnswerLogHeader() {
   return CsvLine(std::vector<std::string>(std::begin(kAnswerLogColumns), std::end(kAnswerLogColumns)));
 }
 
-std::string AnswerLogRow(const AnswerRow& row) {
+std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
   const bool same_object = IsSameObjectPair(row.image1, row.image2);
   const MonoTime measured = row.key > row.onset ? row.key - row.onset : MonoTime::zero();
-  return CsvLine({
+  return {
       row.session_started,
       row.slide_base,
       LoggedName(row.subject),
@@ -82,8 +82,10 @@ std::string AnswerLogRow(const AnswerRow& row) {
       FormatInteger(row.trial),
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
       row.keys_swapped ? "swapped" : "standard",
-  });
+  };
 }
+
+std::string AnswerLogRow(const AnswerRow& row) { return CsvLine(AnswerLogFields(row)); }
 
 std::string IsoLocalTime(std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);

@@ -91,12 +91,14 @@ std::string LoggedName(std::string_view name);
 // The header row, CR LF included.
 std::string AnswerLogHeader();
 
-// One row, CR LF included: same_object by the image-group rule, angle_deg
+// The fields of one row, in column order: same_object by the image-group rule, angle_deg
 // 20 x the angle class for a same-object slide (empty otherwise), Esc written
 // as ESC, rt_ms = key - onset in milliseconds with 3 decimals (to the nearest
 // microsecond; 0 for a key that came before the onset), stored_time with two
-// decimals as the ".SLD" file has it. Fields are quoted when they hold a comma,
-// a quote or a line break.
+// decimals as the ".SLD" file has it.
+std::vector<std::string> AnswerLogFields(const AnswerRow& row);
+// The row as the log has it, CR LF included: fields are quoted when they hold
+// a comma, a quote or a line break. ParseAnswerLog reads it back field for field.
 std::string AnswerLogRow(const AnswerRow& row);
 
 // The local time as 2024-05-01T14:03:07+02:00.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -104,6 +105,56 @@ TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   EXPECT_EQ(fields[1], "A,B");
   EXPECT_EQ(fields[2], "Q\"T");
   EXPECT_EQ(fields[8], "\n");
+}
+
+// Any row the program writes reads back with the same fields, whatever its
+// texts hold: random rows, texts from an alphabet rich in what CSV quotes.
+TEST(AnswerLogRowTest, EveryRowWrittenReadsBackFieldForField) {
+  std::mt19937_64 random(20261224);
+  const std::string alphabet = "ab Z9,\"\r\n-:+.";
+  const auto text = [&](std::size_t longest) {
+    std::string s(std::uniform_int_distribution<std::size_t>(0, longest)(random), ' ');
+    for (char& c : s) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    return s;
+  };
+  const auto integer = [&](std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+  };
+  const char keys[] = {'y', 'n', 'q', 27, ',', '"', 'z'};
+  std::vector<AnswerRow> rows;
+  std::string log = AnswerLogHeader();
+  for (int i = 0; i < 2000; ++i) {
+    AnswerRow row;
+    row.session_started = text(30);
+    row.slide_base = text(5);
+    row.subject = text(5);
+    row.slide = static_cast<int>(integer(-32768, 32767));
+    row.image1 = static_cast<int>(integer(-32768, 32767));
+    row.image2 = i % 3 == 0 ? row.image1 + static_cast<int>(integer(-9, 9)) : static_cast<int>(integer(-32768, 32767));
+    row.correct_key = keys[integer(0, 6)];
+    row.answer_key = keys[integer(0, 6)];
+    row.stored_time = static_cast<double>(integer(0, 10'000'000)) / 100.0;
+    row.onset = std::chrono::nanoseconds(integer(0, std::int64_t{1} << 62));
+    row.key = std::chrono::nanoseconds(integer(0, std::int64_t{1} << 62));
+    row.practice = integer(0, 1) == 1;
+    row.trial = static_cast<int>(integer(0, 32767));
+    if (integer(0, 1) == 1) row.order_seed = integer(0, std::numeric_limits<std::int64_t>::max());
+    row.keys_swapped = integer(0, 1) == 1;
+    log += AnswerLogRow(row);
+    rows.push_back(row);
+  }
+  const auto parsed = ParseAnswerLog(log);
+  ASSERT_TRUE(parsed) << parsed.error().Message();
+  ASSERT_EQ(parsed->rows.size(), rows.size());
+  EXPECT_FALSE(parsed->cut_short_line);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<std::string>& fields = parsed->rows[i].fields;
+    ASSERT_EQ(fields, AnswerLogFields(rows[i])) << "row " << i;
+    EXPECT_EQ(fields[AnswerLogColumn("subject")], LoggedName(rows[i].subject));
+    EXPECT_EQ(std::stoll(fields[AnswerLogColumn("onset_ns")]), rows[i].onset.count());
+    EXPECT_EQ(std::stoll(fields[AnswerLogColumn("key_ns")]), rows[i].key.count());
+    EXPECT_EQ(std::stoi(fields[AnswerLogColumn("image2")]), rows[i].image2);
+  }
 }
 
 // ---------------------------------------------------------------------------
