@@ -178,8 +178,9 @@ void ExaminerUnlocks(Workstation& ws) {
 }
 
 // A base never saved or loaded, or whose file is gone, is saved under a name
-// the examiner gives, so the answers can always be kept.
-void SaveAnswers(Workstation& ws) {
+// the examiner gives, so the answers can always be kept. `logged`: every
+// answer of the session reached the answer log.
+void SaveAnswers(Workstation& ws, bool logged) {
   std::string name = ws.slides.Name.str();
   const bool has_file = name != "none" && files::FindIgnoringCase(SlideFileName(name)).has_value();
   if (!has_file) {
@@ -189,8 +190,8 @@ void SaveAnswers(Workstation& ws) {
     if (name.empty()) return;  // the answers stay in memory and in the answer log
   }
   if (const auto saved = ws.slides.Save(name); !saved) {
-    ShowMessage(ws.screen, saved.error().message + " The answers are kept in memory and in " +
-                               std::string(kAnswerLogFile) + ".");
+    const std::string where = logged ? " and in " + std::string(kAnswerLogFile) + "." : " only.";
+    ShowMessage(ws.screen, saved.error().message + " The answers are kept in memory" + where);
     return;
   }
   ws.slides.Name = name;  // the file that now holds these answers
@@ -225,6 +226,11 @@ void RunSlideShow(Workstation& ws) {
     screen.LastKey = '3';
     return;
   }
+  if (const auto counting = CheckKeyCounting(ws.slides); !counting) {
+    ShowMessage(screen, counting.error());
+    screen.LastKey = '3';
+    return;
+  }
   screen.SelectWindow('l');
   screen.ClearWindow();
   std::string typed;
@@ -244,7 +250,7 @@ void RunSlideShow(Workstation& ws) {
                             session.log.Failure() + " They are in memory until the slide base is saved.");
   }
   screen.Ask("Do you want to save? ");
-  if (screen.LastKey == 'y') SaveAnswers(ws);
+  if (screen.LastKey == 'y') SaveAnswers(ws, session.log.UnwrittenRows() == 0);
   OneGuyReport(ws, "1guy");
   screen.LastKey = '3';
 }

@@ -83,6 +83,10 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   if (log->cut_short_line)
     err << "kaze-data analyse: " << options.log << ":" << *log->cut_short_line
         << ": an unfinished last row (a write cut short) is left out\n";
+  if (log->rows.empty()) {  // never "0 trials" for a log that holds nothing to analyse
+    err << "kaze-data analyse: " << options.log << ": no answer rows\n";
+    return kDataProblem;
+  }
   const auto analysis = Analyse(log->rows, options.subject);
   if (!analysis) {
     err << "kaze-data analyse: " << options.log << ": " << analysis.error() << "\n";

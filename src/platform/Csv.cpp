@@ -26,7 +26,7 @@ class CsvReader {
           continue;
         }
         if (at_ == text_.size()) break;
-        if (!LineEnd()) return Unexpected(CsvError{line_, "a carriage return without its line feed"});
+        LineEnd();
         record.ended = true;
         break;
       }
@@ -36,13 +36,10 @@ class CsvReader {
   }
 
  private:
-  // Past a CR LF or a lone LF.
-  bool LineEnd() {
-    const std::size_t length = text_[at_] == '\n' ? 1 : text_.substr(at_, 2) == "\r\n" ? 2 : 0;
-    if (length == 0) return false;
-    at_ += length;
+  // Past a CR LF, a lone LF or a lone CR (at a field's end, one of them is next).
+  void LineEnd() {
+    at_ += text_.substr(at_, 2) == "\r\n" ? 2 : 1;
     ++line_;
-    return true;
   }
 
   bool AtFieldEnd() const {

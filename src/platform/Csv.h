@@ -1,7 +1,8 @@
 #pragma once
 // RFC 4180 text tables such as the answer log answers.csv: fields separated by
-// commas, records by CR LF (a lone LF is taken as well); a field in double
-// quotes may hold commas, doubled quotes and line breaks.
+// commas, records by CR LF (a lone LF or a lone CR, as editors and spreadsheets
+// write them, is taken as well); a field in double quotes may hold commas,
+// doubled quotes and line breaks.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ struct CsvError {
 
 // Splits the text into records. An error names the line and says what is
 // wrong: a quote inside an unquoted field, text after a closing quote, a
-// quoted field without its end, a carriage return without its line feed.
+// quoted field without its end.
 // Empty text has no records.
 Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text);
 

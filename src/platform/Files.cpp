@@ -283,14 +283,59 @@ void SyncDirectory(const fs::path& directory) {
 // open for reading): the size itself when it ends with a line end, else just
 // after its last line end within the last 64 KiB, or nothing when there is
 // none there.
-std::optional<off_t> CompleteLinesEnd(int fd, off_t size) {
-  constexpr off_t kLongestRecord = 64 * 1024;
+// The longest piece after a log's last line end that can be a record of ours.
+constexpr off_t kLongestRecord = 64 * 1024;
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Reads `length` bytes at `at`; none when the read fails or falls short.
+std::optional<std::string> ReadAt(int fd, off_t at, off_t length) {
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  if (::pread(fd, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+  return bytes;
+}
+
+// An exclusive lock on the whole file, held until the descriptor is closed: an
+// open file description lock, so that every opening of the file (in this
+// process or another, on this machine or over a network file system) waits
+// for it.
+int LockWhole(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// What goes into the log before the record: nothing, a line end for a last
+// line without one, or the size to cut the file back to first (the piece of a
+// record whose write never returned).
+struct TailRepair {
+  std::string line_end;
+  std::optional<off_t> cut_to;
+};
+
+Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const files::CutShortTest& cut_short) {
+  const auto last = ReadAt(fd, size - 1, 1);
+  if (!last) return Unexpected(EIO);
+  if (IsLineEnd((*last)[0])) return TailRepair{};
   const off_t from = size > kLongestRecord ? size - kLongestRecord : 0;
-  std::string tail(static_cast<std::size_t>(size - from), '\0');
-  if (::pread(fd, tail.data(), tail.size(), from) != static_cast<ssize_t>(tail.size())) return std::nullopt;
-  const std::size_t last = tail.rfind('\n');
-  if (last == std::string::npos) return from == 0 ? std::optional<off_t>(0) : std::nullopt;
-  return from + static_cast<off_t>(last) + 1;
+  const auto tail = ReadAt(fd, from, size - from);
+  if (!tail) return Unexpected(EIO);
+  const std::size_t line_end = tail->find_last_of("\r\n");
+  if (line_end == std::string::npos && from > 0) return TailRepair{"\r\n", std::nullopt};  // no record of ours
+  const off_t piece_at = line_end == std::string::npos ? 0 : from + static_cast<off_t>(line_end) + 1;
+  const std::string_view piece = std::string_view(*tail).substr(static_cast<std::size_t>(piece_at - from));
+  std::optional<std::string> first_line;
+  if (piece_at > 0) {
+    const auto head = ReadAt(fd, 0, std::min<off_t>(piece_at, kLongestRecord));
+    if (!head) return Unexpected(EIO);
+    first_line = head->substr(0, std::min(head->find_first_of("\r\n"), head->size()));
+  }
+  if (cut_short && cut_short(first_line, piece)) return TailRepair{"", piece_at};
+  return TailRepair{"\r\n", std::nullopt};
 }
 
 std::optional<std::int64_t> MemAvailableKib(std::string_view meminfo) {
@@ -396,27 +441,43 @@ Expected<void, FileError> WriteNew(std::string_view name, const void* data, std:
   return WriteThroughTemporary(name, data, size, Replacing::kRefused);
 }
 
-Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header) {
-  const auto found = TargetOf(name, "Cannot append to");
+Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header,
+                                       const CutShortTest& cut_short) {
+  constexpr std::string_view kAction = "Cannot append to";
+  const auto found = TargetOf(name, kAction);
   if (!found) return Unexpected(found.error());
-  const Descriptor file(::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (file.Get() < 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+  // Never through a link, and never to a device or a pipe: only the regular file itself.
+  const Descriptor file(
+      ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+  if (file.Get() < 0) {
+    const int error = errno;
+    if (error == ELOOP) return Unexpected(FileError{error, std::string(kAction) + " " + std::string(name) +
+                                                               ": it is a symbolic link, not the file itself"});
+    return Unexpected(MakeError(error, kAction, name));
+  }
   struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
-  if (!S_ISREG(status.st_mode)) return Unexpected(MakeError(EINVAL, "Cannot append to", name));
+  if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, kAction, name));
+  if (!S_ISREG(status.st_mode)) {
+    return Unexpected(FileError{EINVAL, std::string(kAction) + " " + std::string(name) + ": not a regular file"});
+  }
+  // Looking at the tail, writing and syncing are one step for every writer of the file.
+  if (const int error = LockWhole(file.Get()); error != 0) return Unexpected(MakeError(error, kAction, name));
+  if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, kAction, name));
 
   off_t size = status.st_size;
   std::string bytes;
-  if (size > 0) {
-    const std::optional<off_t> complete = CompleteLinesEnd(file.Get(), size);
-    if (!complete) {
-      bytes = "\r\n";
-    } else if (*complete < size) {
-      if (::ftruncate(file.Get(), *complete) != 0) return Unexpected(MakeError(errno, "Cannot append to", name));
-      size = *complete;
+  if (size == 0) {
+    bytes = header;  // only the writer that finds the file empty, under the lock
+  } else {
+    const auto repair = RepairOfTail(file.Get(), size, cut_short);
+    if (!repair) return Unexpected(MakeError(repair.error(), kAction, name));
+    if (repair->cut_to) {
+      if (::ftruncate(file.Get(), *repair->cut_to) != 0) return Unexpected(MakeError(errno, kAction, name));
+      size = *repair->cut_to;
+      if (size == 0) bytes = header;
     }
+    bytes += repair->line_end;
   }
-  if (size == 0) bytes = header;
   bytes += record;
 
   ssize_t written = -1;
@@ -425,8 +486,8 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(bytes.size())) {
     const int error = written < 0 ? errno : ENOSPC;
-    if (written > 0) (void)::ftruncate(file.Get(), size);
-    return Unexpected(MakeError(error, "Cannot append to", name));
+    if (written > 0) (void)::ftruncate(file.Get(), size);  // still under the lock: only our own bytes go
+    return Unexpected(MakeError(error, kAction, name));
   }
   if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
   if (!found->exists) SyncDirectory(found->directory);  // the new file's name is durable too

@@ -5,6 +5,7 @@
 // get the name exactly as the program spells it.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,18 +50,26 @@ inline Expected<void, FileError> WriteAtomically(std::string_view name, std::str
 // EEXIST and nothing is written.
 Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size);
 
+// Whether the bytes after a log's last line end (`piece`) are provably the
+// piece of a record whose write never returned, judged by the caller who knows
+// the format; `first_line` is the file's first line, none when the file has no
+// line end at all.
+using CutShortTest = std::function<bool(const std::optional<std::string>& first_line, std::string_view piece)>;
+
 // Appends one record (ending in a line end) to a log file and syncs it to disk
 // before returning, so a record reported written survives a crash or a power
 // cut. The file (found ignoring case) is created under the given spelling when
-// missing; a missing or empty file gets `header` in front of the record, in the
-// same write() on an O_APPEND descriptor. A write can still be cut short: by a
-// full disk, or by a kill between two pages of the copy. So a file that does
-// not end with a line end holds, after its last line end, the piece of a record
-// whose write never returned; it is cut off before the new record goes in
-// (only such a piece: a tail longer than 64 KiB without a line end is no record
-// of ours, and the new record then just starts a line of its own). A short
-// write of this call is cut off again at once.
-Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {});
+// missing. Only a regular file is appended to: a symbolic link, a device or a
+// pipe at the name is refused. Every writer holds an exclusive lock on the
+// file from looking at its tail to the sync, so writers on one folder (several
+// processes, several machines) never lose or mix each other's records. The
+// writer that finds the file empty writes `header` first. Lines may end in
+// LF, CR LF or a lone CR; a last line without a line end is kept and given
+// one, unless `cut_short` proves it the piece of a record cut short (by a
+// kill or a full disk), which is cut off before the new record goes in. A
+// short write of this call is cut off again at once.
+Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {},
+                                       const CutShortTest& cut_short = {});
 
 // Deletes the file found ignoring case; false when there was none.
 bool Remove(std::string_view name);

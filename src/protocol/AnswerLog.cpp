@@ -15,8 +15,6 @@ namespace kaze {
 
 namespace {
 
-constexpr std::string_view kRowEnd = "\r\n";
-
 bool IsHeader(const CsvRecord& record, std::size_t columns) {
   return std::equal(record.fields.begin(), record.fields.end(), std::begin(kAnswerLogColumns),
                     std::begin(kAnswerLogColumns) + columns) &&
@@ -31,6 +29,34 @@ void CompleteFirstFormRow(CsvRecord& row) {
 }
 
 std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t>(n)); }
+
+// Lines end in CR LF as the log is written, in LF after an editor, in a lone
+// CR after a spreadsheet: all three are read.
+std::size_t AfterLastLineEnd(std::string_view text) {
+  const std::size_t at = text.find_last_of("\r\n");
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::optional<std::string> FirstLine(std::string_view text) {
+  const std::size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) return std::nullopt;
+  return std::string(text.substr(0, at));
+}
+
+// The number of line ends in the text, a CR LF counted once.
+std::size_t LineEnds(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++count;
+  }
+  return count;
+}
+
+// Left behind by hand or by an older writer; neither is a row.
+bool IsBlankLine(const CsvRecord& record) { return record.fields.size() == 1 && record.fields[0].empty(); }
+bool IsAnyHeader(const CsvRecord& record) {
+  return IsHeader(record, kFirstLogColumnCount) || IsHeader(record, kAnswerLogColumnCount);
+}
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
@@ -100,7 +126,7 @@ AnswerLog::AnswerLog(std::string file_name) : file_name_(std::move(file_name)) {
 
 Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
   try {
-    const auto appended = files::AppendRecord(file_name_, AnswerLogRow(row), AnswerLogHeader());
+    const auto appended = files::AppendRecord(file_name_, AnswerLogRow(row), AnswerLogHeader(), IsCutShortRow);
     if (appended) return {};
     failure_ = appended.error().message;
   } catch (const std::exception& error) {  // out of memory while building the row
@@ -110,27 +136,40 @@ Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
   return Unexpected(failure_);
 }
 
+bool IsCutShortRow(const std::optional<std::string>& first_line, std::string_view piece) {
+  if (!first_line) return AnswerLogHeader().starts_with(piece);  // the header itself, cut short
+  // A quoted field opened and never closed: no whole record has an odd number of quotes.
+  if (std::count(piece.begin(), piece.end(), '"') % 2 == 1) return true;
+  const auto header = ParseCsv(*first_line);
+  const auto row = ParseCsv(piece);
+  if (!header || header->size() != 1 || !row || row->size() != 1) return false;
+  return row->front().fields.size() < header->front().fields.size();
+}
+
 Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text) {
-  const std::size_t last_row_end = text.rfind(kRowEnd);
-  const std::size_t whole = last_row_end == std::string_view::npos ? 0 : last_row_end + kRowEnd.size();
   AnswerLogRows log;
-  if (whole < text.size())
-    log.cut_short_line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + whole, '\n')) + 1;
-  auto records = ParseCsv(text.substr(0, whole));
+  const std::size_t whole = AfterLastLineEnd(text);
+  std::string_view readable = text;
+  if (whole < text.size() && IsCutShortRow(FirstLine(text), text.substr(whole))) {
+    log.cut_short_line = LineEnds(text.substr(0, whole)) + 1;
+    readable = text.substr(0, whole);
+  }
+  auto records = ParseCsv(readable);
   if (!records) return Unexpected(records.error());
   if (records->empty()) return log;
   const bool first_form = IsHeader(records->front(), kFirstLogColumnCount);
   if (!first_form && !IsHeader(records->front(), kAnswerLogColumnCount))
     return Unexpected(CsvError{1, "not the answer log's header row"});
   for (auto row = records->begin() + 1; row != records->end(); ++row) {
+    if (IsBlankLine(*row) || IsAnyHeader(*row)) continue;
     if (first_form && row->fields.size() == kFirstLogColumnCount) CompleteFirstFormRow(*row);
     if (row->fields.size() != kAnswerLogColumnCount) {
       const std::string expected =
           first_form ? Count(kFirstLogColumnCount) + " or " + Count(kAnswerLogColumnCount) : Count(kAnswerLogColumnCount);
       return Unexpected(CsvError{row->line, Count(row->fields.size()) + " fields instead of " + expected});
     }
+    log.rows.push_back(std::move(*row));
   }
-  log.rows.assign(std::make_move_iterator(records->begin() + 1), std::make_move_iterator(records->end()));
   return log;
 }
 

@@ -51,16 +51,24 @@ struct AnswerLogRows {
   std::optional<std::size_t> cut_short_line;
 };
 
+// Whether the bytes after a log's last line end can only be the piece of a row
+// whose write was cut short (by a kill or a full disk): the beginning of the
+// header in a file without a line end, a quoted field never closed, or fewer
+// fields than the file's first line (its header) has. A last row that could
+// be whole is never taken for one: it is kept.
+bool IsCutShortRow(const std::optional<std::string>& first_line, std::string_view piece);
+
 // The rows of an answer log after its header: an error unless the text parses,
-// the first record is the header and every row has all the columns. A log
+// the first record is the header and every row has all the columns. Lines
+// may end in CR LF, LF or a lone CR; blank lines and repeats of the header
+// are no rows and are skipped. A log
 // begun before the last four columns has the first fifteen in its header; its
 // rows may have fifteen fields (written before) or all of them (appended
 // since). Every row comes back with all the columns: an old row gets what was
 // true of every session then: phase measured, trial = slide (file order), no
-// order_seed, key_map standard. Text after the last CR LF is the piece of a
-// row whose write was cut short by a kill or a power cut (every row ends in
-// CR LF, and no field of ours holds one); it is no row and is left out. An
-// empty log has no rows.
+// order_seed, key_map standard. Text after the last line end is a row when it
+// could be whole; when IsCutShortRow proves it the piece of a row cut short it
+// is left out and its line kept in cut_short_line. An empty log has no rows.
 Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text);
 
 // ---------------------------------------------------------------------------

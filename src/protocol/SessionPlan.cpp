@@ -51,6 +51,17 @@ bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std
   return place % 2 == 1;
 }
 
+Expected<void, std::string> CheckKeyCounting(const SlideBase& slides) {
+  if (slides.Options.answer_keys != AnswerKeys::kAlternate || !files::FindIgnoringCase(kAnswerLogFile)) return {};
+  constexpr std::string_view kCannotStart =
+      " Alternating answer keys count the subjects in it: the test cannot start until it is repaired or moved.";
+  const auto bytes = files::ReadWhole(kAnswerLogFile);
+  if (!bytes) return Unexpected(bytes.error().message + std::string(kCannotStart));
+  const auto log = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!log) return Unexpected(std::string(kAnswerLogFile) + ", " + log.error().Message() + "." + std::string(kCannotStart));
+  return {};
+}
+
 SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject) {
   const ExperimentOptions& options = slides.Options;
   const std::size_t count = slides.Slides.size();

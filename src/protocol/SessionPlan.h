@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Expected.h"
 #include "platform/RandomSource.h"
 #include "slides/SlideBase.h"
 
@@ -32,6 +34,13 @@ std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t 
 // there; a subject not in it yet comes next). A log that does not read gives
 // false: the standard keys, which the log's key_map then records.
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject);
+
+// With alternating answer keys every session counts the subjects in the
+// answer log. A log that exists but cannot be read, or does not read as a log,
+// gives the message that the test cannot start (naming the file and the
+// line); the log itself is never changed. Without alternating keys, or
+// without a log yet, nothing stops the session.
+Expected<void, std::string> CheckKeyCounting(const SlideBase& slides);
 
 // The plan of a session of `subject` on the slide base, started at `now` on
 // the monotonic clock. A shuffled order re-seeds `random` from `now` and keeps

@@ -206,6 +206,22 @@ TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
   EXPECT_EQ(bench.ws.slides.Name, "EXP");
 }
 
+// When neither the log nor the save could take the answers, the examiner is
+// not told that the log has them.
+TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
+  HeadlessWorkstation bench("ann<Enter>y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn");
+  AddSlides(bench, 1);
+  std::filesystem::create_directory("answers.csv");
+  std::filesystem::create_directory("BAD.SLD");
+  RunSlideShow(bench.ws);
+  Framebuffer failed;
+  bench.Snapshot("failed.png", failed);
+  std::string shown;
+  for (const auto& line : bench.Lines(failed, 'm')) shown += line + " ";
+  EXPECT_NE(shown.find("The answers are kept in memory only."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("in memory and in"), std::string::npos) << shown;
+}
+
 // ---------------------------------------------------------------------------
 // Sessions under the experiment options.
 
@@ -388,6 +404,23 @@ TEST(SlideShowOptions, AlternateKeysSwapZAndSlashForTheSecondSubject) {
   EXPECT_EQ(rows[2][kKeyMapColumn], "standard");
   EXPECT_EQ(rows[3][kKeyMapColumn], "standard");
   EXPECT_EQ(rows[1][kAnswerColumn], "y");
+}
+
+// A log that does not read cannot count the subjects: the test does not start
+// (no name is asked), says why, and the log stays as it was.
+TEST(SlideShowOptions, AlternateKeysNeedALogThatReads) {
+  HeadlessWorkstation bench("x");
+  AddSlides(bench, 1);
+  bench.ws.slides.Options.answer_keys = AnswerKeys::kAlternate;
+  const std::string broken = AnswerLogHeader() + "1,2,3\r\n";
+  bench.workspace.WriteFile("answers.csv", broken);
+  RunSlideShow(bench.ws);
+  const auto lines = bench.Lines('m');
+  EXPECT_TRUE(lines[0].starts_with("answers.csv, line 2: 3 fields instead of 19.")) << lines[0];
+  EXPECT_NE((lines[1] + lines[2]).find("cannot start"), std::string::npos) << lines[1] << lines[2];
+  EXPECT_EQ(FileText("answers.csv"), broken);
+  EXPECT_TRUE(bench.ws.slides.Slides[0]->Answers.empty());
+  EXPECT_EQ(bench.ws.screen.LastKey, '3');
 }
 
 TEST(SlideShowOptions, TheKeyMapCountsOnlyTheSubjectsOfThisBase) {

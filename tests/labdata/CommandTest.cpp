@@ -264,5 +264,28 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
   EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15 or 19"), std::string::npos) << short_row.err;
 }
 
+// A log after an editor (LF) or a spreadsheet (CR) analyses as it was written;
+// one without a row is a failure, never "0 trials".
+TEST(CommandLine, AnalyseReadsEveryLineEndAndRefusesALogWithoutRows) {
+  testing::TempWorkspace workspace;
+  const std::string header =
+      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
+      "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns";
+  const std::string rows[] = {"t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2",
+                              "t,EXP,ANNA,2,1,5,true,80,y,y,true,1800.000,1.80,1,2"};
+  for (const std::string end : {"\n", "\r", "\r\n"}) {
+    workspace.WriteFile("answers.csv", header + end + rows[0] + end + rows[1] + end);
+    const CommandRun run = KazeData({"analyse"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("rt = 1000.0 ms + 10.000 ms/deg"), std::string::npos) << run.out;
+  }
+  for (const std::string text : {header + "\r\n", header + "\n\n", std::string()}) {
+    workspace.WriteFile("answers.csv", text);
+    const CommandRun run = KazeData({"analyse"});
+    EXPECT_EQ(run.status, 1) << text;
+    EXPECT_NE(run.err.find("answers.csv: no answer rows"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace kaze::labdata

@@ -22,6 +22,13 @@ TEST(ParseCsvTest, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
   EXPECT_EQ(*ParseCsv("x\ny,\r\n"), (std::vector<CsvRecord>{{1, {"x"}, true}, {2, {"y", ""}, true}}));
 }
 
+// A spreadsheet's CR-only file reads like the CR LF file it was.
+TEST(ParseCsvTest, ALoneCarriageReturnEndsALineToo) {
+  EXPECT_EQ(*ParseCsv("a,b\rc\r\nd\r"),
+            (std::vector<CsvRecord>{{1, {"a", "b"}, true}, {2, {"c"}, true}, {3, {"d"}, true}}));
+  EXPECT_EQ(*ParseCsv("\"x\ry\"\r"), (std::vector<CsvRecord>{{1, {"x\ry"}, true}}));
+}
+
 TEST(ParseCsvTest, MalformedTextIsAnErrorNamingTheLine) {
   struct Case {
     const char* text;
@@ -30,8 +37,7 @@ TEST(ParseCsvTest, MalformedTextIsAnErrorNamingTheLine) {
   for (const Case c : {Case{"a,b\r\nc,\"open\r\nstill open", "line 2: a quoted field without its closing quote"},
                        Case{"a\r\nb\"c", "line 2: a quote inside an unquoted field"},
                        Case{"\"two\nlines\"b", "line 2: text after a closing quote"},
-                       Case{"a\r\n\"x\"y\r\n", "line 2: text after a closing quote"},
-                       Case{"a\rb", "line 1: a carriage return without its line feed"}}) {
+                       Case{"a\r\n\"x\"y\r\n", "line 2: text after a closing quote"}}) {
     const auto records = ParseCsv(c.text);
     ASSERT_FALSE(records) << c.text;
     EXPECT_EQ(records.error().Message(), c.error);

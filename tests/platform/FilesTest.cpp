@@ -359,13 +359,43 @@ TEST_F(FilesTest, AppendGivesAnEmptyFileItsHeader) {
   EXPECT_EQ(Content("log.csv"), "h\r\na\r\n");
 }
 
-TEST_F(FilesTest, AppendCutsOffThePieceOfARecordWhoseWriteNeverReturned) {
-  Write("log.csv", "h\r\nwhole\r\nhalf a rec");
-  ASSERT_TRUE(files::AppendRecord("log.csv", "next\r\n", "h\r\n"));
-  EXPECT_EQ(Content("log.csv"), "h\r\nwhole\r\nnext\r\n");
-  Write("log.csv", "h\r");  // even the header was cut short
-  ASSERT_TRUE(files::AppendRecord("log.csv", "first\r\n", "h\r\n"));
-  EXPECT_EQ(Content("log.csv"), "h\r\nfirst\r\n");
+// The caller's test decides what a piece after the last line end is; here a
+// record has as many commas as the header.
+TEST_F(FilesTest, AppendCutsOffOnlyAPieceTheFormatProvesCutShort) {
+  const files::CutShortTest fewer_commas = [](const std::optional<std::string>& first_line, std::string_view piece) {
+    const auto commas = [](std::string_view s) { return std::count(s.begin(), s.end(), ','); };
+    return first_line ? commas(piece) < commas(*first_line) : std::string_view("h,i,j").starts_with(piece);
+  };
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  for (const Case c : {Case{"h,i,j\r\nw,h,o\r\nhalf,a", "h,i,j\r\nw,h,o\r\nn,e,w\r\n"},  // cut short: cut off
+                       Case{"h,i,j\r\nw,h,o", "h,i,j\r\nw,h,o\r\nn,e,w\r\n"},         // whole: kept, given its line end
+                       Case{"h,i,j\rw,h,o\r", "h,i,j\rw,h,o\rn,e,w\r\n"},               // CR-only lines stay whole
+                       Case{"h,i,j\nw,h,o\n", "h,i,j\nw,h,o\nn,e,w\r\n"},               // LF-only alike
+                       Case{"h,i", "h,i,j\r\nn,e,w\r\n"}}) {                           // the header cut short
+    Write("log.csv", c.before);
+    ASSERT_TRUE(files::AppendRecord("log.csv", "n,e,w\r\n", "h,i,j\r\n", fewer_commas)) << c.before;
+    EXPECT_EQ(Content("log.csv"), c.after) << c.before;
+  }
+  Write("log.csv", "h,i,j\r\nhalf");  // without a test nothing is ever cut
+  ASSERT_TRUE(files::AppendRecord("log.csv", "n,e,w\r\n", "h,i,j\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h,i,j\r\nhalf\r\nn,e,w\r\n");
+}
+
+TEST_F(FilesTest, AppendRefusesALinkADeviceOrAPipe) {
+  Write("target.txt", "precious\n");
+  fs::create_symlink("target.txt", "log.csv");
+  const auto through_link = files::AppendRecord("log.csv", "a\r\n", "h\r\n");
+  ASSERT_FALSE(through_link);
+  EXPECT_NE(through_link.error().message.find("symbolic link"), std::string::npos) << through_link.error().message;
+  EXPECT_EQ(Content("target.txt"), "precious\n");
+  fs::remove("log.csv");
+  ASSERT_EQ(::mkfifo("log.csv", 0600), 0);
+  const auto into_pipe = files::AppendRecord("log.csv", "a\r\n", "h\r\n");
+  ASSERT_FALSE(into_pipe);
+  EXPECT_NE(into_pipe.error().message.find("not a regular file"), std::string::npos) << into_pipe.error().message;
 }
 
 TEST_F(FilesTest, AppendKeepsALongTailWithoutLineEndAndStartsANewLine) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,6 +286,107 @@ TEST(AnswerLogTest, KilledAtRandomMomentsTheLogKeepsEveryRowItReportedWritten) {
   EXPECT_GE(log->rows.size(), reported.size());
 }
 
+// Processes sharing one log, all starting at once on a missing file: every row
+// is there exactly once, under one header, and the file reads.
+TEST(AnswerLogTest, WritersAtOnceLoseNoRowAndWriteOneHeader) {
+  const TempWorkspace workspace;
+  constexpr int kWriters = 4;
+  constexpr int kRows = 500;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(start[1]);
+      char go = 0;
+      if (::read(start[0], &go, 1) != 0) ::_exit(4);  // every writer waits for the pipe to close
+      AnswerLog log;
+      for (int slide = 1; slide <= kRows; ++slide) {
+        AnswerRow row = SampleRow();
+        row.subject = "W" + std::to_string(writer);
+        row.slide = slide;
+        if (!log.Append(row)) ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);  // go
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::string text = FileText("answers.csv");
+  EXPECT_TRUE(text.starts_with(kHeader));
+  EXPECT_EQ(text.find("session_started", 1), std::string::npos) << "a second header";
+  EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << "a blank line";
+  const auto log = ParseAnswerLog(text);
+  ASSERT_TRUE(log) << log.error().Message();
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const CsvRecord& row : log->rows) seen.emplace(row.fields[2], row.fields[3]);
+  EXPECT_EQ(log->rows.size(), std::size_t{kWriters * kRows});
+  EXPECT_EQ(seen.size(), std::size_t{kWriters * kRows});
+}
+
+// Logs as people leave them after a spreadsheet or an editor: the next answer
+// keeps every complete row, and the log still reads, old rows and new.
+TEST(AnswerLogTest, EveryCompleteRowSurvivesTheNextAnswerWhateverTheLineEnds) {
+  const std::string row = AnswerLogRow(SampleRow());
+  const auto with_ends = [](std::string text, std::string_view end) {
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += end.size()) text.replace(at, 2, end);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string before;
+    std::size_t rows_before;
+  };
+  const std::string whole = std::string(kHeader) + row + row + row;
+  const Case cases[] = {
+      {"CR LF", whole, 3},
+      {"CR only", with_ends(whole, "\r"), 3},
+      {"LF only", with_ends(whole, "\n"), 3},
+      {"no line end after the last row", whole.substr(0, whole.size() - 2), 3},
+      {"a blank line", std::string(kHeader) + row + "\r\n" + row + row, 3},
+      {"a second header", std::string(kHeader) + row + std::string(kHeader) + row + row, 3},
+      {"an old log without line end", with_ends(std::string(kFirstHeader) + row.substr(0, row.rfind(",measured")), "\n"), 1},
+  };
+  for (const Case& c : cases) {
+    const TempWorkspace workspace;
+    workspace.WriteFile("answers.csv", c.before);
+    const auto before = ParseAnswerLog(c.before);
+    ASSERT_TRUE(before) << c.name << ": " << before.error().Message();
+    EXPECT_EQ(before->rows.size(), c.rows_before) << c.name;
+    AnswerLog log;
+    ASSERT_TRUE(log.Append(SampleRow())) << c.name;
+    const std::string after = FileText("answers.csv");
+    EXPECT_TRUE(after.starts_with(c.before)) << c.name << ": an old byte changed";
+    const auto parsed = ParseAnswerLog(after);
+    ASSERT_TRUE(parsed) << c.name << ": " << parsed.error().Message();
+    EXPECT_EQ(parsed->rows.size(), c.rows_before + 1) << c.name;
+    EXPECT_EQ(parsed->rows.back().fields, AnswerLogFields(SampleRow())) << c.name;
+  }
+}
+
+TEST(AnswerLogTest, ALinkOrAPipeAtTheLogsNameIsRefusedAndLeftAlone) {
+  const TempWorkspace workspace;
+  workspace.WriteFile("elsewhere.txt", "precious");
+  std::filesystem::create_symlink("elsewhere.txt", "answers.csv");
+  AnswerLog log;
+  const auto linked = log.Append(SampleRow());
+  ASSERT_FALSE(linked);
+  EXPECT_NE(linked.error().find("answers.csv"), std::string::npos) << linked.error();
+  EXPECT_EQ(FileText("elsewhere.txt"), "precious");
+  std::filesystem::remove("answers.csv");
+  ASSERT_EQ(::mkfifo("answers.csv", 0600), 0);
+  EXPECT_FALSE(log.Append(SampleRow()));
+  EXPECT_EQ(log.UnwrittenRows(), 2u);
+}
+
 // ---------------------------------------------------------------------------
 // Reading a log back.
 
@@ -348,7 +450,7 @@ TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {
   const Case cases[] = {
       {std::string(kHeader) + row + row.substr(0, 31), 1, 3},
       {std::string(kHeader) + row + quoted_row.substr(0, 31), 1, 3},  // inside quotes
-      {std::string(kHeader) + row + row.substr(0, row.size() - 2), 1, 3},  // whole but for its CR LF
+      {std::string(kHeader) + row + row.substr(0, row.size() - 2), 2, std::nullopt},  // whole but for its CR LF
       {std::string(kHeader.substr(0, 20)), 0, 1},
       {std::string(kHeader) + row, 1, std::nullopt},
   };
