@@ -18,6 +18,7 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "platform/Files.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
@@ -32,11 +33,7 @@ namespace {
 
 constexpr double kTitlePerspective = 10.0;
 
-void SetWindowTwo(ObjectBase& base, Graphics& graphics) {
-  base.DrawLeft = 10;
-  base.DrawRight = 304;
-  base.DrawTop = 10;
-  base.DrawBottom = 304;
+void SetWindowTwo(Graphics& graphics) {
   graphics.SetViewPort(321, 161, 635, 475, false);
 }
 
@@ -52,12 +49,12 @@ void BM_TitleWireframeFrame(benchmark::State& state) {
   Framebuffer frame;
   Graphics graphics(frame);
   ObjectBase base;
-  SetWindowTwo(base, graphics);
+  SetWindowTwo(graphics);
   const ObjectList shipped = ShippedBase();
   Angles view{85, 0, 0};
   for (auto _ : state) {
     double zoom = 0.0;
-    base.Render(graphics, *shipped.front(), view, kTitlePerspective, zoom);
+    Render(graphics, base, *shipped.front(), kPictureRect, view, kTitlePerspective, zoom);
     view.X = static_cast<std::int16_t>(view.X == -359 ? 0 : view.X - 1);
     benchmark::DoNotOptimize(frame.Row(300));
   }
@@ -68,13 +65,13 @@ void BM_TitleMainMenuPicture(benchmark::State& state) {
   Framebuffer frame;
   Graphics graphics(frame);
   ObjectBase base;
-  SetWindowTwo(base, graphics);
+  SetWindowTwo(graphics);
   const ObjectList shipped = ShippedBase();
   const Angles view{45, -45, 0};
   for (auto _ : state) {
     double zoom = 0.0;
-    base.Render(graphics, *shipped.front(), view, kTitlePerspective, zoom);
-    base.Render(graphics, *shipped.front(), view, kTitlePerspective, zoom);
+    Render(graphics, base, *shipped.front(), kPictureRect, view, kTitlePerspective, zoom);
+    Render(graphics, base, *shipped.front(), kPictureRect, view, kTitlePerspective, zoom);
     benchmark::DoNotOptimize(frame.Row(300));
   }
 }
@@ -108,14 +105,14 @@ void BM_SheetRender(benchmark::State& state, bool filled) {
   Framebuffer frame;
   Graphics graphics(frame);
   ObjectBase base;
-  SetWindowTwo(base, graphics);
+  SetWindowTwo(graphics);
   const ObjectDef sheet = Sheet(static_cast<int>(state.range(0)));
   const Angles view{45, -45, 0};
   double fitted = 0.0;
-  base.Render(graphics, sheet, view, kTitlePerspective, fitted);
+  Render(graphics, base, sheet, kPictureRect, view, kTitlePerspective, fitted);
   for (auto _ : state) {
     double zoom = filled ? fitted : 0.0;
-    base.Render(graphics, sheet, view, kTitlePerspective, zoom);
+    Render(graphics, base, sheet, kPictureRect, view, kTitlePerspective, zoom);
     benchmark::DoNotOptimize(frame.Row(300));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -11,6 +11,7 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
+#include "objects/Render.h"
 
 namespace {
 
@@ -52,18 +53,17 @@ constexpr std::size_t kFuzzFlatteningBudget = 2'000;
 
 void DrawEvery(const kaze::ObjectList& definitions) {
   kaze::ObjectBase base;
-  base.FlatteningBudget = kFuzzFlatteningBudget;
-  base.DrawLeft = 10;
-  base.DrawRight = 304;
-  base.DrawTop = 10;
-  base.DrawBottom = 304;
   for (const auto& def : definitions) base.Add(std::make_unique<kaze::ObjectDef>(*def));
   NullCanvas canvas;
   for (const auto& def : definitions) {
     double zoom = 0.0;
-    const bool wire_too_complex = base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex;
+    const auto draw = [&] {
+      return kaze::Render(canvas, base, *def, kaze::kPictureRect, {45, -45, 0}, 10.0, zoom, kFuzzFlatteningBudget)
+          .too_complex;
+    };
+    const bool wire_too_complex = draw();
     if (zoom == 0.0) zoom = 1.0;
-    if (base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex != wire_too_complex) std::abort();
+    if (draw() != wire_too_complex) std::abort();
   }
 }
 

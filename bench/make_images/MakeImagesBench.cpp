@@ -13,6 +13,7 @@
 #include <string>
 
 #include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/HeadlessConsole.h"
@@ -95,11 +96,7 @@ int main(int argc, char** argv) {
   kaze::HeadlessConsole console(frame, {});
   const kaze::Settings settings;
   kaze::Workstation ws(settings, graphics, console);
-  if (!ws.objects.Load("BENCH")) return 2;
-  ws.objects.DrawLeft = 10;
-  ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
-  ws.objects.DrawTop = 10;
-  ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
+  if (!kaze::LoadObjectBase(ws.objects, "BENCH")) return 2;
   (void)ws.slides.Load("");
   const int before = ws.slides.ImageCount;
 
@@ -115,7 +112,7 @@ int main(int argc, char** argv) {
   ws.screen.SelectWindow('1');
   double zoom = 9.0;
   const Clock::time_point t0 = Clock::now();
-  ws.objects.Render(ws.screen.Graphics(), *found.def, {30, 40, 0}, 1.0, zoom);
+  kaze::Render(ws.screen.Graphics(), ws.objects, *found.def, kaze::kPictureRect, {30, 40, 0}, 1.0, zoom);
   const Clock::time_point t1 = Clock::now();
   const kaze::PictureBlock block = ws.screen.CaptureImage('1');
   const Clock::time_point t2 = Clock::now();

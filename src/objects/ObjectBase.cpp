@@ -47,6 +47,8 @@ void ObjectBase::Clear() {
   while (!definitions_.empty()) Delete(definitions_.front()->Name);
 }
 
+void ObjectBase::Replace(ObjectList definitions) { definitions_ = std::move(definitions); }
+
 // By name (name not empty): name is padded with spaces and cut to 5 characters,
 // then searched from position 1 on (the title object at position 0 is never
 // found by name). Found: index := its position. Not found: a new empty

@@ -271,13 +271,13 @@ std::string FormatObjectFile(const ObjectList& definitions) {
 
 // The whole file is read into a new list first: the base is replaced only when
 // every definition was read, so a malformed file leaves the base as it was.
-Expected<void, ObjectFileError> ObjectBase::Load(std::string_view name) {
-  LoadFailed = false;
+Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_view name) {
+  base.LoadFailed = false;
   const std::string file_name = ObjectFileName(name);
   // A file that is missing or cannot be read at all counts as not opened.
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) {
-    LoadFailed = true;
+    base.LoadFailed = true;
     return {};
   }
   auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
@@ -288,13 +288,12 @@ Expected<void, ObjectFileError> ObjectBase::Load(std::string_view name) {
     error.file = found ? found->filename().string() : file_name;
     return Unexpected(std::move(error));
   }
-  Clear();
-  definitions_ = std::move(parsed.value());
+  base.Replace(std::move(parsed.value()));
   return {};
 }
 
-Expected<void, files::FileError> ObjectBase::Save(std::string_view name) const {
-  return files::WriteAtomically(ObjectFileName(name), FormatObjectFile(definitions_));
+Expected<void, files::FileError> SaveObjectBase(const ObjectBase& base, std::string_view name) {
+  return files::WriteAtomically(ObjectFileName(name), FormatObjectFile(base.Definitions()));
 }
 
 }  // namespace kaze

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
 #include "platform/Expected.h"
+#include "platform/Files.h"
 
 namespace kaze {
-
-using ObjectList = std::vector<std::unique_ptr<ObjectDef>>;
 
 // Why a file could not be read: the run-time error code (106 for a token that
 // is not a number, 201 for a number out of range), the 1-based line of the
@@ -30,7 +30,7 @@ struct ObjectFileError {
   int code = 0;
   std::size_t line = 0;
   std::string token;
-  std::string file;  // the file as it is on disk, set by ObjectBase::Load
+  std::string file;  // the file as it is on disk, set by LoadObjectBase
   // One line naming the file, the line and the token.
   std::string Describe(std::string_view file_name) const;
   std::string Describe() const { return Describe(file); }
@@ -52,5 +52,14 @@ inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std
 // The four lines of one definition, and of a whole list.
 std::string FormatDefinition(const ObjectDef& def);
 std::string FormatObjectFile(const ObjectList& definitions);
+
+// Reads name + ".STR" (found ignoring case) into base. base.LoadFailed when it
+// cannot be opened. A malformed file is an error (code 106 or 201, naming the
+// file, line and token) and leaves the base as it was; the default base at
+// start-up makes it fatal, a menu shows it.
+Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_view name);
+// Writes base to name + ".STR" through a temporary file; a failure leaves the
+// old file in place.
+Expected<void, files::FileError> SaveObjectBase(const ObjectBase& base, std::string_view name);
 
 }  // namespace kaze

@@ -1,9 +1,8 @@
+#include "objects/Render.h"
+
 #include <vector>
 
 #include "objects/Drawing.h"
-#include "objects/Fitting.h"
-#include "objects/Flattening.h"
-#include "objects/ObjectBase.h"
 
 namespace kaze {
 
@@ -20,23 +19,22 @@ void ShowTooComplex(Canvas& canvas, const ObjectDef& def) {
 
 // The object is flattened before the viewport is cleared, so the drawing
 // follows the clearing at once. Nothing is kept between calls.
-ObjectBase::RenderResult ObjectBase::Render(Canvas& canvas, const ObjectDef& def,
-                                            const Angles& angles, double perspective,
-                                            double& zoom) const {
-  if (FlattenedSize(*this, def, FlatteningBudget) > FlatteningBudget) {
+RenderResult Render(Canvas& canvas, const ObjectBase& base, const ObjectDef& def,
+                    const DrawingRect& rect, const Angles& angles, double perspective,
+                    double& zoom, std::size_t flattening_budget) {
+  if (FlattenedSize(base, def, flattening_budget) > flattening_budget) {
     ShowTooComplex(canvas, def);
     return {.too_complex = true};
   }
   const Angles view = angles;  // Render's own copy: the caller's variable is only read here
-  const DrawingRect rect{DrawLeft, DrawRight, DrawTop, DrawBottom};
   if (zoom == 0.0) {
-    std::vector<EdgeNode> edges = FlattenEdges(*this, def, view, perspective);
+    std::vector<EdgeNode> edges = FlattenEdges(base, def, view, perspective);
     FitAndMap(edges, zoom, rect);
     canvas.ClearViewPort();
     canvas.OutTextXY(1, 1, def.Name);
     DrawEdges(canvas, edges);
   } else {
-    std::vector<Vertex> points = FlattenPoints(*this, def, view);
+    std::vector<Vertex> points = FlattenPoints(base, def, view);
     canvas.ClearViewPort();
     FillSurfaces(canvas, points, perspective, zoom, rect);
   }

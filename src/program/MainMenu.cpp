@@ -5,6 +5,7 @@
 #include "experiment/RandomSlideBase.h"
 #include "experiment/Reports.h"
 #include "experiment/SlideShow.h"
+#include "objects/Render.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "workshop/ObjectManagement.h"
@@ -49,8 +50,8 @@ void DrawMenuPicture(Workstation& ws) {
   ws.screen.SelectWindow('2');
   ws.screen.ClearWindow();
   if (const ObjectDef* title = ws.objects.First()) {
-    ws.objects.Render(ws.screen.Graphics(), *title, ws.ViewAngles, kTitlePerspective, ws.Zoom);
-    ws.objects.Render(ws.screen.Graphics(), *title, ws.ViewAngles, kTitlePerspective, ws.Zoom);
+    Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
+    Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/OpenConsole.h"
@@ -22,13 +24,8 @@ constexpr std::string_view kStartPrompt =
     "For HELP, press F1; to enter LumiveraKAZE, any other key... ";
 
 void LoadDefaultBase(Workstation& ws) {
-  // The drawing rectangle is taken while window `2` is current, right after the Screen starts.
-  ws.objects.DrawLeft = 10;
-  ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
-  ws.objects.DrawTop = 10;
-  ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
   // Without its default base the program has nothing to show: a malformed one is fatal.
-  if (const auto loaded = ws.objects.Load(kDefaultBase); !loaded) {
+  if (const auto loaded = LoadObjectBase(ws.objects, kDefaultBase); !loaded) {
     throw RuntimeError(loaded.error().code, loaded.error().Describe());
   }
   ws.objects.Name = "DEFLT";
@@ -36,8 +33,8 @@ void LoadDefaultBase(Workstation& ws) {
 
 void RenderTitle(Workstation& ws) {
   ws.Zoom = 0.0;
-  ws.objects.Render(ws.screen.Graphics(), *ws.objects.First(), ws.ViewAngles, kTitlePerspective,
-                    ws.Zoom);
+  Render(ws.screen.Graphics(), ws.objects, *ws.objects.First(), kPictureRect, ws.ViewAngles,
+         kTitlePerspective, ws.Zoom);
 }
 
 // Turns the title object about X, one degree per frame, until a key is waiting.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "objects/Render.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "workshop/Browsers.h"
@@ -21,7 +22,7 @@ void DrawFitted(Workstation& ws, const ObjectDef& def, const Angles& angles, dou
   ShowCurrent(ws, def.Name);
   ws.screen.SelectWindow('1');
   double zoom = 0.0;
-  ws.objects.Render(ws.screen.Graphics(), def, angles, perspective, zoom);
+  Render(ws.screen.Graphics(), ws.objects, def, kPictureRect, angles, perspective, zoom);
 }
 
 }  // namespace

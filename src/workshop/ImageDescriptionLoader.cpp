@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "objects/Render.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "shell/StatusPanel.h"
@@ -26,7 +27,8 @@ void DrawDescribed(Workstation& ws, const ImageDesc& desc) {
     found = ws.objects.Lookup(name, index);
     if (found.def != nullptr) def = found.def;
   }
-  ws.objects.Render(ws.screen.Graphics(), *def, ws.ViewAngles, ws.MakerPerspective, ws.MakerZoom);
+  Render(ws.screen.Graphics(), ws.objects, *def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
+         ws.MakerZoom);
 }
 
 }  // namespace

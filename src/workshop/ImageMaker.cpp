@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "objects/Render.h"
 #include "platform/NumberFormat.h"
 #include "shell/TypedInput.h"
 #include "workshop/ChooseObject.h"
@@ -169,7 +170,8 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
         ws.MakerZoom = 0.0;
         state.auto_fit = false;
       }
-      ws.objects.Render(screen.Graphics(), *object.def, ws.ViewAngles, ws.MakerPerspective, ws.MakerZoom);
+      Render(screen.Graphics(), ws.objects, *object.def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
+             ws.MakerZoom);
       screen.Ask(menu);
     } while (!IsMakerKey(screen.LastKey));
     Act(ws, state, *object.def);

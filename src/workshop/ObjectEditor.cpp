@@ -7,6 +7,7 @@
 #include <string>
 
 #include "objects/Geometry.h"
+#include "objects/Render.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "shell/StatusPanel.h"
@@ -60,7 +61,8 @@ void DrawEdited(Workstation& ws, EditedObject& edited) {
   ShowCurrent(ws, edited.name);
   ws.screen.SelectWindow('1');
   edited.zoom = 0.0;
-  ws.objects.Render(ws.screen.Graphics(), *edited.def, ws.ViewAngles, edited.perspective, edited.zoom);
+  Render(ws.screen.Graphics(), ws.objects, *edited.def, kPictureRect, ws.ViewAngles, edited.perspective,
+         edited.zoom);
 }
 
 void AddObjectPart(Workstation& ws, EditedObject& edited) {

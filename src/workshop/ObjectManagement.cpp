@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "workshop/ChooseObject.h"
@@ -48,7 +50,7 @@ void ShowMenuPicture(Workstation& ws) {
     return;
   }
   double zoom = 0.0;
-  ws.objects.Render(ws.screen.Graphics(), *title, kDisplayAngles, kDisplayPerspective, zoom);
+  Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective, zoom);
   ShowCurrent(ws, title->Name);
 }
 
@@ -70,7 +72,7 @@ void LoadObjects(Workstation& ws) {
   LoadEveryMatch(ws, kBaseMask,
                  "Current Object Database: " + ws.objects.Name.str() + "\rGive the object base name(max5chars):  ",
                  [&ws](const std::string& name) {
-                   if (const auto loaded = ws.objects.Load(name); !loaded) {
+                   if (const auto loaded = LoadObjectBase(ws.objects, name); !loaded) {
                      ShowMessage(ws.screen, loaded.error().Describe());  // objects and name stay as they were
                      return false;
                    }
@@ -90,7 +92,7 @@ void SaveObjects(Workstation& ws) {
                                                         "\rGive a save name (max5chars):  ",
                                                     ShortName::kMaxLength));
   if (name.empty()) return;
-  if (const auto saved = ws.objects.Save(name); !saved) ShowMessage(screen, saved.error().message);
+  if (const auto saved = SaveObjectBase(ws.objects, name); !saved) ShowMessage(screen, saved.error().message);
 }
 
 void Act(Workstation& ws) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "objects/Render.h"
 #include "platform/NumberFormat.h"
 #include "protocol/ReportTexts.h"
 #include "shell/FileDialogs.h"
@@ -49,7 +50,8 @@ void ShowMenuPicture(Workstation& ws) {
   ws.screen.SelectWindow('2');
   ws.screen.ClearWindow();
   if (const ObjectDef* title = ws.objects.First()) {
-    ws.objects.Render(ws.screen.Graphics(), *title, kDisplayAngles, kDisplayPerspective, ws.MakerZoom);
+    Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective,
+           ws.MakerZoom);
   }
 }
 

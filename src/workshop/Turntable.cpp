@@ -1,5 +1,7 @@
 #include "workshop/Turntable.h"
 
+#include "objects/Render.h"
+
 namespace kaze {
 
 namespace {
@@ -59,7 +61,7 @@ void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angl
     } else if (screen.LastKey != '6') {
       axis = 'a';  // all three axes
     }
-    ws.objects.Render(screen.Graphics(), object, angles, perspective, zoom);
+    Render(screen.Graphics(), ws.objects, object, kPictureRect, angles, perspective, zoom);
   }
 }
 

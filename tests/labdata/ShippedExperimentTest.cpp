@@ -250,7 +250,7 @@ TEST(ShippedExperiment, EveryViewLiesInThePictureAndNoFarFaceIsPaintedOverANearO
   ObjectBase base;
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace");
-  ASSERT_TRUE(base.Load("MROT"));
+  ASSERT_TRUE(LoadObjectBase(base, "MROT"));
   std::filesystem::current_path(previous);
   const std::vector<ImageDesc> all = ParseImageDescriptions(Shipped("MROT.IDF"));
   ASSERT_EQ(all.size(), 80u);

@@ -13,6 +13,7 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "support/RecordingCanvas.h"
 #include "support/TempWorkspace.h"
 
@@ -44,11 +45,7 @@ class DefaultBase : public ::testing::Test {
  protected:
   DefaultBase() {
     workspace.CopyDefaultBase("deflt.str");
-    EXPECT_TRUE(base.Load("DEFLT"));
-    base.DrawLeft = 10;
-    base.DrawRight = 304;
-    base.DrawTop = 10;
-    base.DrawBottom = 304;
+    EXPECT_TRUE(LoadObjectBase(base, "DEFLT"));
   }
   testing::TempWorkspace workspace;
   ObjectBase base;
@@ -98,7 +95,7 @@ TEST_F(DefaultBase, CubeHasSideTwoAndSixFourCornerFaces) {
   for (const auto& face : faces) EXPECT_EQ(face.size(), 5u);
   RecordingCanvas canvas;
   double zoom = 0.0;
-  base.Render(canvas, cube, {}, 0.0, zoom);
+  Render(canvas, base, cube, kPictureRect, {}, 0.0, zoom);
   EXPECT_EQ(zoom, 147.0);
   EXPECT_EQ(canvas.Count(Kind::Line), 24u);
 }
@@ -123,11 +120,11 @@ TEST_F(DefaultBase, TitleDrawsAsTheMainProgramDrawsIt) {
   RecordingCanvas canvas;
   double zoom = 0.0;
   const Angles menu{45, -45, 0};
-  base.Render(canvas, title, menu, 10.0, zoom);  // fitted wireframe, then filled at that zoom
+  Render(canvas, base, title, kPictureRect, menu, 10.0, zoom);  // fitted wireframe, then filled at that zoom
   EXPECT_GT(zoom, 0.0);
   EXPECT_EQ(canvas.Count(Kind::Line), title.Surfaces.size() - faces);
   canvas.Forget();
-  base.Render(canvas, title, menu, 10.0, zoom);
+  Render(canvas, base, title, kPictureRect, menu, 10.0, zoom);
   const auto polygons = canvas.Only(Kind::FillPoly);
   ASSERT_EQ(polygons.size(), faces);
   for (const auto& polygon : polygons) {

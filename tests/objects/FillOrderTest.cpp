@@ -13,6 +13,7 @@
 #include "objects/Flattening.h"
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFixtures.h"
+#include "objects/Render.h"
 #include "support/ScanningFill.h"
 #include "support/RecordingCanvas.h"
 
@@ -140,7 +141,6 @@ TEST(FillOrder, RandomObjectsRenderLikeTheScan) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> coordinate(-4, 4), count(1, 8), vertex(1, 8), angle(-400, 400);
     ObjectBase base;
-    testing::SetWindowRect(base);
     testing::AddTitle(base);
     const char* names[] = {"a    ", "b    ", "c    "};
     for (const char* name : names) {
@@ -162,7 +162,7 @@ TEST(FillOrder, RandomObjectsRenderLikeTheScan) {
     const Angles view{static_cast<std::int16_t>(angle(random)), static_cast<std::int16_t>(angle(random)), 0};
     RecordingCanvas rendered, reference;
     double zoom = 12.5;
-    base.Render(rendered, top, view, 1.0, zoom);
+    Render(rendered, base, top, kPictureRect, view, 1.0, zoom);
     std::vector<Vertex> points = FlattenPoints(base, top, view);
     testing::ScanningFillSurfaces(reference, points, 1.0, zoom, kRect);
     ASSERT_EQ(FillPolyCalls(rendered), FillPolyCalls(reference)) << "object " << seed;

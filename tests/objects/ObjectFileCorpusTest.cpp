@@ -10,6 +10,7 @@
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
 #include "objects/ObjectFixtures.h"
+#include "objects/Render.h"
 #include "platform/RuntimeError.h"
 #include "support/FuzzInputs.h"
 #include "support/RecordingCanvas.h"
@@ -37,15 +38,16 @@ TEST(ObjectFileCorpus, EveryKeptInputReadsBackToTheSameTextAndDraws) {
     EXPECT_EQ(FormatObjectFile(*again), written) << path;
 
     ObjectBase base;
-    testing::SetWindowRect(base);
-    base.FlatteningBudget = kFuzzFlatteningBudget;
     for (const auto& def : *parsed) base.Add(std::make_unique<ObjectDef>(*def));
     for (const auto& def : *parsed) {
       testing::RecordingCanvas canvas;
       double zoom = 0.0;
-      const bool wire = base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex;
+      const auto draw = [&] {
+        return Render(canvas, base, *def, kPictureRect, {45, -45, 0}, 10.0, zoom, kFuzzFlatteningBudget).too_complex;
+      };
+      const bool wire = draw();
       if (zoom == 0.0) zoom = 1.0;
-      EXPECT_EQ(base.Render(canvas, *def, {45, -45, 0}, 10.0, zoom).too_complex, wire) << path;
+      EXPECT_EQ(draw(), wire) << path;
       too_complex += wire;
     }
   }

@@ -179,7 +179,7 @@ class ObjectBaseFile : public ::testing::Test {
 };
 
 TEST_F(ObjectBaseFile, SavedFileIsExactlyTheFormattedText) {
-  ASSERT_TRUE(base.Save("MYBASE"));
+  ASSERT_TRUE(SaveObjectBase(base, "MYBASE"));
   EXPECT_EQ(FileText(workspace.Path() / "MYBASE.STR"),
             "KAZE \r\n    1.23   -2.50    0.01    3.00    4.00    5.00\r\n 1 2 1\r\n\r\n"
             "empty\r\n\r\n\r\n\r\n"
@@ -188,9 +188,9 @@ TEST_F(ObjectBaseFile, SavedFileIsExactlyTheFormattedText) {
 }
 
 TEST_F(ObjectBaseFile, RoundTripKeepsEverythingButTheThirdDecimal) {
-  ASSERT_TRUE(base.Save("trip"));
+  ASSERT_TRUE(SaveObjectBase(base, "trip"));
   ObjectBase loaded;
-  ASSERT_TRUE(loaded.Load("TRIP"));
+  ASSERT_TRUE(LoadObjectBase(loaded, "TRIP"));
   EXPECT_FALSE(loaded.LoadFailed);
   ASSERT_EQ(loaded.Count(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -215,14 +215,14 @@ TEST_F(ObjectBaseFile, RoundTripKeepsEverythingButTheThirdDecimal) {
   EXPECT_EQ(loaded.At(0)->Vertices[0].X, 1.23);
   EXPECT_EQ(loaded.At(2)->Parts[0].OriginX, 0.33);
   // Written again, the loaded base gives the same bytes.
-  ASSERT_TRUE(loaded.Save("again"));
+  ASSERT_TRUE(SaveObjectBase(loaded, "again"));
   EXPECT_EQ(FileText(workspace.Path() / "again.STR"), FileText(workspace.Path() / "trip.STR"));
 }
 
 TEST_F(ObjectBaseFile, LoadFindsTheFileIgnoringCase) {
   workspace.WriteFile("deflt.str", kCube);
   ObjectBase loaded;
-  ASSERT_TRUE(loaded.Load("DEFLT"));
+  ASSERT_TRUE(LoadObjectBase(loaded, "DEFLT"));
   EXPECT_FALSE(loaded.LoadFailed);
   ASSERT_EQ(loaded.Count(), 1u);
   EXPECT_EQ(loaded.At(0)->Name, "cube ");
@@ -231,21 +231,21 @@ TEST_F(ObjectBaseFile, LoadFindsTheFileIgnoringCase) {
 TEST_F(ObjectBaseFile, LoadUsesEightCharactersOfTheName) {
   workspace.WriteFile("LONGNAME.STR", kCube);
   ObjectBase loaded;
-  ASSERT_TRUE(loaded.Load("LONGNAMES"));
+  ASSERT_TRUE(LoadObjectBase(loaded, "LONGNAMES"));
   EXPECT_FALSE(loaded.LoadFailed);
   EXPECT_EQ(loaded.Count(), 1u);
 }
 
 TEST_F(ObjectBaseFile, MissingFileSetsLoadFailedAndKeepsTheBase) {
-  ASSERT_TRUE(base.Load("nothere"));
+  ASSERT_TRUE(LoadObjectBase(base, "nothere"));
   EXPECT_TRUE(base.LoadFailed);
   EXPECT_EQ(base.Count(), 3u);
 }
 
 TEST_F(ObjectBaseFile, LoadReplacesTheDefinitionsAndClearsLoadFailed) {
-  ASSERT_TRUE(base.Load("nothere"));
+  ASSERT_TRUE(LoadObjectBase(base, "nothere"));
   workspace.WriteFile("OTHER.STR", kCube + kCube);
-  ASSERT_TRUE(base.Load("other"));
+  ASSERT_TRUE(LoadObjectBase(base, "other"));
   EXPECT_FALSE(base.LoadFailed);
   ASSERT_EQ(base.Count(), 2u);  // read as they stand, the repeated name too
   EXPECT_EQ(base.At(1)->Name, "cube ");
@@ -253,7 +253,7 @@ TEST_F(ObjectBaseFile, LoadReplacesTheDefinitionsAndClearsLoadFailed) {
 
 TEST_F(ObjectBaseFile, EmptyFileIsAnEmptyBase) {
   workspace.WriteFile("EMPTY.STR", "");
-  ASSERT_TRUE(base.Load("EMPTY"));
+  ASSERT_TRUE(LoadObjectBase(base, "EMPTY"));
   EXPECT_FALSE(base.LoadFailed);
   EXPECT_EQ(base.Count(), 0u);
 }
@@ -269,7 +269,7 @@ TEST_F(ObjectBaseFile, MalformedFileIsAnErrorAndLeavesTheBaseAsItWas) {
   };
   for (const auto& c : cases) {
     workspace.WriteFile("BAD.STR", c.content);
-    const auto loaded = base.Load("bad");
+    const auto loaded = LoadObjectBase(base, "bad");
     ASSERT_FALSE(loaded) << "no error for " << c.detail;
     EXPECT_EQ(loaded.error().code, c.code);
     EXPECT_EQ(loaded.error().Describe(), c.detail);
@@ -280,11 +280,11 @@ TEST_F(ObjectBaseFile, MalformedFileIsAnErrorAndLeavesTheBaseAsItWas) {
 }
 
 TEST_F(ObjectBaseFile, FailedSaveGivesTheErrorNumberAndKeepsTheOldFile) {
-  const auto into_missing = base.Save("nodir/x");
+  const auto into_missing = SaveObjectBase(base, "nodir/x");
   ASSERT_FALSE(into_missing) << "saved into a missing directory";
   EXPECT_EQ(into_missing.error().code, ENOENT);
   std::filesystem::create_directory(workspace.Path() / "BUSY.STR");  // cannot be replaced by a file
-  const auto over_directory = base.Save("BUSY");
+  const auto over_directory = SaveObjectBase(base, "BUSY");
   ASSERT_FALSE(over_directory) << "replaced a directory";
   EXPECT_NE(over_directory.error().code, 0);
   EXPECT_TRUE(std::filesystem::is_directory(workspace.Path() / "BUSY.STR"));

@@ -63,12 +63,4 @@ inline void AddDoublingLevels(ObjectBase& base, int levels) {
   AddDef(base, MakeCube());
 }
 
-// The drawing rectangle of a window on the 640x480 screen: 10..304.
-inline void SetWindowRect(ObjectBase& base) {
-  base.DrawLeft = 10;
-  base.DrawRight = 304;
-  base.DrawTop = 10;
-  base.DrawBottom = 304;
-}
-
 }  // namespace kaze::testing

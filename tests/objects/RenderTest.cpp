@@ -9,6 +9,7 @@
 #include "objects/Drawing.h"
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFixtures.h"
+#include "objects/Render.h"
 #include "support/RecordingCanvas.h"
 
 namespace kaze {
@@ -24,7 +25,6 @@ using Kind = RecordingCanvas::Kind;
 
 class RenderTest : public ::testing::Test {
  protected:
-  RenderTest() { testing::SetWindowRect(base); }
 
   std::vector<std::vector<ScreenPoint>> Polygons() const {
     std::vector<std::vector<ScreenPoint>> polygons;
@@ -46,7 +46,7 @@ Segment Unordered(const RecordingCanvas::Call& line) {
 TEST_F(RenderTest, CubeWireframeDrawsEveryEdgeTwiceUnderItsName) {
   const ObjectDef cube = MakeCube();
   double zoom = 0.0;
-  base.Render(canvas, cube, {}, 0.0, zoom);
+  Render(canvas, base, cube, kPictureRect, {}, 0.0, zoom);
   EXPECT_EQ(zoom, 147.0);
   const auto& calls = canvas.Calls();
   ASSERT_EQ(calls.size(), 26u);
@@ -70,7 +70,7 @@ TEST_F(RenderTest, CubeWireframeDrawsEveryEdgeTwiceUnderItsName) {
 
 TEST_F(RenderTest, TurnedCubeShowsTwelveDistinctEdgesEachDrawnTwice) {
   double zoom = 0.0;
-  base.Render(canvas, MakeCube(), {30, 40, 0}, 1.0, zoom);
+  Render(canvas, base, MakeCube(), kPictureRect, {30, 40, 0}, 1.0, zoom);
   std::map<Segment, int> times;
   for (const auto& line : canvas.Only(Kind::Line)) ++times[Unordered(line)];
   EXPECT_EQ(times.size(), 12u);
@@ -79,7 +79,7 @@ TEST_F(RenderTest, TurnedCubeShowsTwelveDistinctEdgesEachDrawnTwice) {
 
 TEST_F(RenderTest, CubeFilledDrawsSixClosedFacesFrontLast) {
   double zoom = 147.0;
-  base.Render(canvas, MakeCube(), {}, 0.0, zoom);
+  Render(canvas, base, MakeCube(), kPictureRect, {}, 0.0, zoom);
   EXPECT_EQ(zoom, 147.0);
   EXPECT_EQ(canvas.Calls().front().kind, Kind::ClearViewPort);
   EXPECT_EQ(canvas.Count(Kind::OutTextXY), 0u);
@@ -105,7 +105,7 @@ TEST_F(RenderTest, FilledOrderFollowsTheFarthestPoint) {
                                     {0, 0, -1}, {3, 0, -1}, {3, 3, -1}},   // middle
                                    {1, 2, 3, 1, 4, 5, 6, 4, 7, 8, 9, 7});
   double zoom = 10.0;
-  base.Render(canvas, layers, {}, 0.0, zoom);
+  Render(canvas, base, layers, kPictureRect, {}, 0.0, zoom);
   const auto polygons = Polygons();
   ASSERT_EQ(polygons.size(), 3u);
   // The widths (2, 3, 1 units) tell the layers apart.
@@ -145,11 +145,11 @@ TEST(FarthestSurface, TiesGoToTheSurfaceMetFirstAndFirstPointsAreNotCompared) {
 TEST_F(RenderTest, NegativeZoomMirrorsAboutTheCentre) {
   const ObjectDef triangle = MakeDef("tri  ", {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}}, {1, 2, 3, 1});
   double zoom = 10.0;
-  base.Render(canvas, triangle, {}, 0.0, zoom);
+  Render(canvas, base, triangle, kPictureRect, {}, 0.0, zoom);
   const auto upright = Polygons().at(0);
   canvas.Forget();
   zoom = -10.0;
-  base.Render(canvas, triangle, {}, 0.0, zoom);
+  Render(canvas, base, triangle, kPictureRect, {}, 0.0, zoom);
   const auto mirrored = Polygons().at(0);
   EXPECT_EQ(zoom, -10.0);
   ASSERT_EQ(mirrored.size(), upright.size());
@@ -163,10 +163,10 @@ TEST_F(RenderTest, PerspectiveNeverChoosesTheKind) {
   for (const double perspective : {0.0, 1.0, -1.0, 10.0}) {
     canvas.Forget();
     double zoom = 0.0;
-    base.Render(canvas, MakeCube(), {20, 30, 0}, perspective, zoom);
+    Render(canvas, base, MakeCube(), kPictureRect, {20, 30, 0}, perspective, zoom);
     EXPECT_EQ(canvas.Count(Kind::Line), 24u) << perspective;
     canvas.Forget();
-    base.Render(canvas, MakeCube(), {20, 30, 0}, perspective, zoom);
+    Render(canvas, base, MakeCube(), kPictureRect, {20, 30, 0}, perspective, zoom);
     EXPECT_EQ(canvas.Count(Kind::FillPoly), 6u) << perspective;
     EXPECT_EQ(canvas.Count(Kind::Line), 0u) << perspective;
   }
@@ -185,7 +185,7 @@ ObjectDef Ring(std::size_t distinct) {
 
 TEST_F(RenderTest, FourteenEntriesAreFilledAsOnePolygon) {
   double zoom = 10.0;
-  base.Render(canvas, Ring(13), {}, 0.0, zoom);
+  Render(canvas, base, Ring(13), kPictureRect, {}, 0.0, zoom);
   const auto polygons = Polygons();
   ASSERT_EQ(polygons.size(), 1u);
   EXPECT_EQ(polygons[0].size(), 14u);
@@ -194,7 +194,7 @@ TEST_F(RenderTest, FourteenEntriesAreFilledAsOnePolygon) {
 
 TEST_F(RenderTest, LongerSurfaceFillsFourteenPointsAndLeavesTheRest) {
   double zoom = 10.0;
-  base.Render(canvas, Ring(14), {}, 0.0, zoom);
+  Render(canvas, base, Ring(14), kPictureRect, {}, 0.0, zoom);
   const auto polygons = Polygons();
   ASSERT_EQ(polygons.size(), 2u);
   EXPECT_EQ(polygons[0].size(), 14u);
@@ -206,13 +206,13 @@ TEST_F(RenderTest, UnclosedSurfacesStopAtTheEndOfTheList) {
   const ObjectDef open = MakeDef("open ", {{0, 0, 0}, {1, 0, 0}, {1, 1, -1}, {0, 1, 0}},
                                  {1, 2, 3, 1, 2, 3, 4});
   double zoom = 10.0;
-  base.Render(canvas, open, {}, 0.0, zoom);
+  Render(canvas, base, open, kPictureRect, {}, 0.0, zoom);
   std::size_t points = 0;
   for (const auto& polygon : Polygons()) points += polygon.size();
   EXPECT_EQ(points, 7u);  // every point drawn once, the list emptied
   zoom = 0.0;
   canvas.Forget();
-  base.Render(canvas, open, {}, 0.0, zoom);
+  Render(canvas, base, open, kPictureRect, {}, 0.0, zoom);
   EXPECT_EQ(canvas.Count(Kind::Line), 5u);  // 1-2, 2-3, 3-1, then 2-3, 3-4 of the open run
 }
 
@@ -224,15 +224,16 @@ TEST_F(RenderTest, HalfPixelCentreRoundsToEvenInTheWireframeAndTruncatesWhenFill
     int wire, filled;
   } cases[] = {{305, 158, 157}, {303, 156, 156}, {304, 157, 157}};
   for (const auto& c : cases) {
-    base.DrawRight = base.DrawBottom = c.right_bottom;
+    DrawingRect rect = kPictureRect;
+    rect.Right = rect.Bottom = c.right_bottom;
     canvas.Forget();
     double zoom = 0.0;
-    base.Render(canvas, dot, {}, 0.0, zoom);
+    Render(canvas, base, dot, rect, {}, 0.0, zoom);
     ASSERT_EQ(canvas.Count(Kind::Line), 1u);
     const auto line = canvas.Only(Kind::Line)[0];
     EXPECT_EQ(std::vector<int>({line.x1, line.y1, line.x2, line.y2}), std::vector<int>(4, c.wire));
     canvas.Forget();
-    base.Render(canvas, dot, {}, 0.0, zoom);
+    Render(canvas, base, dot, rect, {}, 0.0, zoom);
     EXPECT_EQ(Polygons().at(0), (std::vector<ScreenPoint>(2, {static_cast<std::int16_t>(c.filled),
                                                                 static_cast<std::int16_t>(c.filled)})));
   }
@@ -241,13 +242,13 @@ TEST_F(RenderTest, HalfPixelCentreRoundsToEvenInTheWireframeAndTruncatesWhenFill
 TEST_F(RenderTest, NothingToDraw) {
   const ObjectDef empty = MakeDef("void ", {}, {});
   double zoom = 0.0;
-  base.Render(canvas, empty, {}, 1.0, zoom);
+  Render(canvas, base, empty, kPictureRect, {}, 1.0, zoom);
   EXPECT_EQ(zoom, 0.0);
   ASSERT_EQ(canvas.Calls().size(), 2u);
   EXPECT_EQ(canvas.Calls()[1].text, "void ");
   canvas.Forget();
   zoom = 5.0;
-  base.Render(canvas, empty, {}, 1.0, zoom);
+  Render(canvas, base, empty, kPictureRect, {}, 1.0, zoom);
   ASSERT_EQ(canvas.Calls().size(), 1u);
   EXPECT_EQ(canvas.Calls()[0].kind, Kind::ClearViewPort);
 }
@@ -259,8 +260,8 @@ TEST_F(RenderTest, SameArgumentsSamePicture) {
   for (const double zoom_in : {0.0, 25.0}) {
     RecordingCanvas first, second;
     double zoom1 = zoom_in, zoom2 = zoom_in;
-    base.Render(first, pair, {45, -45, 0}, 10.0, zoom1);
-    base.Render(second, pair, {45, -45, 0}, 10.0, zoom2);
+    Render(first, base, pair, kPictureRect, {45, -45, 0}, 10.0, zoom1);
+    Render(second, base, pair, kPictureRect, {45, -45, 0}, 10.0, zoom2);
     EXPECT_EQ(zoom1, zoom2);
     ASSERT_EQ(first.Calls().size(), second.Calls().size());
     for (std::size_t i = 0; i < first.Calls().size(); ++i) {
@@ -276,18 +277,18 @@ TEST_F(RenderTest, SelfIncludingObjectIsDrawnOnce) {
   cube.Parts.push_back(MakePart("cube ", {0, 0, 45}, {1, 0, 0}));
   AddDef(base, std::move(cube));
   double zoom = 0.0;
-  base.Render(canvas, *base.At(1), {}, 0.0, zoom);
+  Render(canvas, base, *base.At(1), kPictureRect, {}, 0.0, zoom);
   EXPECT_EQ(canvas.Count(Kind::Line), 24u);
   zoom = 10.0;
   canvas.Forget();
-  base.Render(canvas, *base.At(1), {}, 0.0, zoom);
+  Render(canvas, base, *base.At(1), kPictureRect, {}, 0.0, zoom);
   EXPECT_EQ(canvas.Count(Kind::FillPoly), 6u);
 }
 
 TEST_F(RenderTest, HugeCoordinatesAreClampedNotWrapped) {
   const ObjectDef far = MakeDef("far  ", {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}, {1, 2, 3, 1});
   double zoom = 1e7;
-  base.Render(canvas, far, {}, 0.0, zoom);
+  Render(canvas, base, far, kPictureRect, {}, 0.0, zoom);
   const auto polygon = Polygons().at(0);
   for (const ScreenPoint p : polygon) {
     EXPECT_TRUE(p.x == -32768 || p.x == 32767) << p.x;
@@ -301,12 +302,12 @@ TEST_F(RenderTest, HugeCoordinatesAreClampedNotWrapped) {
 TEST_F(RenderTest, PointsAtTheEyeDoNotBreakTheDrawing) {
   const ObjectDef through = MakeDef("eye  ", {{1, 1, 0}, {2, 1, 300}, {1, 2, 400}}, {1, 2, 3, 1});
   double zoom = 0.0;
-  base.Render(canvas, through, {}, 1.0, zoom);
+  Render(canvas, base, through, kPictureRect, {}, 1.0, zoom);
   EXPECT_EQ(canvas.Count(Kind::Line), 3u);
   EXPECT_TRUE(std::isfinite(zoom));
   canvas.Forget();
   zoom = 10.0;
-  base.Render(canvas, through, {}, 1.0, zoom);
+  Render(canvas, base, through, kPictureRect, {}, 1.0, zoom);
   ASSERT_EQ(canvas.Count(Kind::FillPoly), 1u);
   EXPECT_EQ(Polygons()[0].size(), 4u);
 }
@@ -319,7 +320,7 @@ TEST_F(RenderTest, ObjectPastTheBudgetIsNamedInsteadOfDrawn) {
   for (const double zoom_in : {0.0, 10.0}) {
     canvas.Forget();
     double zoom = zoom_in;
-    EXPECT_TRUE(base.Render(canvas, huge, {45, -45, 0}, 10.0, zoom).too_complex);
+    EXPECT_TRUE(Render(canvas, base, huge, kPictureRect, {45, -45, 0}, 10.0, zoom).too_complex);
     EXPECT_EQ(zoom, zoom_in);
     const auto& calls = canvas.Calls();
     ASSERT_EQ(calls.size(), 3u);
@@ -331,7 +332,7 @@ TEST_F(RenderTest, ObjectPastTheBudgetIsNamedInsteadOfDrawn) {
   }
   canvas.Forget();
   double zoom = 0.0;
-  EXPECT_FALSE(base.Render(canvas, *base.At(20), {}, 0.0, zoom).too_complex);  // 2^3 cubes
+  EXPECT_FALSE(Render(canvas, base, *base.At(20), kPictureRect, {}, 0.0, zoom).too_complex);  // 2^3 cubes
   EXPECT_EQ(canvas.Count(Kind::Line), 8u * 24u);
 }
 
@@ -339,7 +340,7 @@ TEST_F(RenderTest, LargeObjectWithinTheBudgetIsDrawn) {
   // 2^12 cubes, 24,576 faces: far more than any object of the program.
   testing::AddDoublingLevels(base, 12);
   double zoom = 5.0;
-  EXPECT_FALSE(base.Render(canvas, *base.At(1), {}, 0.0, zoom).too_complex);
+  EXPECT_FALSE(Render(canvas, base, *base.At(1), kPictureRect, {}, 0.0, zoom).too_complex);
   EXPECT_EQ(canvas.Count(Kind::FillPoly), 4096u * 6u);
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "objects/ObjectBase.h"
+#include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "program/MainProgram.h"
@@ -38,11 +40,10 @@ void RenderTitleInWindowTwo(Framebuffer& frame, const Angles& angles, bool fille
   Graphics graphics(frame);
   graphics.SetViewPort(kRight.x1 + 1, kRight.y1 + 1, kRight.x2 - 1, kRight.y2 - 1, false);
   ObjectBase base;
-  base.DrawLeft = 10, base.DrawRight = 304, base.DrawTop = 10, base.DrawBottom = 304;
-  EXPECT_TRUE(base.Load("deflt"));
+  EXPECT_TRUE(LoadObjectBase(base, "deflt"));
   double zoom = 0.0;
-  base.Render(graphics, *base.First(), angles, 10.0, zoom);
-  if (filled) base.Render(graphics, *base.First(), angles, 10.0, zoom);
+  Render(graphics, base, *base.First(), kPictureRect, angles, 10.0, zoom);
+  if (filled) Render(graphics, base, *base.First(), kPictureRect, angles, 10.0, zoom);
 }
 
 bool BorderIsWhite(const Framebuffer& frame, const Frame& f) {

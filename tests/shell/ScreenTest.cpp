@@ -1,6 +1,7 @@
 // The window layout, title line, frames and picture capture of the Screen.
 #include <gtest/gtest.h>
 
+#include "objects/Render.h"
 #include "shell/HeadlessScreen.h"
 
 namespace kaze {
@@ -36,6 +37,20 @@ TEST(ScreenTest, ConstructorDrawsLayoutAndLeavesWindowTwoCurrent) {
   EXPECT_EQ(s.screen.WindowHeight, 314);
   EXPECT_EQ(s.Lines('2').front(), "Retrieving default file...");
   EXPECT_EQ(testing::ReadCells(s.frame, 2, 2, 79), "LumiveraKAZE 1.1: Hello ! Welcome to :LumiveraKAZE v1.1");
+}
+
+// Every picture is drawn in one fixed rectangle: 10 pixels in from each side
+// of window `2` as the Screen starts (window `1`, one pixel narrower, draws in
+// the same rectangle).
+TEST(ScreenTest, ThePictureRectIsTenPixelsInsideWindowTwo) {
+  HeadlessScreen s("");
+  for (const bool selected : {false, true}) {  // as the constructor leaves it, then selected again
+    if (selected) s.screen.SelectWindow('2');
+    EXPECT_EQ((std::array{kPictureRect.Left, kPictureRect.Right, kPictureRect.Top, kPictureRect.Bottom}),
+              (std::array<std::int16_t, 4>{10, static_cast<std::int16_t>(s.screen.WindowWidth - 10), 10,
+                                           static_cast<std::int16_t>(s.screen.WindowHeight - 10)}))
+        << selected;
+  }
 }
 
 TEST(ScreenTest, ShowTitleRestoresViewportWithClippingButKeepsTitleSizes) {

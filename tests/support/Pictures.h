@@ -2,6 +2,7 @@
 // Pictures compared window by window: ink counts, pixel differences, and a
 // window drawn by the renderer itself for comparison with a snapshot.
 #include "objects/ObjectBase.h"
+#include "objects/Render.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "support/ScreenText.h"
@@ -35,13 +36,13 @@ inline int DifferencesInside(const Framebuffer& a, const Framebuffer& b, const F
   return differences;
 }
 
-// The definition as Render draws it in the viewport of window f (drawing square
-// 10..304, as the program sets it); zoom 0 fits it as a wire frame.
+// The definition as Render draws it in the viewport of window f, in the
+// program's kPictureRect; zoom 0 fits it as a wire frame.
 inline void RenderInWindow(Framebuffer& frame, const ObjectBase& base, const ObjectDef& def,
                            const Frame& f, const Angles& angles, double perspective, double zoom = 0.0) {
   Graphics graphics(frame);
   graphics.SetViewPort(f.x1 + 1, f.y1 + 1, f.x2 - 1, f.y2 - 1, false);
-  base.Render(graphics, def, angles, perspective, zoom);
+  Render(graphics, base, def, kPictureRect, angles, perspective, zoom);
 }
 
 }  // namespace kaze::testing

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "objects/ObjectFile.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/HeadlessConsole.h"
@@ -43,16 +44,12 @@ class WorkstationBench {
 
   // The workstation as the main program leaves it before its main menu: the
   // default base loaded and named DEFLT (unless the directory is to stay
-  // empty), the drawing square set, the view at (45, -45, 0).
+  // empty), the view at (45, -45, 0).
   explicit WorkstationBench(std::string_view script, Directory directory = Directory::kWithDefaultBase)
       : console(frame, ParsedScript(script)) {
-    ws.objects.DrawLeft = 10;
-    ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
-    ws.objects.DrawTop = 10;
-    ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
     if (directory == Directory::kWithDefaultBase) {
       workspace.CopyDefaultBase();
-      if (!ws.objects.Load("deflt")) throw std::runtime_error("the default base does not load");
+      if (!LoadObjectBase(ws.objects, "deflt")) throw std::runtime_error("the default base does not load");
       ws.objects.Name = "DEFLT";
     }
     ws.ViewAngles = {45, -45, 0};

@@ -1,6 +1,8 @@
 // Making images from an image description file on the headless console: the
 // image files hold exactly the renderer's drawing of each line's view, and the
 // messages of a file that cannot be read or a line past image 999.
+#include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "workshop/ImageDescriptionLoader.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +37,7 @@ class ImageDescriptionLoaderTest : public ::testing::Test {
  protected:
   explicit ImageDescriptionLoaderTest(std::string_view keys = "") : console(frame, testing::ScriptOf(keys)) {
     workspace.CopyDefaultBase();
-    EXPECT_TRUE(ws.objects.Load("deflt"));
-    // The drawing rectangle of a picture window, as the main program sets it.
-    ws.objects.DrawLeft = 10;
-    ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
-    ws.objects.DrawTop = 10;
-    ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
+    EXPECT_TRUE(LoadObjectBase(ws.objects, "deflt"));
     EXPECT_TRUE(ws.slides.Load(""));
   }
 
@@ -55,7 +52,7 @@ class ImageDescriptionLoaderTest : public ::testing::Test {
     std::int16_t index = 0;
     const auto found = ws.objects.Lookup(name, index);
     zoom = view.zoom;
-    ws.objects.Render(ws.screen.Graphics(), *found.def, view.angles, view.perspective, zoom);
+    Render(ws.screen.Graphics(), ws.objects, *found.def, kPictureRect, view.angles, view.perspective, zoom);
     return ws.screen.CaptureImage('1');
   }
   std::vector<std::string> MessageLines() const {

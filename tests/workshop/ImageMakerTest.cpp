@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "objects/Render.h"
 #include "platform/NumberFormat.h"
 #include "support/Pictures.h"
 #include "support/WorkstationBench.h"
@@ -53,7 +54,7 @@ TEST(ImageMaker, PhotosAreTheFittedWireFrameThenTheFilledDrawing) {
   Framebuffer scratch;
   Graphics probe(scratch);
   double fitted_zoom = 0.0;
-  bench.ws.objects.Render(probe, *bench.ws.objects.At(1), {45, -45, 0}, 1.0, fitted_zoom);
+  Render(probe, bench.ws.objects, *bench.ws.objects.At(1), kPictureRect, {45, -45, 0}, 1.0, fitted_zoom);
   EXPECT_EQ(ImageFile(bench.workspace.Path() / "images" / "IMA.1"), DrawnSquare(bench.ws.objects, {45, -45, 0}, 1.0, 0.0));
   EXPECT_EQ(ImageFile(bench.workspace.Path() / "images" / "IMA.2"),
             DrawnSquare(bench.ws.objects, {46, -45, 0}, 1.0, fitted_zoom));

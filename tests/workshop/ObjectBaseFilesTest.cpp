@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "objects/ObjectFile.h"
 #include "support/WorkstationBench.h"
 #include "workshop/ObjectManagement.h"
 
@@ -77,7 +78,7 @@ TEST(ObjectManagementSave, WritesTheUpperCaseNameAndKeepsTheBaseName) {
   ASSERT_TRUE(std::filesystem::exists(bench.workspace.Path() / "XY.STR"));
   EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
   ObjectBase saved;
-  ASSERT_TRUE(saved.Load("XY"));
+  ASSERT_TRUE(LoadObjectBase(saved, "XY"));
   EXPECT_EQ(Names(saved), (std::vector<std::string>{"KAZE ", "cube ", "new  "}));
   Framebuffer shown;
   bench.Snapshot("saved.png", shown);

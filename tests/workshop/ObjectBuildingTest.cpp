@@ -7,6 +7,7 @@
 #include <string>
 
 #include "objects/ObjectBase.h"
+#include "objects/ObjectFile.h"
 #include "support/Pictures.h"
 #include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
@@ -49,8 +50,7 @@ TEST(ObjectBuilding, TypedTriangleAndAnObjectIncludingItAreSavedByteForByte) {
   Framebuffer editor;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "editor.png", editor));
   ObjectBase saved;
-  saved.DrawLeft = 10, saved.DrawRight = 304, saved.DrawTop = 10, saved.DrawBottom = 304;
-  ASSERT_TRUE(saved.Load("LAB"));
+  ASSERT_TRUE(LoadObjectBase(saved, "LAB"));
   const ObjectDef* two = saved.At(saved.PositionOf("two  "));
   ASSERT_NE(two, nullptr);
   Framebuffer expected;
