@@ -178,10 +178,17 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int scale = settings.scale > 0 ? settings.scale : AutomaticScale();
   const Uint32 flags = settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  // A fullscreen window is opened over the whole display already: without a
+  // window manager nobody else would make it so, and SDL would draw for the
+  // display's size into a window of the windowed size (a cropped picture).
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                 kScreenWidth * scale, kScreenHeight * scale};
+  if (settings.fullscreen && SDL_GetDisplayBounds(0, &place) != 0) {
+    return Unexpected{NoDisplay(SDL_GetError())};
+  }
   auto open_window = [&](Uint32 more_flags) {
-    console->window_.reset(SDL_CreateWindow("LumiveraKAZE", SDL_WINDOWPOS_CENTERED,
-                                            SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                                            kScreenHeight * scale, flags | more_flags));
+    console->window_.reset(
+        SDL_CreateWindow("LumiveraKAZE", place.x, place.y, place.w, place.h, flags | more_flags));
     return console->window_ != nullptr;
   };
   // Hidden until it is known how the picture gets there.

@@ -2,7 +2,9 @@
 // The console on a real display, through SDL2 (the only code that uses SDL).
 // It offers:
 //   - a window titled "LumiveraKAZE" showing the 640x480 framebuffer scaled by a
-//     whole factor, nearest-neighbour; or desktop fullscreen, letterboxed;
+//     whole factor, nearest-neighbour; or desktop fullscreen, letterboxed
+//     (the window opened over the whole display, as no window manager may
+//     be there to make it so);
 //   - presentation only when the framebuffer changed, at most about 60 times a
 //     second (our own clock as well as vsync, which a virtual display may lack);
 //   - a hardware renderer when there is one; without one (a virtual machine,

@@ -1,13 +1,15 @@
 // The shipped mental-rotation set: the object base workspace/MROT.STR and its
 // image descriptions workspace/MROT.IDF. The objects are chains of ten cubes
 // whose partners cannot be turned into them, and every one of the 80 views is
-// drawn right by the farthest-first filled drawing and lies inside the picture.
+// drawn right by the farthest-first filled drawing and lies inside the picture,
+// with no sliver of a hidden face sticking out past an outline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +20,9 @@
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
 #include "platform/Files.h"
+#include "platform/Graphics.h"
 #include "slides/ImageDescriptions.h"
+#include "support/RecordingCanvas.h"
 #include "support/ScanningFill.h"
 
 namespace kaze {
@@ -167,7 +171,8 @@ TEST(ShippedExperiment, EightyDescriptionsOfTenViewsEachWithOneZoomAndPerspectiv
     const ImageDesc d = Description(all, image);
     SCOPED_TRACE(image);
     EXPECT_EQ(d.Object, "ob" + std::to_string(101 + (image - 1) / 10));
-    EXPECT_EQ(d.RotY, 20 * ((image - 1) % 10));
+    // Ten views 20 degrees apart, 5 degrees off the axes so that no face is seen edge on.
+    EXPECT_EQ(d.RotY, -5 + 20 * ((image - 1) % 10));
     EXPECT_EQ(d.Zoom, all[0].Zoom);
     EXPECT_EQ(d.Perspective, all[0].Perspective);
     EXPECT_EQ(d.RotX, all[0].RotX);
@@ -291,6 +296,116 @@ TEST(ShippedExperiment, EveryViewLiesInThePictureAndNoFarFaceIsPaintedOverANearO
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+void LoadShippedBase(ObjectBase& base) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace");
+  EXPECT_TRUE(base.Load("MROT"));
+  std::filesystem::current_path(previous);
+  // The drawing square of a picture window, as the program sets it.
+  base.DrawLeft = 10, base.DrawRight = 304, base.DrawTop = 10, base.DrawBottom = 304;
+}
+
+// The polygons of the filled drawing of one view, in drawing order, as the
+// renderer hands them to the canvas.
+std::vector<std::vector<ScreenPoint>> DrawnPolygons(const ObjectBase& base, const ImageDesc& d) {
+  testing::RecordingCanvas canvas;
+  double zoom = d.Zoom;
+  base.Render(canvas, *base.At(base.PositionOf(d.Object.str())), {d.RotX, d.RotY, d.RotZ}, d.Perspective, zoom);
+  std::vector<std::vector<ScreenPoint>> polygons;
+  for (const auto& call : canvas.Only(testing::RecordingCanvas::Kind::FillPoly)) polygons.push_back(call.points);
+  return polygons;
+}
+
+// Which polygon was drawn last over each pixel (-1: none).
+using Owners = std::vector<int>;
+
+Owners PaintOwners(const std::vector<std::vector<ScreenPoint>>& polygons) {
+  Owners owner(std::size_t{kScreenWidth} * kScreenHeight, -1);
+  Framebuffer alone;  // one polygon on its own, to see which pixels it sets
+  Graphics graphics(alone);
+  graphics.SetViewPort(0, 0, kScreenWidth - 1, kScreenHeight - 1, true);
+  graphics.SetFillStyle(FillStyle::Solid, 1);  // the interior counts as well as the outline
+  graphics.SetColor(15);
+  for (int k = 0; k < static_cast<int>(polygons.size()); ++k) {
+    const auto& polygon = polygons[static_cast<std::size_t>(k)];
+    graphics.FillPoly(polygon);
+    int left = kScreenWidth, right = -1, top = kScreenHeight, bottom = -1;
+    for (const ScreenPoint& p : polygon) {
+      left = std::min(left, std::max(0, int{p.x})), right = std::max(right, std::min(kScreenWidth - 1, int{p.x}));
+      top = std::min(top, std::max(0, int{p.y})), bottom = std::max(bottom, std::min(kScreenHeight - 1, int{p.y}));
+    }
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) {
+        if (alone.At(x, y) == 0) continue;
+        owner[static_cast<std::size_t>(y) * kScreenWidth + x] = k;
+        alone.Set(x, y, 0);
+      }
+  }
+  return owner;
+}
+
+// A face that shows nowhere two pixels wide, yet lines the outside of the
+// picture along this many pixels or more, is a sliver sticking out past the
+// object's outline. The tip of a hidden face may show a pixel or a few where
+// two outlines meet in a corner; a line along an edge is longer.
+constexpr int kSliverLine = 5;
+
+// The pixels of the slivers of one drawing. A face owns the pixels it was drawn
+// over last; it shows two pixels wide when it owns some 2x2 square, and it
+// lines the outside with the pixels it owns next to one that nothing covers.
+int SliverPixels(const std::vector<std::vector<ScreenPoint>>& polygons) {
+  const Owners owners = PaintOwners(polygons);
+  auto owner = [&](int x, int y) {
+    const bool on_screen = x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight;
+    return on_screen ? owners[static_cast<std::size_t>(y) * kScreenWidth + x] : -1;
+  };
+  std::map<int, bool> wide;
+  std::map<int, int> outside;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const int k = owner(x, y);
+      if (k < 0) continue;
+      wide[k] = wide[k] || (owner(x + 1, y) == k && owner(x, y + 1) == k && owner(x + 1, y + 1) == k);
+      outside[k] += owner(x - 1, y) < 0 || owner(x + 1, y) < 0 || owner(x, y - 1) < 0 || owner(x, y + 1) < 0;
+    }
+  int slivers = 0;
+  for (const auto& [k, is_wide] : wide)
+    if (!is_wide && outside[k] >= kSliverLine) slivers += outside[k];
+  return slivers;
+}
+
+TEST(ShippedExperiment, NoViewShowsASliverOfAHiddenFacePastTheOutline) {
+  ObjectBase base;
+  LoadShippedBase(base);
+  const std::vector<ImageDesc> all = ParseImageDescriptions(Shipped("MROT.IDF"));
+  ASSERT_EQ(all.size(), 80u);
+  std::string found;
+  for (int image = 1; image <= 80; ++image) {
+    const int slivers = SliverPixels(DrawnPolygons(base, Description(all, image)));
+    if (slivers > 0) found += " image " + std::to_string(image) + ": " + std::to_string(slivers) + " pixels;";
+  }
+  EXPECT_EQ(found, "");
+}
+
+// The check itself, on a square in front of a hidden face: the hidden face
+// peeping out by one pixel along the square's left edge is found; one that
+// stays inside, or shows only a tip at a corner, is not.
+TEST(ShippedExperiment, TheSliverCheckFindsAHiddenFacePeepingOutByOnePixel) {
+  const std::vector<ScreenPoint> front{{100, 100}, {100, 150}, {150, 150}, {150, 100}, {100, 100}};
+  const std::vector<ScreenPoint> peeping{{99, 110}, {99, 130}, {120, 130}, {120, 110}, {99, 110}};
+  const std::vector<ScreenPoint> inside{{100, 110}, {100, 130}, {120, 130}, {120, 110}, {100, 110}};
+  const std::vector<ScreenPoint> tip{{99, 99}, {99, 120}, {120, 120}, {120, 99}, {99, 99}};
+  EXPECT_EQ(SliverPixels({peeping, front}), 21);  // the column x = 99, y = 110..130
+  EXPECT_EQ(SliverPixels({front, peeping}), 0);   // drawn last, it is a face in front
+  EXPECT_EQ(SliverPixels({inside, front}), 0);
+  EXPECT_EQ(SliverPixels({front}), 0);
+  // Shown along x = 99 and y = 99 for 22 pixels each, a corner two lines long is found...
+  EXPECT_EQ(SliverPixels({tip, front}), 43);
+  // ...and a tip of three pixels at the corner is not.
+  const std::vector<ScreenPoint> corner{{99, 99}, {99, 100}, {100, 100}, {100, 99}, {99, 99}};
+  EXPECT_EQ(SliverPixels({corner, front}), 0);
 }
 
 }  // namespace

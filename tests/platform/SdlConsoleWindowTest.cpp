@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -115,19 +116,30 @@ Window FindWindow(Display* display, Window parent, const char* title) {
   return found;
 }
 
-// How many pixels of the window differ from the framebuffer scaled by 2; the
-// first one is described in `first`.
-long Mismatches(Display* display, Window window, const Framebuffer& frame, std::string& first) {
-  std::unique_ptr<XImage, ImageDestroyer> image(
-      XGetImage(display, window, 0, 0, 2 * kScreenWidth, 2 * kScreenHeight, AllPlanes, ZPixmap));
+// Where the picture should be inside what is read back: its top-left corner
+// and whole scale; everything else is black.
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int scale = 1;
+};
+
+// How many pixels of a width x height area at the drawable's top-left differ
+// from the framebuffer placed there; the first one is described in `first`.
+long Mismatches(Display* display, Drawable drawable, int width, int height, Placement at,
+                const Framebuffer& frame, std::string& first) {
+  std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(
+      display, drawable, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap));
   if (!image) {
     first = "no image";
     return -1;
   }
   long wrong = 0;
-  for (int y = 0; y < 2 * kScreenHeight; ++y) {
-    for (int x = 0; x < 2 * kScreenWidth; ++x) {
-      const Rgb want = kVgaPalette[frame.At(x / 2, y / 2)];
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int px = x - at.x, py = y - at.y;
+      const bool inside = px >= 0 && py >= 0 && px < kScreenWidth * at.scale && py < kScreenHeight * at.scale;
+      const Rgb want = inside ? kVgaPalette[frame.At(px / at.scale, py / at.scale)] : Rgb{0, 0, 0};
       const unsigned long pixel = XGetPixel(image.get(), x, y);
       const Rgb got{static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
                     static_cast<std::uint8_t>(pixel)};
@@ -138,6 +150,35 @@ long Mismatches(Display* display, Window window, const Framebuffer& frame, std::
   return wrong;
 }
 
+// How many pixels of the window differ from the framebuffer scaled by 2.
+long Mismatches(Display* display, Window window, const Framebuffer& frame, std::string& first) {
+  return Mismatches(display, window, 2 * kScreenWidth, 2 * kScreenHeight, Placement{0, 0, 2}, frame, first);
+}
+
+// A picture whose every edge row and column differs from its neighbour, so that
+// a crop or shift by one pixel anywhere shows.
+void DrawPattern(Framebuffer& frame) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, y, static_cast<std::uint8_t>((x / 7 + y / 5) % 16));
+  }
+  for (int x = 0; x < kScreenWidth; ++x) {
+    frame.Set(x, 0, 15);
+    frame.Set(x, kScreenHeight - 1, 14);
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    frame.Set(0, y, 12);
+    frame.Set(kScreenWidth - 1, y, 10);
+  }
+}
+
+std::unique_ptr<SdlConsole> OpenConsole(const Settings& settings, Framebuffer& frame, const std::string& display) {
+  if (__lsan_disable != nullptr) __lsan_disable();
+  auto console = SdlConsole::Open(settings, frame);
+  if (__lsan_enable != nullptr) __lsan_enable();
+  EXPECT_TRUE(console.has_value()) << console.error().reason << " on " << display;
+  return console.has_value() ? std::move(*console) : nullptr;
+}
+
 TEST(SdlConsoleWindow, ShowsEveryPixelAtScaleTwoAndTheRowsThatChanged) {
   const PrivateXvfb xvfb;
   if (xvfb.Name().empty()) GTEST_SKIP() << "Xvfb did not start";
@@ -145,16 +186,12 @@ TEST(SdlConsoleWindow, ShowsEveryPixelAtScaleTwoAndTheRowsThatChanged) {
   Display* display = xvfb.Connection();
 
   Framebuffer frame;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, y, static_cast<std::uint8_t>((x / 7 + y / 5) % 16));
-  }
+  DrawPattern(frame);
   Settings settings;
   settings.scale = 2;
-  if (__lsan_disable != nullptr) __lsan_disable();
-  auto console = SdlConsole::Open(settings, frame);
-  if (__lsan_enable != nullptr) __lsan_enable();
-  ASSERT_TRUE(console.has_value()) << console.error().reason << " on " << xvfb.Name();
-  EXPECT_FALSE((*console)->KeyPressed());  // presents the changed framebuffer
+  auto console = OpenConsole(settings, frame, xvfb.Name());
+  ASSERT_NE(console, nullptr);
+  EXPECT_FALSE(console->KeyPressed());  // presents the changed framebuffer
 
   const Window window = FindWindow(display, DefaultRootWindow(display), "LumiveraKAZE");
   ASSERT_NE(window, 0u);
@@ -165,8 +202,44 @@ TEST(SdlConsoleWindow, ShowsEveryPixelAtScaleTwoAndTheRowsThatChanged) {
     for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, y, 14);
   }
   frame.Set(639, 479, 1);
-  EXPECT_FALSE((*console)->KeyPressed());
+  EXPECT_FALSE(console->KeyPressed());
   EXPECT_EQ(Mismatches(display, window, frame, first), 0) << "first at " << first;
+}
+
+// Without a window manager nobody makes the window fullscreen but the program
+// itself: the screen shows the whole picture at the largest whole scale,
+// centred in black, read back from the screen as a person sees it.
+TEST(SdlConsoleWindow, FullscreenWithoutWindowManagerShowsTheWholePictureCentred) {
+  const PrivateXvfb xvfb;
+  if (xvfb.Name().empty()) GTEST_SKIP() << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  Display* display = xvfb.Connection();
+  const Window root = DefaultRootWindow(display);
+  const int screen_width = DisplayWidth(display, DefaultScreen(display));
+  const int screen_height = DisplayHeight(display, DefaultScreen(display));
+
+  Framebuffer frame;
+  DrawPattern(frame);
+  Settings settings;
+  settings.fullscreen = true;
+  auto console = OpenConsole(settings, frame, xvfb.Name());
+  ASSERT_NE(console, nullptr);
+  EXPECT_FALSE(console->KeyPressed());
+  XSync(display, False);
+
+  const int scale = std::min(screen_width / kScreenWidth, screen_height / kScreenHeight);
+  const Placement centred{(screen_width - kScreenWidth * scale) / 2,
+                          (screen_height - kScreenHeight * scale) / 2, scale};
+  std::string first;
+  EXPECT_EQ(Mismatches(display, root, screen_width, screen_height, centred, frame, first), 0)
+      << "first at " << first << " of the " << screen_width << "x" << screen_height << " screen";
+
+  // The rows that change later land in the same place.
+  for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, kScreenHeight - 2, 9);
+  EXPECT_FALSE(console->KeyPressed());
+  XSync(display, False);
+  EXPECT_EQ(Mismatches(display, root, screen_width, screen_height, centred, frame, first), 0)
+      << "first at " << first;
 }
 
 }  // namespace
