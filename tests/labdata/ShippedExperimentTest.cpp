@@ -19,6 +19,7 @@
 #include "objects/Geometry.h"
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
+#include "objects/Render.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "slides/ImageDescriptions.h"
@@ -301,10 +302,8 @@ TEST(ShippedExperiment, EveryViewLiesInThePictureAndNoFarFaceIsPaintedOverANearO
 void LoadShippedBase(ObjectBase& base) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace");
-  EXPECT_TRUE(base.Load("MROT"));
+  EXPECT_TRUE(LoadObjectBase(base, "MROT"));
   std::filesystem::current_path(previous);
-  // The drawing square of a picture window, as the program sets it.
-  base.DrawLeft = 10, base.DrawRight = 304, base.DrawTop = 10, base.DrawBottom = 304;
 }
 
 // The polygons of the filled drawing of one view, in drawing order, as the
@@ -312,7 +311,8 @@ void LoadShippedBase(ObjectBase& base) {
 std::vector<std::vector<ScreenPoint>> DrawnPolygons(const ObjectBase& base, const ImageDesc& d) {
   testing::RecordingCanvas canvas;
   double zoom = d.Zoom;
-  base.Render(canvas, *base.At(base.PositionOf(d.Object.str())), {d.RotX, d.RotY, d.RotZ}, d.Perspective, zoom);
+  Render(canvas, base, *base.At(base.PositionOf(d.Object.str())), kPictureRect, {d.RotX, d.RotY, d.RotZ},
+         d.Perspective, zoom);
   std::vector<std::vector<ScreenPoint>> polygons;
   for (const auto& call : canvas.Only(testing::RecordingCanvas::Kind::FillPoly)) polygons.push_back(call.points);
   return polygons;
