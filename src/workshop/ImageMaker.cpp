@@ -164,7 +164,8 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
     std::int16_t index = 0;
     const ObjectBase::LookupResult object = ws.objects.Lookup(name, index);
     do {
-      screen.SelectWindow('1');
+      // Clipped: a negative or huge zoom must not paint over the other windows.
+      screen.SelectWindow('1', true);
       if (state.auto_fit) {
         ws.MakerZoom = 0.0;
         state.auto_fit = false;

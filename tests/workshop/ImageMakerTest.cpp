@@ -110,5 +110,34 @@ TEST(ImageMaker, AZoomBroughtToZeroFitsAgain) {
   EXPECT_GT(bench.ws.MakerZoom, 0.0);
 }
 
+TEST(ImageMaker, ANegativeOrHugeZoomDrawsOnlyInsideWindowOne) {
+  // Filled surfaces are black with white edges: drawn outside window 1 they
+  // would wipe the menus, the status panel, the title line and the other pane.
+  const struct {
+    const char* name;
+    const char* keys;  // from the first menu to the drawing looked at
+    bool negative;
+  } cases[] = {
+      {"zoom stepped below 0", "si200<Enter>d", true},
+      {"huge zoom", "sv30000<Enter>", false},
+      {"huge negative zoom", "sv-9999<Enter>", true},
+      {"past the 16-bit screen points", "sv99999<Enter>", false},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench(std::string("<Enter><snap fitted.png>") + c.keys + "<snap wide.png><Esc>");
+    ImageMaker(bench.ws, "1");
+    Framebuffer fitted, wide;
+    bench.Snapshot("fitted.png", fitted);
+    bench.Snapshot("wide.png", wide);
+    EXPECT_EQ(c.negative ? bench.ws.MakerZoom < 0.0 : bench.ws.MakerZoom > 1000.0, true) << c.name;
+    EXPECT_EQ(testing::DifferencesOutside(fitted, wide, {testing::kLeft, testing::kMenu}), 0) << c.name;
+    // Window m shows the menu exactly as Ask draws it on a clean screen.
+    WorkstationBench clean("x");
+    clean.ws.screen.Ask(bench.ws.screen.PromptText.str());
+    EXPECT_EQ(testing::DifferencesInside(wide, clean.frame, testing::kMenu), 0) << c.name;
+    EXPECT_GT(testing::DifferencesInside(fitted, wide, testing::kLeft), 0) << c.name << ": window 1 was drawn again";
+  }
+}
+
 }  // namespace
 }  // namespace kaze
