@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/NumberFormat.h"
+#include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "workshop/ChooseObject.h"
 #include "workshop/Turntable.h"
@@ -98,10 +99,13 @@ void Select(Screen& screen, MakerState& state, std::string_view help, std::strin
   state.label = label;
 }
 
-void TakePhoto(Workstation& ws) {
+void TakePhoto(Workstation& ws, MakerState& state) {
   const PictureBlock block = ws.screen.CaptureImage('1');
   // A picture that could not be kept must not pass for taken.
   if (const auto saved = ws.slides.SaveImage(block); !saved) ShowMessage(ws.screen, saved.error());
+  // The header and the panel name the number the next photograph gets.
+  state.image_name = "Image " + FormatInteger(ws.slides.ImageCount + 1);
+  ShowCurrent(ws, state.object.str());
 }
 
 void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
@@ -118,7 +122,7 @@ void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
       state.label.clear();
       screen.LastKey = 'a';
       break;
-    case 'r': TakePhoto(ws); break;
+    case 'r': TakePhoto(ws, state); break;
     case 's': Select(screen, state, kHelp, kZoomLabel); break;
     case 'x':
     case 'y':
@@ -158,8 +162,6 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
   }
   screen.HelpText = kHelp;
   do {
-    state.status_line = StatusLine(ws, state);
-    const std::string menu = MenuText(state);
     ShortName name = state.object;
     std::int16_t index = 0;
     const ObjectBase::LookupResult object = ws.objects.Lookup(name, index);
@@ -171,7 +173,9 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
         state.auto_fit = false;
       }
       ws.objects.Render(screen.Graphics(), *object.def, ws.ViewAngles, ws.MakerPerspective, ws.MakerZoom);
-      screen.Ask(menu);
+      // Built after the drawing, so that a fitted drawing shows the zoom it fitted.
+      state.status_line = StatusLine(ws, state);
+      screen.Ask(MenuText(state));
     } while (!IsMakerKey(screen.LastKey));
     Act(ws, state, *object.def);
   } while (screen.LastKey != keys::kEsc);

@@ -110,6 +110,33 @@ TEST(ImageMaker, AZoomBroughtToZeroFitsAgain) {
   EXPECT_GT(bench.ws.MakerZoom, 0.0);
 }
 
+TEST(ImageMaker, TheHeaderAndThePanelNameTheNextImageAndTheFittedZoom) {
+  WorkstationBench bench("<Enter><snap entry.png>r<snap first.png>r<snap second.png><Esc>");
+  bench.WriteImages(82);
+  ImageMaker(bench.ws, "83");
+  ASSERT_EQ(bench.ws.slides.ImageCount, 84);
+  // The first drawing fits the cube: the zoom shown is the one it fitted, not the zoom on entry.
+  ASSERT_NE(FormatShortReal(bench.ws.MakerZoom), FormatShortReal(kMakerZoom));
+  const std::string view = ":Obj:cube <45,-45,0>Zoom:" + FormatShortReal(bench.ws.MakerZoom) + " Depth: 1.00";
+  const struct {
+    const char* snapshot;
+    const char* header;
+    const char* images;
+  } cases[] = {
+      {"entry.png", "Preparing Image 83", "Images:82"},
+      {"first.png", "Preparing Image 84", "Images:83"},
+      {"second.png", "Preparing Image 85", "Images:84"},
+  };
+  for (const auto& c : cases) {
+    Framebuffer shown;
+    bench.Snapshot(c.snapshot, shown);
+    EXPECT_EQ(bench.Lines(shown, 'm').front(), c.header + view) << c.snapshot;
+    const std::vector<std::string> panel = bench.Lines(shown, 'l');
+    EXPECT_EQ(panel.at(3), c.images) << c.snapshot;
+    EXPECT_EQ(panel.at(12), "1. cube") << c.snapshot << ": the object in use stays under the counts";
+  }
+}
+
 TEST(ImageMaker, ANegativeOrHugeZoomDrawsOnlyInsideWindowOne) {
   // Filled surfaces are black with white edges: drawn outside window 1 they
   // would wipe the menus, the status panel, the title line and the other pane.
