@@ -86,8 +86,8 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
   const std::vector<std::string> expected_status{"   STATUS", "Objects:1", "(File:DEFLT)", "Images:0",
                                                  "Slides:0",  "No test.",  "(File:none)",  ""};
   EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 8), expected_status);
-  EXPECT_TRUE(std::regex_match(status[8], std::regex("Memory:[0-9]+"))) << status[8];
-  EXPECT_TRUE(std::regex_match(status[9], std::regex("Disk:-?[0-9]+"))) << status[9];
+  EXPECT_TRUE(std::regex_match(status[8], std::regex("Memory:([0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])"))) << status[8];
+  EXPECT_TRUE(std::regex_match(status[9], std::regex("Disk:(-1|[0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])"))) << status[9];
 
   EXPECT_GT(InkInside(menu, kLeft), 500) << "the logo in window 1";
   Framebuffer filled_title;
