@@ -91,6 +91,17 @@ void Screen::ShowImage(char id, const PictureBlock& block) {
   canvas_.PutImage(10, 10, block);
 }
 
+void Screen::AskWhole(std::string_view text) {
+  SelectWindow('m');
+  ClearWindow();
+  WritingState state;
+  std::string drawn(text);  // a copy: callers pass pieces of PromptText itself
+  PromptText = drawn;
+  // A closing blank makes the writer draw the last word; it is drawn, not kept.
+  WriteWrapped(drawn + " ", state);
+  WaitKey(state);
+}
+
 void Screen::Goodbye(std::string_view message) {
   Title = "Good bye !";
   ShowTitle();

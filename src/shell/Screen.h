@@ -40,6 +40,10 @@ class Screen {
 
   // Prompts and input.
   void Ask(std::string_view text);
+  // Ask, with the word after the text's last blank drawn too: for texts that
+  // do not end in a blank (a slide's text, a message from a file). The whole
+  // text is drawn, however long; PromptText keeps its first 255 characters.
+  void AskWhole(std::string_view text);
   void InputLine(std::string& result, std::string_view prompt, std::size_t max_length);
   // Like InputLine, but every typed character is shown as an asterisk.
   void InputSecret(std::string& result, std::string_view prompt, std::size_t max_length);

@@ -25,7 +25,8 @@ double InputReal(Screen& screen, std::string_view prompt) {
 }
 
 void ShowMessage(Screen& screen, std::string_view message) {
-  screen.Ask(Printable(message) + "\rPress any key... ");
+  // Whole, however long the message: "Press any key... " is never cut off.
+  screen.AskWhole(Printable(message) + "\rPress any key... ");
 }
 
 std::string AskFileName(Workstation& ws, std::string_view mask, std::string_view prompt, std::size_t max_length) {

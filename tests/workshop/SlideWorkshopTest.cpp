@@ -1,6 +1,7 @@
 // The image and slide browsers and making a slide in the slide management menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,6 +76,38 @@ TEST(BrowseSlides, ShowsTheSlideItsImagesAndAMissingOneAsMissing) {
   EXPECT_EQ(bench.Lines(two, 'l').at(12), "slide:2");
   EXPECT_EQ(bench.Lines(two, '2').front(), "Image 7 missing");
   EXPECT_EQ(bench.Lines(two, '1').front(), "") << "image 2 is shown, not a message";
+}
+
+TEST(BrowseSlides, ShowsTheSlidesTextWholeWithOrWithoutAClosingBlank) {
+  // As typed at "Make slide", a text has no closing blank; the longest has 255 characters.
+  std::string longest;
+  while (longest.size() < 250) longest += "word ";
+  longest += "same?";
+  ASSERT_EQ(longest.size(), 255u);
+  const struct {
+    const char* text;
+    const char* last_line;  // the last line with text on it
+  } cases[] = {
+      {"Is this the same object?", "Is this the same object?"},
+      {"Is this the same object? ", "Is this the same object?"},
+      {longest.c_str(), "word word word word word word word word word word word same?"},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench("<snap shown.png><Esc>");
+    bench.WriteImages(2);
+    auto slide = std::make_unique<Slide>();
+    slide->Image1 = 1;
+    slide->Image2 = 2;
+    slide->Text = c.text;
+    bench.ws.slides.AddSlide(std::move(slide));
+    EXPECT_EQ(BrowseSlides(bench.ws, "Slides"), 1);
+    Framebuffer shown;
+    bench.Snapshot("shown.png", shown);
+    const auto lines = bench.Lines(shown, 'm');
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return !l.empty(); });
+    ASSERT_NE(last, lines.rend());
+    EXPECT_EQ(*last, c.last_line) << c.text;
+  }
 }
 
 TEST(BrowseSlides, NoSlideIsSaidWithoutItsLastWord) {
