@@ -8,6 +8,7 @@
 
 #include "support/WorkstationBench.h"
 #include "workshop/Browsers.h"
+#include "workshop/ObjectManagement.h"
 #include "workshop/SlideManagement.h"
 
 namespace kaze {
@@ -154,6 +155,35 @@ TEST(MakeSlide, RefusedWithoutImages) {
   bench.Snapshot("no.png", no);
   EXPECT_EQ(bench.Lines(no, 'm').front(), "To make a slide you need at least one image.");
   EXPECT_TRUE(bench.ws.slides.Slides.empty());
+}
+
+TEST(LoadByName, AMistypedNameIsSaidToMatchNoFile) {
+  // The issue's own case: MROT.STR and MROT.IDF are there, MRTO was typed.
+  const struct {
+    const char* keys;  // the menu entry and the typed name
+    void (*menu)(Workstation&);
+    const char* said;
+  } cases[] = {
+      {"3mrto", ObjectManagementMenu, "No file matches MRTO*.STR."},
+      {"6mrto", SlideManagementMenu, "No file matches MRTO*.SLD."},
+      {"2mrto", SlideManagementMenu, "No file matches MRTO*.IDF."},
+      {"2mroT", SlideManagementMenu, nullptr},  // a name that begins a file loads it, without a word
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench(std::string(c.keys) + "<Enter><snap said.png>x0");
+    for (const char* file : {"MROT.STR", "MROT.SLD", "MROT.IDF"}) bench.workspace.WriteFile(file, "");
+    c.menu(bench.ws);
+    Framebuffer said;
+    bench.Snapshot("said.png", said);
+    const auto lines = bench.Lines(said, 'm');
+    if (c.said) {
+      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+                (std::vector<std::string>{c.said, "", "Press any key..."}))
+          << c.keys;
+    } else {
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), "Press any key..."), lines.end()) << c.keys;
+    }
+  }
 }
 
 TEST(LoadSlideBase, ABadOptionsFileIsNamedWithItsLineAndNoneOfItIsUsed) {
