@@ -117,6 +117,13 @@ TEST_F(MainProgramTest, FarewellEndsWithFinalMessageAndSupportContact) {
   EXPECT_GT(InkInside(bye, kWork), 1000) << "the farewell in the Gothic font";
 }
 
+TEST_F(MainProgramTest, FarewellWithoutAContactLeavesTheSupportLineOut) {
+  workspace.CopyDefaultBase();
+  const auto run = RunHeadless(workspace.Path(), "x0<Space>");  // KAZE_SUPPORT_CONTACT unset
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Thank you for using LumiveraKAZE v1.1\n");
+}
+
 TEST_F(MainProgramTest, KeyEndingTheTitleIsTheFirstMenuAnswer) {
   workspace.CopyDefaultBase();
   // F1 during the animation shows the main menu's help at once; the key after it answers.
