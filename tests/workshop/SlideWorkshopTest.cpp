@@ -158,7 +158,7 @@ TEST(MakeSlide, RefusedWithoutImages) {
 }
 
 TEST(LoadByName, AMistypedNameIsSaidToMatchNoFile) {
-  // The issue's own case: MROT.STR and MROT.IDF are there, MRTO was typed.
+  // MROT files are there and MRTO was typed: a slip of two letters.
   const struct {
     const char* keys;  // the menu entry and the typed name
     void (*menu)(Workstation&);
