@@ -98,9 +98,9 @@ Answered PresentSlide(Workstation& ws, const Slide& slide, int counter, std::str
   screen.HelpText = help;
   ShowLoadedImage(ws, '2', slide.Image2, second);
   Answered answered;
-  KeyTiming timing = screen.Ask(slide.Text.str() + " ");
+  KeyTiming timing = screen.AskWhole(slide.Text.str());
   answered.onset = timing.shown_at;  // a stray key asks again but never restarts the clock
-  while (!IsAnswerKey(screen.LastKey)) timing = screen.Ask(slide.Text.str() + " ");
+  while (!IsAnswerKey(screen.LastKey)) timing = screen.AskWhole(slide.Text.str());
   answered.key = screen.LastKey;
   answered.key_at = timing.key_at;
   return answered;

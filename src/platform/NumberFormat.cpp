@@ -1,6 +1,8 @@
 #include "platform/NumberFormat.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace kaze {
 
@@ -34,5 +36,19 @@ std::string FormatFixed(double value, int width, int decimals) {
 }
 
 std::string FormatShortReal(double value) { return FormatFixed(value, 5, 2).substr(0, 5); }
+
+std::string FormatByteCount(std::int64_t bytes, std::size_t max_length) {
+  std::string exact = FormatInteger(bytes);
+  if (exact.size() <= max_length || bytes < 0) return exact;
+  constexpr std::string_view kUnits = "kMGTPE";
+  double scaled = static_cast<double>(bytes);
+  for (const char unit : kUnits) {
+    scaled /= 1000.0;
+    // Rounded first, so that 99.96 shows as 100 and 999.6 moves to the next unit.
+    if (std::round(scaled * 10.0) < 1000.0) return FormatFixed(scaled, 0, 1) + unit;
+    if (std::round(scaled) < 1000.0) return FormatInteger(std::llround(scaled)) + unit;
+  }
+  return exact;  // not reached: the largest 64-bit count is 9.2E
+}
 
 }  // namespace kaze

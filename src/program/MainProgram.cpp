@@ -46,9 +46,11 @@ void TitleAnimation(Workstation& ws) {
   }
 }
 
+// Without a configured contact the support line would end in nothing: it is left out.
 std::string FarewellMessage(const Settings& settings) {
-  return "Thank you for using LumiveraKAZE v1.1\rFor support, contact: " +
-         settings.support_contact;
+  std::string message = "Thank you for using LumiveraKAZE v1.1";
+  if (!settings.support_contact.empty()) message += "\rFor support, contact: " + settings.support_contact;
+  return message;
 }
 
 }  // namespace

@@ -26,12 +26,18 @@ bool EndsInput(char c) { return c == keys::kEnter || c == ',' || c == keys::kEsc
 
 }  // namespace
 
-KeyTiming Screen::Ask(std::string_view text) {
+KeyTiming Screen::Ask(std::string_view text) { return ShowPrompt(text, Drawn::kToLastBlank); }
+
+KeyTiming Screen::AskWhole(std::string_view text) { return ShowPrompt(text, Drawn::kWhole); }
+
+KeyTiming Screen::ShowPrompt(std::string_view text, Drawn drawn) {
   SelectWindow('m');
   ClearWindow();
   WritingState state;
-  PromptText = std::string(text);  // a copy: callers pass pieces of PromptText itself
-  WriteWrapped(PromptText.str(), state);
+  std::string shown(text);  // a copy: callers pass pieces of PromptText itself
+  PromptText = shown;
+  // A closing blank makes the writer draw the last word; it is drawn, not kept.
+  WriteWrapped(drawn == Drawn::kWhole ? shown + " " : PromptText.str(), state);
   return WaitKey(state);
 }
 

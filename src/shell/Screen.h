@@ -43,6 +43,10 @@ class Screen {
   // console's monotonic clock. After an F1 help it is the key that follows
   // the help, still measured from the prompt.
   KeyTiming Ask(std::string_view text);
+  // Ask, with the word after the text's last blank drawn too: for texts that
+  // do not end in a blank (a slide's text, a message from a file). The whole
+  // text is drawn, however long; PromptText keeps its first 255 characters.
+  KeyTiming AskWhole(std::string_view text);
   void InputLine(std::string& result, std::string_view prompt, std::size_t max_length);
   // Like InputLine, but every typed character is shown as an asterisk.
   void InputSecret(std::string& result, std::string_view prompt, std::size_t max_length);
@@ -72,6 +76,8 @@ class Screen {
     bool first_break_pending = true;
   };
   enum class Echo { kTyped, kAsterisk };
+  enum class Drawn { kToLastBlank, kWhole };
+  KeyTiming ShowPrompt(std::string_view text, Drawn drawn);
   void ReadLine(std::string& result, std::string_view prompt, std::size_t max_length, Echo echo);
   void WriteWrapped(std::string_view text, WritingState& state);
   KeyTiming WaitKey(WritingState& state);

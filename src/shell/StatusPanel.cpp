@@ -15,6 +15,13 @@ void WriteLine(Screen& screen, int line, std::string_view text) {
   screen.Graphics().OutTextXY(1, line * screen.CellHeight + 1, text);
 }
 
+// A size after its label, with a unit when the bytes would run past the panel's edge.
+void WriteSizeLine(Screen& screen, int line, std::string_view label, std::int64_t bytes) {
+  const auto cells = static_cast<std::size_t>(screen.WindowWidth / screen.CellWidth);
+  const std::size_t room = cells > label.size() ? cells - label.size() : 0;
+  WriteLine(screen, line, std::string(label) + FormatByteCount(bytes, room));
+}
+
 std::string TestLine(const SlideBase& slides) {
   if (slides.Slides.empty()) return "No test.";
   const std::size_t tested = slides.TestedSubjects();
@@ -40,8 +47,8 @@ void ShowStatus(Workstation& ws) {
   if (const std::string options = OptionsStatusText(ws.slides.Options); !options.empty()) {
     WriteLine(screen, 7, options);
   }
-  WriteLine(screen, 8, "Memory:" + FormatInteger(files::FreeMemoryBytes()));
-  WriteLine(screen, 9, "Disk:" + FormatInteger(files::FreeDiskBytes()));
+  WriteSizeLine(screen, 8, "Memory:", files::FreeMemoryBytes());
+  WriteSizeLine(screen, 9, "Disk:", files::FreeDiskBytes());
 }
 
 void ShowFileList(Workstation& ws, std::string_view mask) {

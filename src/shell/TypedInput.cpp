@@ -25,7 +25,8 @@ double InputReal(Screen& screen, std::string_view prompt) {
 }
 
 void ShowMessage(Screen& screen, std::string_view message) {
-  screen.Ask(Printable(message) + "\rPress any key... ");
+  // Whole, however long the message: "Press any key... " is never cut off.
+  screen.AskWhole(Printable(message) + "\rPress any key... ");
 }
 
 std::string AskFileName(Workstation& ws, std::string_view mask, std::string_view prompt, std::size_t max_length) {
@@ -61,7 +62,15 @@ void LoadEveryMatch(Workstation& ws, std::string_view mask, std::string_view pro
                     const std::function<bool(const std::string& name)>& load) {
   const std::string name = UpperCaseName(AskFileName(ws, mask, prompt, ShortName::kMaxLength));
   if (name.empty()) return;
-  for (std::size_t n = FilesBeginningWith(mask, name); n > 0; --n) {
+  const std::size_t matches = FilesBeginningWith(mask, name);
+  if (matches == 0) {
+    // A mistyped name must not look like a load that worked.
+    const std::size_t dot = mask.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : mask.substr(dot);
+    ShowMessage(ws.screen, "No file matches " + name + "*" + std::string(extension) + ". ");
+    return;
+  }
+  for (std::size_t n = matches; n > 0; --n) {
     if (!load(name)) return;
   }
 }

@@ -39,7 +39,8 @@ void AskMenu(Screen& screen, std::string_view menu, bool (*accepts)(char key));
 // Asks for a base name (upper-cased) under the list of files matching `mask`
 // and calls `load` with it once for every listed file whose name begins with
 // it, until `load` gives false. Nothing when no name is typed: every name
-// begins with the empty text.
+// begins with the empty text. A name that begins no listed file is said to
+// match nothing ("No file matches MRTO*.STR. ").
 void LoadEveryMatch(Workstation& ws, std::string_view mask, std::string_view prompt,
                     const std::function<bool(const std::string& name)>& load);
 

@@ -87,7 +87,7 @@ std::int16_t BrowseSlides(Workstation& ws, std::string_view title) {
       ShowCurrentSlide(ws, position);
       ShowImageNumber(ws, '1', slide->Image1);
       ShowImageNumber(ws, '2', slide->Image2);
-      screen.Ask(slide->Text);
+      screen.AskWhole(slide->Text.str());  // a slide's text need not end in a blank
     } while (!IsBrowserKey(screen.LastKey));
     Step(screen, position, count, "Give number of desired slide:  ");
   } while (!ChoosesInBrowser(screen.LastKey));

@@ -4,6 +4,7 @@
 
 #include "objects/Render.h"
 #include "platform/NumberFormat.h"
+#include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "workshop/ChooseObject.h"
 #include "workshop/Turntable.h"
@@ -99,10 +100,13 @@ void Select(Screen& screen, MakerState& state, std::string_view help, std::strin
   state.label = label;
 }
 
-void TakePhoto(Workstation& ws) {
+void TakePhoto(Workstation& ws, MakerState& state) {
   const PictureBlock block = ws.screen.CaptureImage('1');
   // A picture that could not be kept must not pass for taken.
   if (const auto saved = ws.slides.SaveImage(block); !saved) ShowMessage(ws.screen, saved.error());
+  // The header and the panel name the number the next photograph gets.
+  state.image_name = "Image " + FormatInteger(ws.slides.ImageCount + 1);
+  ShowCurrent(ws, state.object.str());
 }
 
 void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
@@ -119,7 +123,7 @@ void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
       state.label.clear();
       screen.LastKey = 'a';
       break;
-    case 'r': TakePhoto(ws); break;
+    case 'r': TakePhoto(ws, state); break;
     case 's': Select(screen, state, kHelp, kZoomLabel); break;
     case 'x':
     case 'y':
@@ -159,20 +163,21 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
   }
   screen.HelpText = kHelp;
   do {
-    state.status_line = StatusLine(ws, state);
-    const std::string menu = MenuText(state);
     ShortName name = state.object;
     std::int16_t index = 0;
     const ObjectBase::LookupResult object = ws.objects.Lookup(name, index);
     do {
-      screen.SelectWindow('1');
+      // Clipped: a negative or huge zoom must not paint over the other windows.
+      screen.SelectWindow('1', true);
       if (state.auto_fit) {
         ws.MakerZoom = 0.0;
         state.auto_fit = false;
       }
       Render(screen.Graphics(), ws.objects, *object.def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
              ws.MakerZoom);
-      screen.Ask(menu);
+      // Built after the drawing, so that a fitted drawing shows the zoom it fitted.
+      state.status_line = StatusLine(ws, state);
+      screen.Ask(MenuText(state));
     } while (!IsMakerKey(screen.LastKey));
     Act(ws, state, *object.def);
   } while (screen.LastKey != keys::kEsc);

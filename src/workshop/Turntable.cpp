@@ -46,7 +46,8 @@ void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angl
   char axis = screen.LastKey;
   ShowHelpLines(screen);
   const bool wire_frame = mode == 'w';
-  screen.SelectWindow('1', !wire_frame);
+  // Clipped in every mode: a filled object at a fixed zoom may leave the window.
+  screen.SelectWindow('1', true);
   int direction = 1;
   while (screen.LastKey != ' ') {
     TurnOneFrame(ws.random, angles, axis, direction);

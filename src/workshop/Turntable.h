@@ -6,8 +6,8 @@
 
 namespace kaze {
 
-// mode 'w': a wire frame fitted to the window in every frame, window not
-// clipped. Any other mode: filled at the given zoom, window clipped.
+// mode 'w': a wire frame fitted to the window in every frame. Any other mode:
+// filled at the given zoom. Either way window `1` is clipped.
 // On return LastKey is the space.
 void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angles& angles,
                const ObjectDef& object);

@@ -87,8 +87,8 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
   const std::vector<std::string> expected_status{"   STATUS", "Objects:1", "(File:DEFLT)", "Images:0",
                                                  "Slides:0",  "No test.",  "(File:none)",  ""};
   EXPECT_EQ(std::vector<std::string>(status.begin(), status.begin() + 8), expected_status);
-  EXPECT_TRUE(std::regex_match(status[8], std::regex("Memory:[0-9]+"))) << status[8];
-  EXPECT_TRUE(std::regex_match(status[9], std::regex("Disk:-?[0-9]+"))) << status[9];
+  EXPECT_TRUE(std::regex_match(status[8], std::regex("Memory:([0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])"))) << status[8];
+  EXPECT_TRUE(std::regex_match(status[9], std::regex("Disk:(-1|[0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])"))) << status[9];
 
   EXPECT_GT(InkInside(menu, kLeft), 500) << "the logo in window 1";
   Framebuffer filled_title;
@@ -116,6 +116,13 @@ TEST_F(MainProgramTest, FarewellEndsWithFinalMessageAndSupportContact) {
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "bye.png", bye));
   EXPECT_EQ(testing::ReadCells(bye, 2, 2, 40), "LumiveraKAZE 1.1: Good bye !");
   EXPECT_GT(InkInside(bye, kWork), 1000) << "the farewell in the Gothic font";
+}
+
+TEST_F(MainProgramTest, FarewellWithoutAContactLeavesTheSupportLineOut) {
+  workspace.CopyDefaultBase();
+  const auto run = RunHeadless(workspace.Path(), "x0<Space>");  // KAZE_SUPPORT_CONTACT unset
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Thank you for using LumiveraKAZE v1.1\n");
 }
 
 TEST_F(MainProgramTest, KeyEndingTheTitleIsTheFirstMenuAnswer) {

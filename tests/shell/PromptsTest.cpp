@@ -2,10 +2,12 @@
 // InputLine; NormaliseName.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "shell/HeadlessScreen.h"
+#include "shell/TypedInput.h"
 
 namespace kaze {
 namespace {
@@ -60,6 +62,57 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"BreakWordNotMoved", Repeat(kNineLetters, 6) + "abcdefghijklmnop\rnext ",
                  {Repeat(kNineLetters, 6) + "abcd", "", "next"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+bool SameScreen(const Framebuffer& a, const Framebuffer& b) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    if (!std::equal(a.Row(y), a.Row(y) + kScreenWidth, b.Row(y))) return false;
+  return true;
+}
+
+TEST(AskWholeTest, DrawsTheLastWordTooAndOtherwiseWhatAskDraws) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"no closing blank", "Is this the same object?"},
+      {"a closing blank already", "Is this the same object? "},
+      {"a closing line break", "Is this\rthe same object?\r"},
+  };
+  for (const auto& c : cases) {
+    HeadlessScreen whole("q");
+    whole.screen.AskWhole(c.text);
+    EXPECT_EQ(whole.screen.PromptText.str(), c.text) << c.name;
+    EXPECT_EQ(whole.screen.LastKey, 'q') << c.name;
+    // Pixel for pixel what Ask draws with a blank after the text.
+    HeadlessScreen asked("q");
+    asked.screen.Ask(c.text + " ");
+    EXPECT_TRUE(SameScreen(whole.frame, asked.frame)) << c.name;
+  }
+  // 50 five-letter words and "last?": 255 characters, as long as a text gets, with no closing blank.
+  const std::string longest = Repeat("abcd ", 50) + "last?";
+  ASSERT_EQ(longest.size(), 255u);
+  HeadlessScreen s("q");
+  s.screen.AskWhole(longest);
+  EXPECT_EQ(s.screen.PromptText.str(), longest);
+  EXPECT_EQ(s.Lines('m').at(3), Repeat("abcd ", 11) + "last?")
+      << "the 255th character is drawn";
+}
+
+TEST(ShowMessageTest, ALongMessageFromAFileKeepsPressAnyKey) {
+  const std::string message = "BAD.IDF, line 3: " + Repeat("token ", 39) + "\x01" "end";
+  ASSERT_GT(message.size() + std::string("\rPress any key... ").size(), 255u)
+      << "with the prompt the text is longer than a text holds";
+  HeadlessScreen s("q");
+  ShowMessage(s.screen, message);
+  const Lines lines = s.Lines('m');
+  const auto end = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.ends_with("token \\x01end");
+  });
+  ASSERT_NE(end, lines.end()) << "the message is drawn to its end, the byte shown escaped";
+  ASSERT_GT(lines.end() - end, 2);
+  EXPECT_EQ(*(end + 1), "") << "the first line break adds an empty line";
+  EXPECT_EQ(*(end + 2), "Press any key...");
+}
 
 TEST(AskTest, StoresPromptAndKey) {
   HeadlessScreen s("q");

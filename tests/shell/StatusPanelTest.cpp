@@ -1,9 +1,12 @@
 // The status panel, the current-object lines and the file list in window `l`.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <regex>
 
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
 #include "platform/Settings.h"
 #include "shell/HeadlessScreen.h"
 #include "shell/StatusPanel.h"
@@ -48,8 +51,43 @@ TEST_F(StatusPanelTest, EmptyBasesShowMinusOneObjectAndNoTest) {
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8),
             (std::vector<std::string>{"   STATUS", "Objects:-1", "(File:DEFLT)", "Images:0", "Slides:0",
                                       "No test.", "(File:none)", ""}));
-  EXPECT_TRUE(std::regex_match(lines[8], std::regex("Memory:[0-9]+")));
-  EXPECT_TRUE(std::regex_match(lines[9], std::regex("Disk:-?[0-9]+")));
+  EXPECT_TRUE(std::regex_match(lines[8], std::regex("Memory:([0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])")));
+  EXPECT_TRUE(std::regex_match(lines[9], std::regex("Disk:(-1|[0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])")));
+}
+
+// The bytes a panel size stands for: "829G" is 829e9.
+double ShownBytes(const std::string& number) {
+  constexpr std::string_view kUnits = "kMGTPE";
+  double scale = 1.0;
+  std::string digits = number;
+  if (const auto unit = kUnits.find(number.back()); unit != std::string_view::npos) {
+    scale = std::pow(1000.0, static_cast<double>(unit + 1));
+    digits.pop_back();
+  }
+  return std::stod(digits) * scale;
+}
+
+TEST_F(StatusPanelTest, FreeMemoryAndDiskAreShownWholeWithAUnitWhenLong) {
+  // Today's machines have 10 to 12 digit byte counts: in bytes they would be cut at the panel's edge.
+  ShowStatus(ws);
+  const struct {
+    std::size_t line;
+    const char* label;
+    std::int64_t bytes;  // read again now: the free sizes move a little between two readings
+  } cases[] = {{8, "Memory:", files::FreeMemoryBytes()}, {9, "Disk:", files::FreeDiskBytes()}};
+  const std::regex whole("(-1|[0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])");
+  for (const auto& c : cases) {
+    const std::string line = Panel().at(c.line);
+    ASSERT_EQ(line.rfind(c.label, 0), 0u) << line;
+    const std::string number = line.substr(std::string_view(c.label).size());
+    ASSERT_TRUE(std::regex_match(number, whole)) << line;
+    EXPECT_LE(line.size(), 13u) << line << ": 13 characters fit the panel";
+    if (c.bytes < 0) continue;
+    EXPECT_NEAR(ShownBytes(number), static_cast<double>(c.bytes), 0.06 * static_cast<double>(c.bytes)) << line;
+    if (FormatInteger(c.bytes).size() + std::string_view(c.label).size() <= 13) {
+      EXPECT_EQ(number.find_first_of("kMGTPE"), std::string::npos) << line << ": a count that fits stays in bytes";
+    }
+  }
 }
 
 TEST_F(StatusPanelTest, SlidesShowTestReadyOrTheTestedSubjects) {
@@ -74,7 +112,7 @@ TEST_F(StatusPanelTest, TheExperimentOptionsStandUnderTheSlideBase) {
   const auto lines = Panel();
   EXPECT_EQ(lines[6], "(File:none)");
   EXPECT_EQ(lines[7], "Rnd P12F Alt") << "whole, not clipped by the panel's edge";
-  EXPECT_TRUE(std::regex_match(lines[8], std::regex("Memory:[0-9]+")));
+  EXPECT_TRUE(std::regex_match(lines[8], std::regex("Memory:([0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])")));
 }
 
 TEST_F(StatusPanelTest, CurrentObjectIsItsPositionAndNameTitleObjectIsNone) {

@@ -1,6 +1,8 @@
 #pragma once
 // Pictures compared window by window: ink counts, pixel differences, and a
 // window drawn by the renderer itself for comparison with a snapshot.
+#include <initializer_list>
+
 #include "objects/ObjectBase.h"
 #include "objects/Render.h"
 #include "platform/Framebuffer.h"
@@ -33,6 +35,19 @@ inline int DifferencesInside(const Framebuffer& a, const Framebuffer& b, const F
   int differences = 0;
   for (int y = f.y1 + 1; y < f.y2; ++y)
     for (int x = f.x1 + 1; x < f.x2; ++x) differences += a.At(x, y) != b.At(x, y);
+  return differences;
+}
+
+// Pixels that differ between a and b outside the viewports of the given
+// windows (frames included: they are outside every viewport).
+inline int DifferencesOutside(const Framebuffer& a, const Framebuffer& b, std::initializer_list<Frame> windows) {
+  int differences = 0;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
+      bool inside = false;
+      for (const Frame& f : windows) inside = inside || (x > f.x1 && x < f.x2 && y > f.y1 && y < f.y2);
+      differences += !inside && a.At(x, y) != b.At(x, y);
+    }
   return differences;
 }
 

@@ -111,5 +111,61 @@ TEST(ImageMaker, AZoomBroughtToZeroFitsAgain) {
   EXPECT_GT(bench.ws.MakerZoom, 0.0);
 }
 
+TEST(ImageMaker, TheHeaderAndThePanelNameTheNextImageAndTheFittedZoom) {
+  WorkstationBench bench("<Enter><snap entry.png>r<snap first.png>r<snap second.png><Esc>");
+  bench.WriteImages(82);
+  ImageMaker(bench.ws, "83");
+  ASSERT_EQ(bench.ws.slides.ImageCount, 84);
+  // The first drawing fits the cube: the zoom shown is the one it fitted, not the zoom on entry.
+  ASSERT_NE(FormatShortReal(bench.ws.MakerZoom), FormatShortReal(kMakerZoom));
+  const std::string view = ":Obj:cube <45,-45,0>Zoom:" + FormatShortReal(bench.ws.MakerZoom) + " Depth: 1.00";
+  const struct {
+    const char* snapshot;
+    const char* header;
+    const char* images;
+  } cases[] = {
+      {"entry.png", "Preparing Image 83", "Images:82"},
+      {"first.png", "Preparing Image 84", "Images:83"},
+      {"second.png", "Preparing Image 85", "Images:84"},
+  };
+  for (const auto& c : cases) {
+    Framebuffer shown;
+    bench.Snapshot(c.snapshot, shown);
+    EXPECT_EQ(bench.Lines(shown, 'm').front(), c.header + view) << c.snapshot;
+    const std::vector<std::string> panel = bench.Lines(shown, 'l');
+    EXPECT_EQ(panel.at(3), c.images) << c.snapshot;
+    EXPECT_EQ(panel.at(12), "1. cube") << c.snapshot << ": the object in use stays under the counts";
+  }
+}
+
+TEST(ImageMaker, ANegativeOrHugeZoomDrawsOnlyInsideWindowOne) {
+  // Filled surfaces are black with white edges: drawn outside window 1 they
+  // would wipe the menus, the status panel, the title line and the other pane.
+  const struct {
+    const char* name;
+    const char* keys;  // from the first menu to the drawing looked at
+    bool negative;
+  } cases[] = {
+      {"zoom stepped below 0", "si200<Enter>d", true},
+      {"huge zoom", "sv30000<Enter>", false},
+      {"huge negative zoom", "sv-9999<Enter>", true},
+      {"past the 16-bit screen points", "sv99999<Enter>", false},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench(std::string("<Enter><snap fitted.png>") + c.keys + "<snap wide.png><Esc>");
+    ImageMaker(bench.ws, "1");
+    Framebuffer fitted, wide;
+    bench.Snapshot("fitted.png", fitted);
+    bench.Snapshot("wide.png", wide);
+    EXPECT_EQ(c.negative ? bench.ws.MakerZoom < 0.0 : bench.ws.MakerZoom > 1000.0, true) << c.name;
+    EXPECT_EQ(testing::DifferencesOutside(fitted, wide, {testing::kLeft, testing::kMenu}), 0) << c.name;
+    // Window m shows the menu exactly as Ask draws it on a clean screen.
+    WorkstationBench clean("x");
+    clean.ws.screen.Ask(bench.ws.screen.PromptText.str());
+    EXPECT_EQ(testing::DifferencesInside(wide, clean.frame, testing::kMenu), 0) << c.name;
+    EXPECT_GT(testing::DifferencesInside(fitted, wide, testing::kLeft), 0) << c.name << ": window 1 was drawn again";
+  }
+}
+
 }  // namespace
 }  // namespace kaze

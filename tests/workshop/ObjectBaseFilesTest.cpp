@@ -34,7 +34,6 @@ TEST(ObjectManagementLoad, TheTypedNameIsLoadedForEveryListedFileItBegins) {
        {{"ABC.STR", kOne}, {"AB.STR", kTwo}}, "ab", {"KAZE ", "two  ", "three"}, "AB"},
       {"a with only ABC.STR keeps the objects and names the base A",
        {{"ABC.STR", kOne}}, "a", {"KAZE ", "cube "}, "A"},
-      {"a name no file begins changes nothing", {{"ABC.STR", kOne}}, "q", {"KAZE ", "cube "}, "DEFLT"},
       {"a lower-case file is found", {{"abc.str", kOne}}, "abc", {"KAZE ", "one  "}, "ABC"},
       {"Enter at once loads nothing and keeps the name", {{"ABC.STR", kOne}}, "", {"KAZE ", "cube "}, "DEFLT"},
   };
@@ -48,6 +47,21 @@ TEST(ObjectManagementLoad, TheTypedNameIsLoadedForEveryListedFileItBegins) {
     bench.Snapshot("after.png", after);
     EXPECT_EQ(bench.Lines(after, 'l').at(2), std::string("(File:") + c.base_name + ")") << c.name;
   }
+}
+
+TEST(ObjectManagementLoad, ANameNoFileBeginsChangesNothingAndSaysSo) {
+  WorkstationBench bench("3q<Enter><snap said.png>x<snap after.png>0");
+  bench.workspace.WriteFile("ABC.STR", kOne);
+  ObjectManagementMenu(bench.ws);
+  EXPECT_EQ(Names(bench.ws.objects), (std::vector<std::string>{"KAZE ", "cube "}));
+  EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
+  Framebuffer said, after;
+  bench.Snapshot("said.png", said);
+  bench.Snapshot("after.png", after);
+  const auto lines = bench.Lines(said, 'm');
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{"No file matches Q*.STR.", "", "Press any key..."}));
+  EXPECT_EQ(bench.Lines(after, 'l').at(2), "(File:DEFLT)") << "the menu goes on after the message";
 }
 
 TEST(ObjectManagementLoad, EscAtTheNameLoadsNothingAndLeavesTheMenu) {

@@ -1,12 +1,14 @@
 // The image and slide browsers and making a slide in the slide management menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "support/WorkstationBench.h"
 #include "workshop/Browsers.h"
+#include "workshop/ObjectManagement.h"
 #include "workshop/SlideManagement.h"
 
 namespace kaze {
@@ -77,6 +79,38 @@ TEST(BrowseSlides, ShowsTheSlideItsImagesAndAMissingOneAsMissing) {
   EXPECT_EQ(bench.Lines(two, '1').front(), "") << "image 2 is shown, not a message";
 }
 
+TEST(BrowseSlides, ShowsTheSlidesTextWholeWithOrWithoutAClosingBlank) {
+  // As typed at "Make slide", a text has no closing blank; the longest has 255 characters.
+  std::string longest;
+  while (longest.size() < 250) longest += "word ";
+  longest += "same?";
+  ASSERT_EQ(longest.size(), 255u);
+  const struct {
+    const char* text;
+    const char* last_line;  // the last line with text on it
+  } cases[] = {
+      {"Is this the same object?", "Is this the same object?"},
+      {"Is this the same object? ", "Is this the same object?"},
+      {longest.c_str(), "word word word word word word word word word word word same?"},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench("<snap shown.png><Esc>");
+    bench.WriteImages(2);
+    auto slide = std::make_unique<Slide>();
+    slide->Image1 = 1;
+    slide->Image2 = 2;
+    slide->Text = c.text;
+    bench.ws.slides.AddSlide(std::move(slide));
+    EXPECT_EQ(BrowseSlides(bench.ws, "Slides"), 1);
+    Framebuffer shown;
+    bench.Snapshot("shown.png", shown);
+    const auto lines = bench.Lines(shown, 'm');
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return !l.empty(); });
+    ASSERT_NE(last, lines.rend());
+    EXPECT_EQ(*last, c.last_line) << c.text;
+  }
+}
+
 TEST(BrowseSlides, NoSlideIsSaidWithoutItsLastWord) {
   WorkstationBench bench("<snap none.png>x");
   EXPECT_EQ(BrowseSlides(bench.ws, "Slides"), 0);
@@ -121,6 +155,35 @@ TEST(MakeSlide, RefusedWithoutImages) {
   bench.Snapshot("no.png", no);
   EXPECT_EQ(bench.Lines(no, 'm').front(), "To make a slide you need at least one image.");
   EXPECT_TRUE(bench.ws.slides.Slides.empty());
+}
+
+TEST(LoadByName, AMistypedNameIsSaidToMatchNoFile) {
+  // MROT files are there and MRTO was typed: a slip of two letters.
+  const struct {
+    const char* keys;  // the menu entry and the typed name
+    void (*menu)(Workstation&);
+    const char* said;
+  } cases[] = {
+      {"3mrto", ObjectManagementMenu, "No file matches MRTO*.STR."},
+      {"6mrto", SlideManagementMenu, "No file matches MRTO*.SLD."},
+      {"2mrto", SlideManagementMenu, "No file matches MRTO*.IDF."},
+      {"2mroT", SlideManagementMenu, nullptr},  // a name that begins a file loads it, without a word
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench(std::string(c.keys) + "<Enter><snap said.png>x0");
+    for (const char* file : {"MROT.STR", "MROT.SLD", "MROT.IDF"}) bench.workspace.WriteFile(file, "");
+    c.menu(bench.ws);
+    Framebuffer said;
+    bench.Snapshot("said.png", said);
+    const auto lines = bench.Lines(said, 'm');
+    if (c.said) {
+      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+                (std::vector<std::string>{c.said, "", "Press any key..."}))
+          << c.keys;
+    } else {
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), "Press any key..."), lines.end()) << c.keys;
+    }
+  }
 }
 
 TEST(LoadSlideBase, ABadOptionsFileIsNamedWithItsLineAndNoneOfItIsUsed) {

@@ -70,6 +70,25 @@ TEST(Turntable, SpaceAtThePromptDrawsNothing) {
   EXPECT_EQ(angles, (Angles{400, 0, 0}));
 }
 
+TEST(Turntable, AFilledObjectAtAnyZoomDrawsOnlyInsideWindowOne) {
+  // The same frames at a zoom that fits and at zooms that do not: only window 1 may differ.
+  const auto frame_at = [](double zoom, Framebuffer& turning) {
+    WorkstationBench bench("n<frames 2><snap turning.png><Space>");
+    bench.ws.random.Seed(kSeed);
+    Angles angles{45, -45, 0};
+    Turntable(bench.ws, 'h', zoom, 1.0, angles, *bench.ws.objects.At(1));
+    bench.Snapshot("turning.png", turning);
+  };
+  Framebuffer fitting;
+  frame_at(40.0, fitting);
+  for (const double zoom : {-24.0, 3000.0, -99999.0}) {
+    Framebuffer wide;
+    frame_at(zoom, wide);
+    EXPECT_EQ(testing::DifferencesOutside(fitting, wide, {testing::kLeft}), 0) << zoom;
+    EXPECT_GT(testing::DifferencesInside(fitting, wide, testing::kLeft), 0) << zoom << ": window 1 was drawn";
+  }
+}
+
 TEST(Turntable, TheEditorShowsTheAnglesOfTheLastFrameDrawn) {
   // The editor's "5" prompts show the current angles; the picture before them is the last frame.
   WorkstationBench bench("cube<Enter>8y<frames 3><snap help.png><Space><snap last.png>"
