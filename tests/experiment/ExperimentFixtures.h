@@ -1,6 +1,6 @@
 #pragma once
-// Slides and answers built by hand, and a Workstation on the headless console
-// in a temporary working directory, for the experiment tests.
+// Slides and answers built by hand, and the headless workstation, for the
+// experiment tests.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,10 +16,5 @@
 namespace kaze::testing {
 
 inline bool Exists(std::string_view name) { return files::FindIgnoringCase(name).has_value(); }
-
-// A Workstation driven by a key script, working in a fresh, empty temporary directory.
-struct HeadlessWorkstation : WorkstationBench {
-  explicit HeadlessWorkstation(std::string_view script) : WorkstationBench(script, Directory::kEmpty) {}
-};
 
 }  // namespace kaze::testing

@@ -21,7 +21,8 @@ namespace {
 
 using testing::Exists;
 using testing::FileText;
-using testing::HeadlessWorkstation;
+using testing::kEmptyDirectory;
+using testing::WorkstationBench;
 
 // One slide as read back from the two lines of the file.
 struct GeneratedSlide {
@@ -173,7 +174,7 @@ TEST(RandomSlideBaseTextTest, LinesAreWrittenAsTheFileFormatHasThem) {
 // The screen.
 
 TEST(RandomSlideBaseTest, WritesTheFileSeededFromTheConsolesClock) {
-  HeadlessWorkstation h("<wait 2.5>kEXP1<Enter>1<Enter>");
+  WorkstationBench h("<wait 2.5>kEXP1<Enter>1<Enter>", kEmptyDirectory);
   h.workspace.WriteFile("OLD.SLD", "");
   h.ws.screen.Ask("Ready? ");  // the console's clock now reads 2.5 s
   RandomSlideBase(h.ws);
@@ -186,7 +187,7 @@ TEST(RandomSlideBaseTest, WritesTheFileSeededFromTheConsolesClock) {
 }
 
 TEST(RandomSlideBaseTest, EveryRunIsSeededAfresh) {
-  HeadlessWorkstation h("A<Enter>1<Enter>B<Enter>1<wait 1><Enter>C<Enter>1<Enter>");
+  WorkstationBench h("A<Enter>1<Enter>B<Enter>1<wait 1><Enter>C<Enter>1<Enter>", kEmptyDirectory);
   RandomSlideBase(h.ws);
   RandomSlideBase(h.ws);
   RandomSlideBase(h.ws);
@@ -195,7 +196,7 @@ TEST(RandomSlideBaseTest, EveryRunIsSeededAfresh) {
 }
 
 TEST(RandomSlideBaseTest, AStartingNumberOfMinusOneStartsTheCounterAt255) {
-  HeadlessWorkstation h("NEG<Enter>-1<Enter>");
+  WorkstationBench h("NEG<Enter>-1<Enter>", kEmptyDirectory);
   RandomSlideBase(h.ws);
   const auto slides = ParseGenerated(FileText("NEG.SLD"));
   ASSERT_GT(slides.size(), 2u);
@@ -210,7 +211,7 @@ TEST(RandomSlideBaseTest, AnExistingFileIsReplacedOnlyOnY) {
   };
   for (const Case c : {Case{"exp<Enter>1<Enter>n", false}, Case{"exp<Enter>1<Enter>Y", false},
                        Case{"exp<Enter>1<Enter><Esc>", false}, Case{"exp<Enter>1<Enter>y", true}}) {
-    HeadlessWorkstation h(c.script);
+    WorkstationBench h(c.script, kEmptyDirectory);
     const std::string answers = "1 SAME\r\n \" 1 1 y ANNA  1.52 y\r\n";
     h.workspace.WriteFile("EXP.SLD", answers);
     RandomSlideBase(h.ws);
@@ -222,14 +223,14 @@ TEST(RandomSlideBaseTest, AnExistingFileIsReplacedOnlyOnY) {
 
 TEST(RandomSlideBaseTest, AnEmptyNameOrEscWritesNothingAndAsksNoMore) {
   for (const char* script : {"<Enter>", "ab<Esc>"}) {
-    HeadlessWorkstation h(script);  // a second prompt would run out of keys
+    WorkstationBench h(script, kEmptyDirectory);  // a second prompt would run out of keys
     RandomSlideBase(h.ws);
     EXPECT_EQ(files::ListMatching("*.*")->size(), 0u) << script;
   }
 }
 
 TEST(RandomSlideBaseTest, NamesOfEightCharactersAreTaken) {
-  HeadlessWorkstation h("ABCDEFGH5<Enter>");  // the eighth character ends the name
+  WorkstationBench h("ABCDEFGH5<Enter>", kEmptyDirectory);  // the eighth character ends the name
   RandomSlideBase(h.ws);
   EXPECT_TRUE(Exists("ABCDEFGH.SLD"));
 }

@@ -22,7 +22,8 @@ namespace {
 using testing::AddSlide;
 using testing::Answer;
 using testing::FileText;
-using testing::HeadlessWorkstation;
+using testing::kEmptyDirectory;
+using testing::WorkstationBench;
 
 // Slides 1..count showing images n and n + 1 (same object within a group of ten).
 template <class Bench>
@@ -52,7 +53,7 @@ std::vector<LogRow> LogRows() {
 }
 
 TEST(SlideShow, AnswersAreRecordedUnderThePaddedNameWithTheirTimes) {
-  HeadlessWorkstation bench("AB<Enter><wait 1.52>y<wait 0.8>z<wait 2.005>/" + kExaminerEnds);
+  WorkstationBench bench("AB<Enter><wait 1.52>y<wait 0.8>z<wait 2.005>/" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 3);
   RunSlideShow(bench.ws);
   const auto& slides = bench.ws.slides.Slides;
@@ -68,7 +69,7 @@ TEST(SlideShow, AnswersAreRecordedUnderThePaddedNameWithTheirTimes) {
 }
 
 TEST(SlideShow, OtherKeysAskAgainAndTheTimeRunsFromTheFirstPresentation) {
-  HeadlessWorkstation bench("<Enter><wait 0.5>a<wait 0.25><Down><wait 0.25>n" + kExaminerEnds);
+  WorkstationBench bench("<Enter><wait 0.5>a<wait 0.25><Down><wait 0.25>n" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 1);
   RunSlideShow(bench.ws);
   const SubjectAnswer& answer = bench.ws.slides.Slides[0]->Answers.at(0);
@@ -79,7 +80,7 @@ TEST(SlideShow, OtherKeysAskAgainAndTheTimeRunsFromTheFirstPresentation) {
 
 TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
   {
-    HeadlessWorkstation bench("ann<Enter>yn<Esc>" + kExaminerEnds);
+    WorkstationBench bench("ann<Enter>yn<Esc>" + kExaminerEnds, kEmptyDirectory);
     AddSlides(bench, 10);
     RunSlideShow(bench.ws);
     const auto& slides = bench.ws.slides.Slides;
@@ -89,7 +90,7 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
     EXPECT_EQ(Keys(*slides[3]), "");
   }
   {
-    HeadlessWorkstation bench("ann<Enter>ynq" + kExaminerEnds);
+    WorkstationBench bench("ann<Enter>ynq" + kExaminerEnds, kEmptyDirectory);
     AddSlides(bench, 10);
     for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y'), Answer("ann  ", 2.0, 'n')};
     RunSlideShow(bench.ws);
@@ -102,7 +103,7 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
 }
 
 TEST(SlideShow, ASecondSessionOfTheSameNameOverwritesInPlace) {
-  HeadlessWorkstation bench("bob<Enter><wait 3>nn" + kExaminerEnds);
+  WorkstationBench bench("bob<Enter><wait 3>nn" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 2);
   for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y'), Answer("cy   ", 2.0, 'n')};
   RunSlideShow(bench.ws);
@@ -115,8 +116,8 @@ TEST(SlideShow, ASecondSessionOfTheSameNameOverwritesInPlace) {
 }
 
 TEST(SlideShow, OnlyTheExaminerLeavesTheClosingScreenAndThePasswordIsNeverShown) {
-  HeadlessWorkstation bench("ann<Enter>y" "xq<snap closing.png>X" "KEL<snap typed.png>P<Esc>" "KEL<Enter>"
-                            "KELP<Enter><snap save.png>nnn");
+  WorkstationBench bench("ann<Enter>y" "xq<snap closing.png>X" "KEL<snap typed.png>P<Esc>" "KEL<Enter>"
+                            "KELP<Enter><snap save.png>nnn", kEmptyDirectory);
   AddSlides(bench, 1);
   RunSlideShow(bench.ws);
   Framebuffer closing, typed, save;
@@ -136,7 +137,7 @@ TEST(SlideShow, OnlyTheExaminerLeavesTheClosingScreenAndThePasswordIsNeverShown)
 }
 
 TEST(SlideShow, EveryAnswerIsInTheLogAsItIsRecorded) {
-  HeadlessWorkstation bench("ann<Enter><wait 1.52>y<wait 0.8><Esc>" + kExaminerEnds);
+  WorkstationBench bench("ann<Enter><wait 1.52>y<wait 0.8><Esc>" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 3);
   RunSlideShow(bench.ws);
   const auto rows = LogRows();
@@ -158,7 +159,7 @@ TEST(SlideShow, EveryAnswerIsInTheLogAsItIsRecorded) {
 // An answer given after the F1 help keeps its own time stamp: the F1 key at
 // 1 s is no answer, the y at 3 s is.
 TEST(SlideShow, AnAnswerAfterTheHelpIsTimedByItsOwnKey) {
-  HeadlessWorkstation bench("ann<Enter><wait 1><F1><wait 2>y" + kExaminerEnds);
+  WorkstationBench bench("ann<Enter><wait 1><F1><wait 2>y" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 1);
   RunSlideShow(bench.ws);
   const auto rows = LogRows();
@@ -173,11 +174,11 @@ TEST(SlideShow, AnAnswerAfterTheHelpIsTimedByItsOwnKey) {
 
 TEST(SlideShow, NoSlidesNoTestAndAnUnreadableImageStopsItBeforeTheSubjectSitsDown) {
   {
-    HeadlessWorkstation bench("");
+    WorkstationBench bench("", kEmptyDirectory);
     RunSlideShow(bench.ws);  // asks nothing: an empty script would throw at the first prompt
   }
   {
-    HeadlessWorkstation bench("<snap refused.png><Enter>");
+    WorkstationBench bench("<snap refused.png><Enter>", kEmptyDirectory);
     AddSlides(bench, 2);
     std::filesystem::remove("images/IMA.3");
     RunSlideShow(bench.ws);
@@ -190,7 +191,7 @@ TEST(SlideShow, NoSlidesNoTestAndAnUnreadableImageStopsItBeforeTheSubjectSitsDow
     EXPECT_EQ(bench.ws.screen.LastKey, '3');
   }
   {
-    HeadlessWorkstation bench("<Esc>");
+    WorkstationBench bench("<Esc>", kEmptyDirectory);
     AddSlides(bench, 1);
     RunSlideShow(bench.ws);
     EXPECT_TRUE(bench.ws.slides.Slides[0]->Answers.empty()) << "Esc at the name starts no test";
@@ -199,7 +200,7 @@ TEST(SlideShow, NoSlidesNoTestAndAnUnreadableImageStopsItBeforeTheSubjectSitsDow
 }
 
 TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
-  HeadlessWorkstation bench("ann<Enter>y" "XKELP<Enter>" "y" "exp<Enter>" "nn");
+  WorkstationBench bench("ann<Enter>y" "XKELP<Enter>" "y" "exp<Enter>" "nn", kEmptyDirectory);
   AddSlides(bench, 1);
   RunSlideShow(bench.ws);
   EXPECT_NE(FileText("EXP.SLD").find("ann"), std::string::npos);
@@ -209,7 +210,7 @@ TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
 // When neither the log nor the save could take the answers, the examiner is
 // not told that the log has them.
 TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
-  HeadlessWorkstation bench("ann<Enter>y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn");
+  WorkstationBench bench("ann<Enter>y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn", kEmptyDirectory);
   AddSlides(bench, 1);
   std::filesystem::create_directory("answers.csv");
   std::filesystem::create_directory("BAD.SLD");
@@ -254,8 +255,8 @@ std::string TenTimedAnswers() {
 }
 
 TEST(SlideShowOptions, AShuffledSessionStoresEveryAnswerOnItsOwnSlideAndLogsTheSeed) {
-  HeadlessWorkstation bench("ann<Enter>" + TenTimedAnswers() + kExaminerEnds + "<wait 7>bob<Enter>" +
-                            TenTimedAnswers() + kExaminerEnds);
+  WorkstationBench bench("ann<Enter>" + TenTimedAnswers() + kExaminerEnds + "<wait 7>bob<Enter>" +
+                            TenTimedAnswers() + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 10);
   bench.ws.slides.Options.order = SlideOrder::kShuffled;
   RunSlideShow(bench.ws);
@@ -373,8 +374,8 @@ TEST(SlideShowOptions, NoFeedbackWithoutTheOptionAndNoneForMeasuredSlides) {
 }
 
 TEST(SlideShowOptions, AlternateKeysSwapZAndSlashForTheSecondSubject) {
-  HeadlessWorkstation bench("ann<Enter>z" + kExaminerEnds + "bob<Enter><F1><snap help.png>z" + kExaminerEnds +
-                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>/" + kExaminerEnds);
+  WorkstationBench bench("ann<Enter>z" + kExaminerEnds + "bob<Enter><F1><snap help.png>z" + kExaminerEnds +
+                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>/" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 1);
   bench.ws.slides.Name = "EXP";
   bench.ws.slides.Options.answer_keys = AnswerKeys::kAlternate;
@@ -409,7 +410,7 @@ TEST(SlideShowOptions, AlternateKeysSwapZAndSlashForTheSecondSubject) {
 // A log that does not read cannot count the subjects: the test does not start
 // (no name is asked), says why, and the log stays as it was.
 TEST(SlideShowOptions, AlternateKeysNeedALogThatReads) {
-  HeadlessWorkstation bench("x");
+  WorkstationBench bench("x", kEmptyDirectory);
   AddSlides(bench, 1);
   bench.ws.slides.Options.answer_keys = AnswerKeys::kAlternate;
   const std::string broken = AnswerLogHeader() + "1,2,3\r\n";

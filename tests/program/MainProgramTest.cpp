@@ -23,12 +23,6 @@ namespace {
 using testing::DifferencesInside;
 using testing::Frame;
 using testing::InkInside;
-using testing::kLeft;
-using testing::kMenu;
-using testing::kPanel;
-using testing::kRight;
-using testing::kTitle;
-using testing::kWork;
 using testing::LinesOf;
 using testing::LoadSnapshot;
 using testing::RunHeadless;
@@ -38,7 +32,7 @@ using testing::WindowLines;
 // Window 2 as the renderer draws the default base's title object there.
 void RenderTitleInWindowTwo(Framebuffer& frame, const Angles& angles, bool filled) {
   Graphics graphics(frame);
-  graphics.SetViewPort(kRight.x1 + 1, kRight.y1 + 1, kRight.x2 - 1, kRight.y2 - 1, false);
+  graphics.SetViewPort(testing::WindowOf('2').x1 + 1, testing::WindowOf('2').y1 + 1, testing::WindowOf('2').x2 - 1, testing::WindowOf('2').y2 - 1, false);
   ObjectBase base;
   EXPECT_TRUE(LoadObjectBase(base, "deflt"));
   double zoom = 0.0;
@@ -66,7 +60,7 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
 
   Framebuffer menu;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "menu.png", menu));
-  for (const Frame& f : {kTitle, kWork, kMenu, kPanel, kLeft, kRight}) {
+  for (const Frame& f : {testing::WindowOf('t'), testing::WindowOf('M'), testing::WindowOf('m'), testing::WindowOf('l'), testing::WindowOf('1'), testing::WindowOf('2')}) {
     EXPECT_TRUE(BorderIsWhite(menu, f)) << "frame at " << f.x1 << "," << f.y1;
   }
   for (int y = 18; y <= 157; ++y) EXPECT_EQ(menu.At(525, y), 0) << "gap between m and l at y " << y;
@@ -77,12 +71,12 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
       "Main Menu",     "",
       "1. Object Management", "2. Slide Management", "3. Slide Show",
       "4. Info on LumiveraKAZE", "5. Random IDF", "6. 1guy report", "7. All guys report"};
-  const auto menu_lines = LinesOf(menu, kMenu);
+  const auto menu_lines = LinesOf(menu, testing::WindowOf('m'));
   ASSERT_GE(menu_lines.size(), expected_menu.size());
   EXPECT_EQ(std::vector<std::string>(menu_lines.begin(), menu_lines.begin() + expected_menu.size()),
             expected_menu);
 
-  const auto status = LinesOf(menu, kPanel);
+  const auto status = LinesOf(menu, testing::WindowOf('l'));
   ASSERT_GE(status.size(), 10u);
   const std::vector<std::string> expected_status{"   STATUS", "Objects:1", "(File:DEFLT)", "Images:0",
                                                  "Slides:0",  "No test.",  "(File:none)",  ""};
@@ -90,19 +84,19 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
   EXPECT_TRUE(std::regex_match(status[8], std::regex("Memory:([0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])"))) << status[8];
   EXPECT_TRUE(std::regex_match(status[9], std::regex("Disk:(-1|[0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])"))) << status[9];
 
-  EXPECT_GT(InkInside(menu, kLeft), 500) << "the logo in window 1";
+  EXPECT_GT(InkInside(menu, testing::WindowOf('1')), 500) << "the logo in window 1";
   Framebuffer filled_title;
   RenderTitleInWindowTwo(filled_title, {45, -45, 0}, true);
-  EXPECT_GT(InkInside(menu, kRight), 500);
-  EXPECT_EQ(DifferencesInside(menu, filled_title, kRight), 0) << "the filled title object in window 2";
+  EXPECT_GT(InkInside(menu, testing::WindowOf('2')), 500);
+  EXPECT_EQ(DifferencesInside(menu, filled_title, testing::WindowOf('2')), 0) << "the filled title object in window 2";
 
   // 30 polls found no key: the frame shown is the 30th, drawn at 85 - 29 degrees.
   Framebuffer title, turned_title;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "title.png", title));
-  EXPECT_EQ(LinesOf(title, kMenu).front(), "For HELP, press F1; to enter LumiveraKAZE, any other key...");
+  EXPECT_EQ(LinesOf(title, testing::WindowOf('m')).front(), "For HELP, press F1; to enter LumiveraKAZE, any other key...");
   RenderTitleInWindowTwo(turned_title, {56, 0, 0}, false);
-  EXPECT_GT(InkInside(title, kRight), 200);
-  EXPECT_EQ(DifferencesInside(title, turned_title, kRight), 0) << "the turning title object";
+  EXPECT_GT(InkInside(title, testing::WindowOf('2')), 200);
+  EXPECT_EQ(DifferencesInside(title, turned_title, testing::WindowOf('2')), 0) << "the turning title object";
 }
 
 TEST_F(MainProgramTest, FarewellEndsWithFinalMessageAndSupportContact) {
@@ -115,7 +109,7 @@ TEST_F(MainProgramTest, FarewellEndsWithFinalMessageAndSupportContact) {
   Framebuffer bye;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "bye.png", bye));
   EXPECT_EQ(testing::ReadCells(bye, 2, 2, 40), "LumiveraKAZE 1.1: Good bye !");
-  EXPECT_GT(InkInside(bye, kWork), 1000) << "the farewell in the Gothic font";
+  EXPECT_GT(InkInside(bye, testing::WindowOf('M')), 1000) << "the farewell in the Gothic font";
 }
 
 TEST_F(MainProgramTest, FarewellWithoutAContactLeavesTheSupportLineOut) {
@@ -132,7 +126,7 @@ TEST_F(MainProgramTest, KeyEndingTheTitleIsTheFirstMenuAnswer) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   Framebuffer help;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "help.png", help));
-  const auto lines = LinesOf(help, kLeft, 0);
+  const auto lines = LinesOf(help, testing::WindowOf('1'), 0);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front().substr(0, 38), "In each menu screen you may answer wit");
 }
@@ -146,7 +140,7 @@ TEST_F(MainProgramTest, InfoScreenThenBack) {
   EXPECT_EQ(testing::ReadCells(info, 2, 2, 79),
             "LumiveraKAZE 1.1: Just a small introduction... The rest is in the On-Line Help.");
   // The whole about paragraph is on screen, up to its last word.
-  const auto lines = LinesOf(info, kMenu);
+  const auto lines = LinesOf(info, testing::WindowOf('m'));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "LumiveraKAZE");
   std::string paragraph;
@@ -158,7 +152,7 @@ TEST_F(MainProgramTest, InfoScreenThenBack) {
             "mental rotation: you build objects of flat polygons, photograph views of them, pair "
             "two views in a slide, and time how fast subjects tell same from different.");
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "back.png", back));
-  EXPECT_EQ(LinesOf(back, kMenu).front(), "Main Menu");
+  EXPECT_EQ(LinesOf(back, testing::WindowOf('m')).front(), "Main Menu");
 }
 
 TEST_F(MainProgramTest, SubjectReportsRefuseWithoutTestedSubject) {
@@ -169,7 +163,7 @@ TEST_F(MainProgramTest, SubjectReportsRefuseWithoutTestedSubject) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   Framebuffer no;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "no.png", no));
-  const auto lines = LinesOf(no, kMenu);
+  const auto lines = LinesOf(no, testing::WindowOf('m'));
   EXPECT_EQ(lines[0], "No subject in the test.");
   EXPECT_EQ(lines[2], "Press any key...");
 }

@@ -20,7 +20,8 @@ using testing::AddSlide;
 using testing::Answer;
 using testing::Exists;
 using testing::FileText;
-using testing::HeadlessWorkstation;
+using testing::kEmptyDirectory;
+using testing::WorkstationBench;
 using testing::kBobLine;
 using testing::kThreeSubjectReport;
 using testing::ThreeSubjectBase;
@@ -32,7 +33,7 @@ using Lines = std::vector<std::string>;
 
 TEST(WriteSlideReportTest, LeavesLastKeyEight) {
   for (const char* script : {"rep<Enter>", "<Esc>"}) {
-    HeadlessWorkstation h(script);
+    WorkstationBench h(script, kEmptyDirectory);
     ThreeSubjectBase(h.ws.slides);
     WriteSlideReport(h.ws);
     EXPECT_EQ(h.ws.screen.LastKey, '8') << script;
@@ -40,7 +41,7 @@ TEST(WriteSlideReportTest, LeavesLastKeyEight) {
 }
 
 TEST(WriteSlideReportTest, AFailedWriteSaysWhyAndWaitsForAKey) {
-  HeadlessWorkstation h("rep<Enter>x");
+  WorkstationBench h("rep<Enter>x", kEmptyDirectory);
   std::filesystem::create_directory("rep.REP");
   ThreeSubjectBase(h.ws.slides);
   WriteSlideReport(h.ws);
@@ -52,7 +53,7 @@ TEST(WriteSlideReportTest, AFailedWriteSaysWhyAndWaitsForAKey) {
 
 
 TEST(OneGuyReportTest, ShowsTheMeansInWindowMThenSavesToANewFileWithItsHeader) {
-  HeadlessWorkstation h("<snap summary.png>xy");
+  WorkstationBench h("<snap summary.png>xy", kEmptyDirectory);
   TwoSubjectBase(h.ws.slides);
   OneGuyReport(h.ws, "1guy");
   EXPECT_EQ(FileText("1guy.1gr"), OneGuyHeaderLine() + std::string(kBobLine));
@@ -69,7 +70,7 @@ TEST(OneGuyReportTest, ShowsTheMeansInWindowMThenSavesToANewFileWithItsHeader) {
 }
 
 TEST(OneGuyReportTest, AnExistingFileGetsOneMoreLineAndNoSecondHeader) {
-  HeadlessWorkstation h("xy");
+  WorkstationBench h("xy", kEmptyDirectory);
   const std::string old = OneGuyHeaderLine() + "ANNA \t1.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n";
   h.workspace.WriteFile("1guy.1gr", old);
   TwoSubjectBase(h.ws.slides);
@@ -79,7 +80,7 @@ TEST(OneGuyReportTest, AnExistingFileGetsOneMoreLineAndNoSecondHeader) {
 
 TEST(OneGuyReportTest, OnlyYSaves) {
   for (const char* script : {"xn", "xY", "x<Esc>"}) {
-    HeadlessWorkstation h(script);
+    WorkstationBench h(script, kEmptyDirectory);
     TwoSubjectBase(h.ws.slides);
     OneGuyReport(h.ws, "1guy");
     EXPECT_FALSE(Exists("1guy.1gr")) << script;
@@ -87,7 +88,7 @@ TEST(OneGuyReportTest, OnlyYSaves) {
 }
 
 TEST(OneGuyReportTest, AnExtendedKeyLeavesTheSummaryWhole) {
-  HeadlessWorkstation h("<F1>y");  // its scan code must not answer the question
+  WorkstationBench h("<F1>y", kEmptyDirectory);  // its scan code must not answer the question
   TwoSubjectBase(h.ws.slides);
   OneGuyReport(h.ws, "1guy");
   EXPECT_EQ(FileText("1guy.1gr"), OneGuyHeaderLine() + std::string(kBobLine));
@@ -116,7 +117,7 @@ TEST(ReportScreensTest, EachReportWritesTheNamedFileUnderTheListOfItsFiles) {
        "Give a (max 5 char) name for the All guys report:rep"},
   };
   for (const Case& c : cases) {
-    HeadlessWorkstation h(c.script);
+    WorkstationBench h(c.script, kEmptyDirectory);
     h.workspace.WriteFile(c.old_file, "");
     if (c.report != one_guy) h.workspace.WriteFile(c.file, "an old report, longer than the new one ......................");
     c.base(h.ws.slides);
@@ -136,7 +137,7 @@ TEST(ReportScreensTest, AnEmptyNameOrEscAtTheNamePromptWritesNothing) {
   for (const Case c : {Case{WriteSlideReport, "<Enter>"}, Case{WriteSlideReport, "re<Esc>"},
                        Case{one_guy, "xy<Enter>"}, Case{one_guy, "xyab<Esc>"},
                        Case{AllGuysReport, "<Enter>"}, Case{AllGuysReport, "al<Esc>"}}) {
-    HeadlessWorkstation h(c.script);
+    WorkstationBench h(c.script, kEmptyDirectory);
     TwoSubjectBase(h.ws.slides);
     c.report(h.ws);
     EXPECT_EQ(files::ListMatching("*.*")->size(), 0u) << c.script;

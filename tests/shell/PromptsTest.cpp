@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/HeadlessScreen.h"
+#include "support/WorkstationBench.h"
 #include "shell/TypedInput.h"
 
 namespace kaze {
 namespace {
 
-using testing::HeadlessScreen;
+using testing::kEmptyDirectory;
+using testing::WorkstationBench;
 using Lines = std::vector<std::string>;
 
 Lines FirstLines(const Lines& lines, std::size_t n) {
@@ -29,7 +30,7 @@ class WriteWrappedTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WriteWrappedTest, DrawsWordByWord) {
   const WrapCase& c = GetParam();
-  HeadlessScreen s("x");
+  WorkstationBench s("x", kEmptyDirectory);
   s.screen.Ask(c.text);
   EXPECT_EQ(FirstLines(s.Lines('m'), c.expected.size() + 1),
             [&] { Lines e = c.expected; e.push_back(""); return e; }());
@@ -79,19 +80,19 @@ TEST(AskWholeTest, DrawsTheLastWordTooAndOtherwiseWhatAskDraws) {
       {"a closing line break", "Is this\rthe same object?\r"},
   };
   for (const auto& c : cases) {
-    HeadlessScreen whole("q");
+    WorkstationBench whole("q", kEmptyDirectory);
     whole.screen.AskWhole(c.text);
     EXPECT_EQ(whole.screen.PromptText.str(), c.text) << c.name;
     EXPECT_EQ(whole.screen.LastKey, 'q') << c.name;
     // Pixel for pixel what Ask draws with a blank after the text.
-    HeadlessScreen asked("q");
+    WorkstationBench asked("q", kEmptyDirectory);
     asked.screen.Ask(c.text + " ");
     EXPECT_TRUE(SameScreen(whole.frame, asked.frame)) << c.name;
   }
   // 50 five-letter words and "last?": 255 characters, as long as a text gets, with no closing blank.
   const std::string longest = Repeat("abcd ", 50) + "last?";
   ASSERT_EQ(longest.size(), 255u);
-  HeadlessScreen s("q");
+  WorkstationBench s("q", kEmptyDirectory);
   s.screen.AskWhole(longest);
   EXPECT_EQ(s.screen.PromptText.str(), longest);
   EXPECT_EQ(s.Lines('m').at(3), Repeat("abcd ", 11) + "last?")
@@ -102,7 +103,7 @@ TEST(ShowMessageTest, ALongMessageFromAFileKeepsPressAnyKey) {
   const std::string message = "BAD.IDF, line 3: " + Repeat("token ", 39) + "\x01" "end";
   ASSERT_GT(message.size() + std::string("\rPress any key... ").size(), 255u)
       << "with the prompt the text is longer than a text holds";
-  HeadlessScreen s("q");
+  WorkstationBench s("q", kEmptyDirectory);
   ShowMessage(s.screen, message);
   const Lines lines = s.Lines('m');
   const auto end = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -115,14 +116,14 @@ TEST(ShowMessageTest, ALongMessageFromAFileKeepsPressAnyKey) {
 }
 
 TEST(AskTest, StoresPromptAndKey) {
-  HeadlessScreen s("q");
+  WorkstationBench s("q", kEmptyDirectory);
   s.screen.Ask("Question? ");
   EXPECT_EQ(s.screen.LastKey, 'q');
   EXPECT_EQ(s.screen.PromptText.str(), "Question? ");
 }
 
 TEST(AskTest, F1ShowsHelpInWindowOneAndTakesTheNextKey) {
-  HeadlessScreen s("<F1>y");
+  WorkstationBench s("<F1>y", kEmptyDirectory);
   s.screen.HelpText = "Help text\rmore help ";
   s.screen.Ask("Prompt ");
   EXPECT_EQ(s.screen.LastKey, 'y');
@@ -132,14 +133,14 @@ TEST(AskTest, F1ShowsHelpInWindowOneAndTakesTheNextKey) {
 }
 
 TEST(AskTest, F1AfterHeadingKeepsSingleBreaks) {
-  HeadlessScreen s("<F1>y");
+  WorkstationBench s("<F1>y", kEmptyDirectory);
   s.screen.HelpText = "one\rtwo ";
   s.screen.Ask("Menu\r1. Item ");
   EXPECT_EQ(FirstLines(s.Lines('1', 0), 2), (Lines{"one", "two"}));
 }
 
 TEST(AskTest, ExtendedKeyAfterHelpLeavesItsScanCodeForTheNextPrompt) {
-  HeadlessScreen s("<F1><Up>");
+  WorkstationBench s("<F1><Up>", kEmptyDirectory);
   s.screen.Ask("Prompt ");
   EXPECT_EQ(s.screen.LastKey, 0);
   s.screen.Ask("Next ");
@@ -147,7 +148,7 @@ TEST(AskTest, ExtendedKeyAfterHelpLeavesItsScanCodeForTheNextPrompt) {
 }
 
 TEST(AskTest, ArrowsMapToLettersOtherExtendedKeysToZero) {
-  HeadlessScreen s("<Up><Down><Left>");
+  WorkstationBench s("<Up><Down><Left>", kEmptyDirectory);
   const char expected[] = {'u', 'd', 0};
   for (char key : expected) {
     s.screen.Ask("Go ");
@@ -156,7 +157,7 @@ TEST(AskTest, ArrowsMapToLettersOtherExtendedKeysToZero) {
 }
 
 TEST(AskTest, AnswerTimeIsTheWaitOnTheClockWithoutWrapping) {
-  HeadlessScreen s("<wait 1.52>a<wait 700.25>b<wait 0.009>c");
+  WorkstationBench s("<wait 1.52>a<wait 700.25>b<wait 0.009>c", kEmptyDirectory);
   const double expected[] = {1.52, 700.25, 0.0};  // hundredths, truncated
   for (double seconds : expected) {
     const KeyTiming timing = s.screen.Ask("Answer ");
@@ -166,7 +167,7 @@ TEST(AskTest, AnswerTimeIsTheWaitOnTheClockWithoutWrapping) {
 
 // The key after the help answers the prompt, and its time is its own.
 TEST(AskTest, AfterF1TheTimeIsTheNextKeysMeasuredFromThePrompt) {
-  HeadlessScreen s("<wait 1><F1><wait 2>y");
+  WorkstationBench s("<wait 1><F1><wait 2>y", kEmptyDirectory);
   const KeyTiming timing = s.screen.Ask("Answer ");
   EXPECT_EQ(s.screen.LastKey, 'y');
   EXPECT_EQ(timing.key_at - timing.shown_at, std::chrono::seconds(3));
@@ -184,7 +185,7 @@ class InputLineTest : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(InputLineTest, ReadsTheLine) {
   const InputCase& c = GetParam();
-  HeadlessScreen s(c.script);
+  WorkstationBench s(c.script, kEmptyDirectory);
   std::string result = "keep";
   s.screen.InputLine(result, "Name:  ", c.max_length);
   EXPECT_EQ(result, c.expected);
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputLineEchoTest, TypedTextReplacesThePromptsFinalSpace) {
-  HeadlessScreen s("abc<Backspace><Enter>");
+  WorkstationBench s("abc<Backspace><Enter>", kEmptyDirectory);
   std::string result;
   s.screen.InputLine(result, "Name:  ", 5);
   EXPECT_EQ(s.screen.PromptText.str(), "Name: ab ");

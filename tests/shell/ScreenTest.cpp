@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "objects/Render.h"
-#include "shell/HeadlessScreen.h"
+#include "support/WorkstationBench.h"
 
 namespace kaze {
 namespace {
 
-using testing::HeadlessScreen;
+using testing::kEmptyDirectory;
+using testing::WorkstationBench;
 
 struct FrameCase {
   char id;
@@ -15,7 +16,7 @@ struct FrameCase {
 };
 
 TEST(ScreenTest, WindowFramesAreTheVgaLayout) {
-  HeadlessScreen s("");
+  WorkstationBench s("", kEmptyDirectory);
   const FrameCase cases[] = {{'t', 0, 0, 639, 12},     {'M', 1, 15, 638, 478},
                              {'m', 3, 17, 524, 158},   {'l', 526, 17, 636, 158},
                              {'1', 3, 160, 318, 476},  {'2', 320, 160, 636, 476}};
@@ -30,7 +31,7 @@ TEST(ScreenTest, WindowFramesAreTheVgaLayout) {
 }
 
 TEST(ScreenTest, ConstructorDrawsLayoutAndLeavesWindowTwoCurrent) {
-  HeadlessScreen s("");
+  WorkstationBench s("", kEmptyDirectory);
   EXPECT_EQ(s.screen.CellHeight, 10);
   EXPECT_EQ(s.screen.CellWidth, 8);
   EXPECT_EQ(s.screen.WindowWidth, 314);
@@ -43,7 +44,7 @@ TEST(ScreenTest, ConstructorDrawsLayoutAndLeavesWindowTwoCurrent) {
 // of window `2` as the Screen starts (window `1`, one pixel narrower, draws in
 // the same rectangle).
 TEST(ScreenTest, ThePictureRectIsTenPixelsInsideWindowTwo) {
-  HeadlessScreen s("");
+  WorkstationBench s("", kEmptyDirectory);
   for (const bool selected : {false, true}) {  // as the constructor leaves it, then selected again
     if (selected) s.screen.SelectWindow('2');
     EXPECT_EQ((std::array{kPictureRect.Left, kPictureRect.Right, kPictureRect.Top, kPictureRect.Bottom}),
@@ -54,7 +55,7 @@ TEST(ScreenTest, ThePictureRectIsTenPixelsInsideWindowTwo) {
 }
 
 TEST(ScreenTest, ShowTitleRestoresViewportWithClippingButKeepsTitleSizes) {
-  HeadlessScreen s("");
+  WorkstationBench s("", kEmptyDirectory);
   s.screen.SelectWindow('m', false);
   s.screen.Title = "Testing";
   s.screen.ShowTitle();
@@ -65,7 +66,7 @@ TEST(ScreenTest, ShowTitleRestoresViewportWithClippingButKeepsTitleSizes) {
 }
 
 TEST(ScreenTest, FrameTakesTheCurrentColourAndTextTheForeColour) {
-  HeadlessScreen s("");
+  WorkstationBench s("", kEmptyDirectory);
   s.graphics.SetColor(4);
   s.screen.SelectWindow('m');
   EXPECT_EQ(s.frame.At(3, 17), 4);
@@ -76,7 +77,7 @@ TEST(ScreenTest, FrameTakesTheCurrentColourAndTextTheForeColour) {
 }
 
 TEST(ScreenTest, CapturedPictureComesBackInTheOtherWindow) {
-  HeadlessScreen s("");
+  WorkstationBench s("", kEmptyDirectory);
   s.screen.SelectWindow('1');
   s.screen.ClearWindow();
   s.graphics.Line(10, 10, 304, 304);

@@ -8,7 +8,7 @@
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
-#include "shell/HeadlessScreen.h"
+#include "support/WorkstationBench.h"
 #include "shell/StatusPanel.h"
 #include "shell/Workstation.h"
 #include "support/TempWorkspace.h"

@@ -7,17 +7,25 @@
 #include "objects/Render.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
+#include "platform/HeadlessConsole.h"
+#include "shell/Screen.h"
 #include "support/ScreenText.h"
 
 namespace kaze::testing {
 
-// A window's frame in screen coordinates, corners included.
-struct Frame {
-  int x1, y1, x2, y2;
-};
-// The six windows of the layout.
-inline constexpr Frame kTitle{0, 0, 639, 12}, kWork{1, 15, 638, 478}, kMenu{3, 17, 524, 158},
-    kPanel{526, 17, 636, 158}, kLeft{3, 160, 318, 476}, kRight{320, 160, 636, 476};
+using Frame = WindowFrame;
+
+// A window's frame as the Screen lays it out (`t`, `M`, `m`, `l`, `1`, `2`).
+inline Frame WindowOf(char id) {
+  struct Layout {
+    Framebuffer frame;
+    Graphics graphics{frame};
+    HeadlessConsole console{frame, {}};
+    Screen screen{graphics, console};
+  };
+  static const Layout layout;
+  return layout.screen.FrameOf(id);
+}
 
 // The lines of text of window f as the user sees them (first_y: the y of line 0).
 inline std::vector<std::string> LinesOf(const Framebuffer& frame, const Frame& f, int first_y = 1) {

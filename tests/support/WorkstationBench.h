@@ -1,7 +1,9 @@
 #pragma once
-// A whole Workstation on the headless console, in a fresh temporary working
-// directory holding the shipped default base, driven by a key script in the
-// test's own process. Header-only: it needs the shell, which the support
+// The one in-process headless harness: a whole Workstation on the headless
+// console, in a fresh temporary working directory (holding the shipped default
+// base, or empty), driven by a key script in the test's own process. Tests of
+// the Screen alone use its `screen`; tests of the real program as a process
+// use ProgramRun.h instead. Header-only: it needs the shell, which the support
 // library does not link; the test executables that include it do.
 #include <filesystem>
 #include <stdexcept>
@@ -75,6 +77,10 @@ class WorkstationBench {
   HeadlessConsole console;
   Settings settings;
   Workstation ws{settings, graphics, console};
+  Screen& screen = ws.screen;
 };
+
+// A bench in an empty working directory.
+constexpr WorkstationBench::Directory kEmptyDirectory = WorkstationBench::Directory::kEmpty;
 
 }  // namespace kaze::testing

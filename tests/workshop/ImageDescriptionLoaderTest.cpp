@@ -17,7 +17,7 @@
 #include "platform/Graphics.h"
 #include "platform/HeadlessConsole.h"
 #include "platform/Settings.h"
-#include "shell/HeadlessScreen.h"
+#include "support/WorkstationBench.h"
 #include "shell/Workstation.h"
 #include "support/ScreenText.h"
 #include "support/TempWorkspace.h"
@@ -35,9 +35,10 @@ struct View {
 
 class ImageDescriptionLoaderTest : public ::testing::Test {
  protected:
-  explicit ImageDescriptionLoaderTest(std::string_view keys = "") : console(frame, testing::ScriptOf(keys)) {
-    workspace.CopyDefaultBase();
-    EXPECT_TRUE(LoadObjectBase(ws.objects, "deflt"));
+  // The default base loaded, but unnamed and at the program's first view.
+  explicit ImageDescriptionLoaderTest(std::string_view keys = "") : bench(keys) {
+    ws.objects.Name = ShortName();
+    ws.ViewAngles = {};
     EXPECT_TRUE(ws.slides.Load(""));
   }
 
@@ -60,12 +61,10 @@ class ImageDescriptionLoaderTest : public ::testing::Test {
     return testing::WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1);
   }
 
-  testing::TempWorkspace workspace;
-  Framebuffer frame;
-  Graphics graphics{frame};
-  HeadlessConsole console;
-  Settings settings;
-  Workstation ws{settings, graphics, console};
+  testing::WorkstationBench bench;
+  testing::TempWorkspace& workspace = bench.workspace;
+  const Framebuffer& frame = bench.frame;
+  Workstation& ws = bench.ws;
 };
 
 class WithAKeyForTheMessage : public ImageDescriptionLoaderTest {

@@ -26,7 +26,7 @@ PictureBlock ImageFile(const std::filesystem::path& path) {
 // The 295 x 295 square of window 1 as the renderer draws the cube there.
 PictureBlock DrawnSquare(const ObjectBase& base, const Angles& angles, double perspective, double zoom) {
   Framebuffer frame;
-  testing::RenderInWindow(frame, base, *base.At(1), testing::kLeft, angles, perspective, zoom);
+  testing::RenderInWindow(frame, base, *base.At(1), testing::WindowOf('1'), angles, perspective, zoom);
   Graphics graphics(frame);
   graphics.SetViewPort(4, 161, 317, 475, false);
   return graphics.GetImage(10, 10, 304, 304);
@@ -158,12 +158,12 @@ TEST(ImageMaker, ANegativeOrHugeZoomDrawsOnlyInsideWindowOne) {
     bench.Snapshot("fitted.png", fitted);
     bench.Snapshot("wide.png", wide);
     EXPECT_EQ(c.negative ? bench.ws.MakerZoom < 0.0 : bench.ws.MakerZoom > 1000.0, true) << c.name;
-    EXPECT_EQ(testing::DifferencesOutside(fitted, wide, {testing::kLeft, testing::kMenu}), 0) << c.name;
+    EXPECT_EQ(testing::DifferencesOutside(fitted, wide, {testing::WindowOf('1'), testing::WindowOf('m')}), 0) << c.name;
     // Window m shows the menu exactly as Ask draws it on a clean screen.
     WorkstationBench clean("x");
     clean.ws.screen.Ask(bench.ws.screen.PromptText.str());
-    EXPECT_EQ(testing::DifferencesInside(wide, clean.frame, testing::kMenu), 0) << c.name;
-    EXPECT_GT(testing::DifferencesInside(fitted, wide, testing::kLeft), 0) << c.name << ": window 1 was drawn again";
+    EXPECT_EQ(testing::DifferencesInside(wide, clean.frame, testing::WindowOf('m')), 0) << c.name;
+    EXPECT_GT(testing::DifferencesInside(fitted, wide, testing::WindowOf('1')), 0) << c.name << ": window 1 was drawn again";
   }
 }
 

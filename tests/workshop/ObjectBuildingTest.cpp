@@ -54,10 +54,10 @@ TEST(ObjectBuilding, TypedTriangleAndAnObjectIncludingItAreSavedByteForByte) {
   const ObjectDef* two = saved.At(saved.PositionOf("two  "));
   ASSERT_NE(two, nullptr);
   Framebuffer expected;
-  RenderInWindow(expected, saved, *two, kLeft, {45, -45, 0}, 1.0);
-  EXPECT_GT(InkInside(editor, kLeft), 300);
-  EXPECT_EQ(DifferencesInside(editor, expected, kLeft), 0);
-  const auto menu = LinesOf(editor, kMenu);
+  RenderInWindow(expected, saved, *two, testing::WindowOf('1'), {45, -45, 0}, 1.0);
+  EXPECT_GT(InkInside(editor, testing::WindowOf('1')), 300);
+  EXPECT_EQ(DifferencesInside(editor, expected, testing::WindowOf('1')), 0);
+  const auto menu = LinesOf(editor, testing::WindowOf('m'));
   ASSERT_GE(menu.size(), 11u);
   EXPECT_EQ(menu[0], "Editing two");
   EXPECT_EQ(menu[7], "5.Rotate two");
@@ -65,7 +65,7 @@ TEST(ObjectBuilding, TypedTriangleAndAnObjectIncludingItAreSavedByteForByte) {
   // Saving keeps the base's own name in the status panel.
   Framebuffer after;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "menu.png", after));
-  const auto panel = LinesOf(after, kPanel);
+  const auto panel = LinesOf(after, testing::WindowOf('l'));
   ASSERT_GE(panel.size(), 3u);
   EXPECT_EQ(panel[1], "Objects:3");
   EXPECT_EQ(panel[2], "(File:DEFLT)");

@@ -50,19 +50,19 @@ TEST(SlideBuilding, ImagesFromDescriptionsASlideSavedThenLoadedAndBrowsedInANewR
   ASSERT_EQ(browsed.exit_code, 0) << browsed.err;
   Framebuffer browse;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "browse.png", browse));
-  EXPECT_EQ(LinesOf(browse, kMenu).front(), "Turned?");
-  const auto panel = LinesOf(browse, kPanel);
+  EXPECT_EQ(LinesOf(browse, testing::WindowOf('m')).front(), "Turned?");
+  const auto panel = LinesOf(browse, testing::WindowOf('l'));
   EXPECT_EQ(panel.at(3), "Images:3");
   EXPECT_EQ(panel.at(4), "Slides:1");
   EXPECT_EQ(panel.at(5), "Test ready.");
   EXPECT_EQ(panel.at(6), "(File:EXP)");
   EXPECT_EQ(panel.at(12), "slide:1");
   Framebuffer expected;
-  ShowImageFile(expected, workspace.Path() / "images" / "IMA.2", kLeft);
-  ShowImageFile(expected, workspace.Path() / "images" / "IMA.3", kRight);
-  EXPECT_GT(InkInside(browse, kLeft), 200);
-  EXPECT_EQ(DifferencesInside(browse, expected, kLeft), 0);
-  EXPECT_EQ(DifferencesInside(browse, expected, kRight), 0);
+  ShowImageFile(expected, workspace.Path() / "images" / "IMA.2", testing::WindowOf('1'));
+  ShowImageFile(expected, workspace.Path() / "images" / "IMA.3", testing::WindowOf('2'));
+  EXPECT_GT(InkInside(browse, testing::WindowOf('1')), 200);
+  EXPECT_EQ(DifferencesInside(browse, expected, testing::WindowOf('1')), 0);
+  EXPECT_EQ(DifferencesInside(browse, expected, testing::WindowOf('2')), 0);
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ TEST(Turntable, AFilledObjectAtAnyZoomDrawsOnlyInsideWindowOne) {
   for (const double zoom : {-24.0, 3000.0, -99999.0}) {
     Framebuffer wide;
     frame_at(zoom, wide);
-    EXPECT_EQ(testing::DifferencesOutside(fitting, wide, {testing::kLeft}), 0) << zoom;
-    EXPECT_GT(testing::DifferencesInside(fitting, wide, testing::kLeft), 0) << zoom << ": window 1 was drawn";
+    EXPECT_EQ(testing::DifferencesOutside(fitting, wide, {testing::WindowOf('1')}), 0) << zoom;
+    EXPECT_GT(testing::DifferencesInside(fitting, wide, testing::WindowOf('1')), 0) << zoom << ": window 1 was drawn";
   }
 }
 
@@ -106,8 +106,8 @@ TEST(Turntable, TheEditorShowsTheAnglesOfTheLastFrameDrawn) {
   EXPECT_EQ(bench.Lines(y_prompt, 'm').front(),
             "Give rotation on Y axis (now " + std::to_string(expected.Y) + "):");
   Framebuffer drawn;
-  testing::RenderInWindow(drawn, bench.ws.objects, *bench.ws.objects.At(1), testing::kLeft, expected, 1.0);
-  EXPECT_EQ(testing::DifferencesInside(last, drawn, testing::kLeft), 0);
+  testing::RenderInWindow(drawn, bench.ws.objects, *bench.ws.objects.At(1), testing::WindowOf('1'), expected, 1.0);
+  EXPECT_EQ(testing::DifferencesInside(last, drawn, testing::WindowOf('1')), 0);
   EXPECT_NE(expected.Y, -45) << "the seed must turn Y for this check to mean something";
 }
 
