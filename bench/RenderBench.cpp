@@ -39,9 +39,9 @@ void SetWindowTwo(Graphics& graphics) {
 
 ObjectList ShippedBase() {
   const auto bytes = files::ReadWhole(std::string(KAZE_SOURCE_DIR) + "/workspace/DEFLT.STR");
-  if (!bytes) throw std::runtime_error(bytes.error().message);
+  if (!bytes) throw std::runtime_error(bytes.error().Message());
   auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
-  if (!parsed) throw std::runtime_error(parsed.error().Describe("DEFLT.STR"));
+  if (!parsed) throw std::runtime_error(parsed.error().Message());
   return std::move(parsed.value());
 }
 

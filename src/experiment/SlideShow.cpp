@@ -191,7 +191,7 @@ void SaveAnswers(Workstation& ws, bool logged) {
   }
   if (const auto saved = ws.slides.Save(name); !saved) {
     const std::string where = logged ? " and in " + std::string(kAnswerLogFile) + "." : " only.";
-    ShowMessage(ws.screen, saved.error().message + " The answers are kept in memory" + where);
+    ShowMessage(ws.screen, saved.error().Message() + " The answers are kept in memory" + where);
     return;
   }
   ws.slides.Name = name;  // the file that now holds these answers

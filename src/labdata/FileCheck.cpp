@@ -59,10 +59,13 @@ void CheckSurfaces(const ObjectDef& def, std::size_t surface_line, std::vector<P
                                           " is not repeated at its end)"});
 }
 
-std::string ObjectReadError(const ObjectFileError& error) {
-  if (error.code == runtime_error_code::kRange) return Quoted(error.token) + " is out of range";
-  if (error.token.empty()) return "a number is missing at the end of the file";
-  return Quoted(error.token) + " is not a number";
+
+// The reader's reason, with a number out of range quoted like every other
+// token of a check's report.
+std::string CheckedNumberReason(const ObjectFileError& error) {
+  constexpr std::string_view kOutOfRange = " is out of range";
+  if (error.code != runtime_error_code::kRange || !error.reason.ends_with(kOutOfRange)) return error.reason;
+  return "\"" + error.reason.substr(0, error.reason.size() - kOutOfRange.size()) + "\"" + std::string(kOutOfRange);
 }
 
 }  // namespace
@@ -71,7 +74,7 @@ CheckResult CheckObjectBase(std::string_view text) {
   CheckResult result;
   const auto parsed = ParseObjectFile(text);
   if (!parsed) {
-    result.problems.push_back({parsed.error().line, ObjectReadError(parsed.error())});
+    result.problems.push_back({parsed.error().line, CheckedNumberReason(parsed.error())});
     return result;
   }
   const ObjectList& defs = *parsed;
@@ -125,7 +128,7 @@ CheckResult CheckSlideBase(std::string_view text) {
   CheckResult result;
   const auto parsed = ParseSlideFile(text);
   if (!parsed) {
-    result.problems.push_back({parsed.error().line, parsed.error().reason});
+    result.problems.push_back({parsed.error().line, CheckedNumberReason(parsed.error())});
     return result;
   }
   const SlideList& slides = *parsed;
@@ -253,7 +256,7 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
   }
   const auto bytes = files::ReadWhole(file);
   if (!bytes) {
-    report.lines.push_back(file + ": " + bytes.error().message);
+    report.lines.push_back(file + ": " + bytes.error().Message());
     return report;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());

@@ -66,9 +66,9 @@ std::optional<std::int16_t> ImageNumber(const std::string& file_name) {
 
 Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& out_dir, int scale) {
   const auto listed = files::ListMatching("images/ima.*");
-  if (!listed) return Unexpected(listed.error().message);
+  if (!listed) return Unexpected(listed.error().Message());
   if (!std::filesystem::is_directory(out_dir)) {
-    if (auto made = files::MakeDirectory(out_dir.string()); !made) return Unexpected(made.error().message);
+    if (auto made = files::MakeDirectory(out_dir.string()); !made) return Unexpected(made.error().Message());
   }
   std::vector<std::pair<std::int16_t, std::string>> images;
   ExportReport report;
@@ -84,7 +84,7 @@ Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& ou
     const std::string source = "images/" + name;
     const auto bytes = files::ReadWhole(source);
     if (!bytes) {
-      report.failures.push_back(bytes.error().message);
+      report.failures.push_back(bytes.error().Message());
       continue;
     }
     const auto picture = DecodePictureBlock(*bytes);

@@ -72,7 +72,7 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   }
   const auto bytes = files::ReadWhole(options.log);
   if (!bytes) {
-    err << "kaze-data analyse: " << bytes.error().message << "\n";
+    err << "kaze-data analyse: " << bytes.error().Message() << "\n";
     return kDataProblem;
   }
   const auto log = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -97,7 +97,7 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {
-      err << "kaze-data analyse: " << written.error().message << "\n";
+      err << "kaze-data analyse: " << written.error().Message() << "\n";
       return kDataProblem;
     }
     out << "Figures written to " << *options.out << "\n";

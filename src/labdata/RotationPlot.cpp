@@ -144,7 +144,7 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
   files::Remove(scratch.string());
   if (!bytes || bytes->empty()) return Unexpected(png.string() + ": the plotting library wrote no picture");
   if (auto written = files::WriteAtomically(png.string(), bytes->data(), bytes->size()); !written)
-    return Unexpected(written.error().message);
+    return Unexpected(written.error().Message());
   return {};
 }
 

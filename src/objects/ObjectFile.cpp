@@ -144,7 +144,7 @@ class ObjectFileReader {
   }
 
   bool Fail(int code, std::string_view token) {
-    if (!error_) error_ = ObjectFileError{code, LineAt(token_start_), std::string(token), {}};
+    if (!error_) error_ = BadNumber(code, LineAt(token_start_), token);
     return false;
   }
 
@@ -215,11 +215,16 @@ std::string ShownToken(std::string_view token) {
 
 }  // namespace
 
-std::string ObjectFileError::Describe(std::string_view file_name) const {
-  std::string where = std::string(file_name) + ", line " + FormatInteger(static_cast<std::int64_t>(line)) + ": ";
-  if (code == runtime_error_code::kRange) return where + ShownToken(token) + " is out of range";
-  if (token.empty()) return where + "a number is missing at the end of the file";
-  return where + "\"" + ShownToken(token) + "\" is not a number";
+ObjectFileError BadNumber(int code, std::size_t line, std::string_view token) {
+  std::string reason;
+  if (code == runtime_error_code::kRange) {
+    reason = ShownToken(token) + " is out of range";
+  } else if (token.empty()) {
+    reason = "a number is missing at the end of the file";
+  } else {
+    reason = "\"" + ShownToken(token) + "\" is not a number";
+  }
+  return ObjectFileError{{}, line, std::move(reason), code};
 }
 
 std::string ObjectFileName(std::string_view base_name) {

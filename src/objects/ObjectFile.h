@@ -23,18 +23,15 @@
 
 namespace kaze {
 
-// Why a file could not be read: the run-time error code (106 for a token that
-// is not a number, 201 for a number out of range), the 1-based line of the
-// token and the token itself (empty when the file ended where a number was due).
-struct ObjectFileError {
-  int code = 0;
-  std::size_t line = 0;
-  std::string token;
-  std::string file;  // the file as it is on disk, set by LoadObjectBase
-  // One line naming the file, the line and the token.
-  std::string Describe(std::string_view file_name) const;
-  std::string Describe() const { return Describe(file); }
-};
+// Why a file could not be read: for a bad number, the run-time error code
+// (106 for a token that is not a number, 201 for a number out of range), the
+// 1-based line of the token and the reason naming it; for a file that could
+// not be read at all, line 0 and the OS error number.
+using ObjectFileError = Error;
+
+// The error of a token at `line` that is no number (code 106), a number out of
+// range (201), or none at all (an empty token: the file ended where a number was due).
+ObjectFileError BadNumber(int code, std::size_t line, std::string_view token);
 
 // The file name of a base: its first 8 characters and ".STR".
 std::string ObjectFileName(std::string_view base_name);

@@ -50,7 +50,7 @@ class CsvReader {
     if (at_ < text_.size() && text_[at_] == '"') return QuotedField();
     std::string field;
     while (!AtFieldEnd()) {
-      if (text_[at_] == '"') return Unexpected(CsvError{line_, "a quote inside an unquoted field"});
+      if (text_[at_] == '"') return Unexpected(CsvError{{}, line_, "a quote inside an unquoted field"});
       field += text_[at_++];
     }
     return field;
@@ -61,7 +61,7 @@ class CsvReader {
     std::string field;
     ++at_;  // the opening quote
     for (;;) {
-      if (at_ == text_.size()) return Unexpected(CsvError{opened, "a quoted field without its closing quote"});
+      if (at_ == text_.size()) return Unexpected(CsvError{{}, opened, "a quoted field without its closing quote"});
       const char c = text_[at_++];
       if (c == '\n') ++line_;
       if (c != '"') {
@@ -73,7 +73,7 @@ class CsvReader {
         ++at_;
         continue;
       }
-      if (!AtFieldEnd()) return Unexpected(CsvError{line_, "text after a closing quote"});
+      if (!AtFieldEnd()) return Unexpected(CsvError{{}, line_, "text after a closing quote"});
       return field;
     }
   }
@@ -84,8 +84,6 @@ class CsvReader {
 };
 
 }  // namespace
-
-std::string CsvError::Message() const { return "line " + FormatInteger(static_cast<std::int64_t>(line)) + ": " + reason; }
 
 Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text) { return CsvReader(text).Records(); }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze {
@@ -20,13 +21,8 @@ struct CsvRecord {
   bool operator==(const CsvRecord&) const = default;
 };
 
-struct CsvError {
-  std::size_t line = 0;  // 1-based line where the fault is
-  std::string reason;
-
-  // "line 3: text after a closing quote"
-  std::string Message() const;
-};
+// A fault of the text: its line and reason ("line 3: text after a closing quote").
+using CsvError = Error;
 
 // Splits the text into records. An error names the line and says what is
 // wrong: a quote inside an unquoted field, text after a closing quote, a

@@ -44,7 +44,7 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 FileError MakeError(int code, std::string_view action, std::string_view name) {
-  return FileError{code, std::string(action) + " " + std::string(name) + ": " + std::generic_category().message(code)};
+  return FileError{std::string(name), 0, std::string(action) + " " + std::string(name) + ": " + std::generic_category().message(code), code};
 }
 
 // ---------------------------------------------------------------------------
@@ -451,14 +451,17 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
       ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
   if (file.Get() < 0) {
     const int error = errno;
-    if (error == ELOOP) return Unexpected(FileError{error, std::string(kAction) + " " + std::string(name) +
-                                                               ": it is a symbolic link, not the file itself"});
+    if (error == ELOOP) {
+      return Unexpected(FileError{std::string(name), 0,
+                                  std::string(kAction) + " " + std::string(name) + ": it is a symbolic link, not the file itself",
+                                  error});
+    }
     return Unexpected(MakeError(error, kAction, name));
   }
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, kAction, name));
   if (!S_ISREG(status.st_mode)) {
-    return Unexpected(FileError{EINVAL, std::string(kAction) + " " + std::string(name) + ": not a regular file"});
+    return Unexpected(FileError{std::string(name), 0, std::string(kAction) + " " + std::string(name) + ": not a regular file", EINVAL});
   }
   // Looking at the tail, writing and syncing are one step for every writer of the file.
   if (const int error = LockWhole(file.Get()); error != 0) return Unexpected(MakeError(error, kAction, name));

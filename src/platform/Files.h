@@ -11,14 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze::files {
 
-struct FileError {
-  int code = 0;         // the OS error number (errno), never 0 for a failure
-  std::string message;  // names the file and the reason, for the user
-};
+// A failure of the file layer: `code` is the OS error number (errno), never 0.
+using FileError = Error;
 
 // The path of the existing ordinary file that `name` names ignoring case, if any.
 std::optional<std::filesystem::path> FindIgnoringCase(std::string_view name);

@@ -23,7 +23,7 @@ Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenHeadless(const std::s
   if (!script_path.empty()) {
     auto bytes = files::ReadWhole(script_path);
     if (!bytes) {
-      return Unexpected{BadKeyScript("key script: " + bytes.error().message)};
+      return Unexpected{BadKeyScript("key script: " + bytes.error().Message())};
     }
     text.assign(bytes->begin(), bytes->end());
   }

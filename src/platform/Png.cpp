@@ -141,7 +141,7 @@ Expected<void, std::string> WriteRows(const std::vector<const std::uint8_t*>& ro
                   static_cast<int>(rows.size()), palette.data(), static_cast<int>(palette.size())))
     return Unexpected(Describe(path, error.text));
   if (auto written = files::WriteAtomically(path.string(), encoded.data(), encoded.size()); !written)
-    return Unexpected(written.error().message);
+    return Unexpected(written.error().Message());
   return {};
 }
 
@@ -149,7 +149,7 @@ Expected<void, std::string> WriteRows(const std::vector<const std::uint8_t*>& ro
 Expected<IndexedPicture, std::string> ReadPicture(const std::filesystem::path& path,
                                                   const IndexedPicture* expected_size) {
   const auto bytes = files::ReadWhole(path.string());
-  if (!bytes) return Unexpected{bytes.error().message};
+  if (!bytes) return Unexpected{bytes.error().Message()};
   MemoryCursor cursor{*bytes};
   PngErrorText error;
   PngReader reader(error);

@@ -26,7 +26,7 @@ constexpr std::string_view kStartPrompt =
 void LoadDefaultBase(Workstation& ws) {
   // Without its default base the program has nothing to show: a malformed one is fatal.
   if (const auto loaded = LoadObjectBase(ws.objects, kDefaultBase); !loaded) {
-    throw RuntimeError(loaded.error().code, loaded.error().Describe());
+    throw RuntimeError(loaded.error().code, loaded.error().Message());
   }
   ws.objects.Name = "DEFLT";
 }

@@ -128,7 +128,7 @@ Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
   try {
     const auto appended = files::AppendRecord(file_name_, AnswerLogRow(row), AnswerLogHeader(), IsCutShortRow);
     if (appended) return {};
-    failure_ = appended.error().message;
+    failure_ = appended.error().Message();
   } catch (const std::exception& error) {  // out of memory while building the row
     failure_ = "Cannot append to " + file_name_ + ": " + error.what();
   }
@@ -159,14 +159,14 @@ Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text) {
   if (records->empty()) return log;
   const bool first_form = IsHeader(records->front(), kFirstLogColumnCount);
   if (!first_form && !IsHeader(records->front(), kAnswerLogColumnCount))
-    return Unexpected(CsvError{1, "not the answer log's header row"});
+    return Unexpected(CsvError{{}, 1, "not the answer log's header row"});
   for (auto row = records->begin() + 1; row != records->end(); ++row) {
     if (IsBlankLine(*row) || IsAnyHeader(*row)) continue;
     if (first_form && row->fields.size() == kFirstLogColumnCount) CompleteFirstFormRow(*row);
     if (row->fields.size() != kAnswerLogColumnCount) {
       const std::string expected =
           first_form ? Count(kFirstLogColumnCount) + " or " + Count(kAnswerLogColumnCount) : Count(kAnswerLogColumnCount);
-      return Unexpected(CsvError{row->line, Count(row->fields.size()) + " fields instead of " + expected});
+      return Unexpected(CsvError{{}, row->line, Count(row->fields.size()) + " fields instead of " + expected});
     }
     log.rows.push_back(std::move(*row));
   }

@@ -56,7 +56,7 @@ Expected<void, std::string> CheckKeyCounting(const SlideBase& slides) {
   constexpr std::string_view kCannotStart =
       " Alternating answer keys count the subjects in it: the test cannot start until it is repaired or moved.";
   const auto bytes = files::ReadWhole(kAnswerLogFile);
-  if (!bytes) return Unexpected(bytes.error().message + std::string(kCannotStart));
+  if (!bytes) return Unexpected(bytes.error().Message() + std::string(kCannotStart));
   const auto log = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!log) return Unexpected(std::string(kAnswerLogFile) + ", " + log.error().Message() + "." + std::string(kCannotStart));
   return {};

@@ -5,7 +5,7 @@
 namespace kaze {
 
 void ShowFailure(Workstation& ws, const files::FileError& error) {
-  ShowMessage(ws.screen, error.message);
+  ShowMessage(ws.screen, error.Message());
 }
 
 bool WriteFileOrShowFailure(Workstation& ws, std::string_view name, std::string_view text) {

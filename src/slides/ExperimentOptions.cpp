@@ -110,9 +110,8 @@ class OptionsReader {
 
 }  // namespace
 
-std::string OptionsFileError::Describe() const {
-  const std::string where = line == 0 ? file : file + ", line " + FormatInteger(static_cast<std::int64_t>(line));
-  return where + ": " + reason + ". No option of this file is used.";
+std::string RefusedOptionsMessage(const OptionsFileError& error) {
+  return error.Message() + ". No option of this file is used.";
 }
 
 std::string OptionsFileName(std::string_view base_name) {
@@ -143,9 +142,9 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
   if (!found) return ExperimentOptions{};
   const std::string shown = found->filename().string();
   const auto bytes = files::ReadWhole(file_name);
-  if (!bytes) return Unexpected(OptionsFileError{shown, 0, bytes.error().message});
+  if (!bytes) return Unexpected(OptionsFileError{shown, 0, bytes.error().Message(), bytes.error().code});
   if (bytes->size() > kMaxOptionsFileBytes) {
-    return Unexpected(OptionsFileError{shown, 0, "larger than an options file can be (64 KiB)"});
+    return Unexpected(OptionsFileError{shown, 0, shown + ": larger than an options file can be (64 KiB)"});
   }
   auto parsed = ParseExperimentOptions({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, slide_count);
   if (!parsed) {

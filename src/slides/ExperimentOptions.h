@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze {
@@ -30,14 +31,10 @@ struct ExperimentOptions {
 };
 
 // What is wrong with an options file: the line (from 1; 0 for the file as a whole).
-struct OptionsFileError {
-  std::string file;
-  std::size_t line = 0;
-  std::string reason;
+using OptionsFileError = Error;
 
-  // One message naming the file and the line, saying that none of it is used.
-  std::string Describe() const;
-};
+// The message of a refused options file: where and why, and that none of it is used.
+std::string RefusedOptionsMessage(const OptionsFileError& error);
 
 // name + ".EXP", the name cut as for the slide file (SlideFileName).
 std::string OptionsFileName(std::string_view base_name);

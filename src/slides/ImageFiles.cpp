@@ -41,7 +41,7 @@ Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& blo
                       " bytes cannot be an image: an image is " +
                       FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes.");
   }
-  if (const auto made = files::MakeDirectory(kImageDirectory); !made) return Unexpected(made.error().message);
+  if (const auto made = files::MakeDirectory(kImageDirectory); !made) return Unexpected(made.error().Message());
   // Images are shared by every slide base of the directory: a number whose
   // file exists is passed over rather than the file replaced.
   for (int number = ImageCount + 1;; ++number) {
@@ -56,7 +56,7 @@ Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& blo
       ImageCount = image;
       return image;
     }
-    if (written.error().code != EEXIST) return Unexpected(written.error().message);
+    if (written.error().code != EEXIST) return Unexpected(written.error().Message());
   }
 }
 
@@ -69,7 +69,7 @@ Expected<PictureBlock, std::string> SlideBase::LoadImage(std::int16_t number) co
   auto bytes = files::ReadWhole(name);
   if (!bytes) {
     if (bytes.error().code == ENOENT) return Unexpected("Image file " + name + " is missing.");
-    return Unexpected(bytes.error().message);
+    return Unexpected(bytes.error().Message());
   }
   if (bytes->size() < kPictureBlockSize) {
     return Unexpected("Image file " + name + " is too short: " +

@@ -32,7 +32,7 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   }
   const std::string file_name = SlideFileName(name);
   const auto bytes = files::ReadWhole(file_name);
-  if (!bytes) return Unexpected(SlideFileError{file_name, 0, bytes.error().message, bytes.error().code});
+  if (!bytes) return Unexpected(SlideFileError{file_name, 0, bytes.error().Message(), bytes.error().code});
   auto parsed = ParseSlideFile(AsText(*bytes));
   if (!parsed) {
     SlideFileError error = parsed.error();

@@ -186,13 +186,6 @@ void WriteRecord(std::string& out, const Slide& slide, OldLines& old) {
 
 }  // namespace
 
-bool SlideFileError::Missing() const { return os_error == ENOENT; }
-
-std::string SlideFileError::Describe() const {
-  if (line == 0) return reason;
-  return file + ", line " + FormatInteger(static_cast<std::int64_t>(line)) + ": " + reason;
-}
-
 std::string SlideFileName(std::string_view base_name) {
   return std::string(base_name.substr(0, kFileNameLength)) + ".SLD";
 }

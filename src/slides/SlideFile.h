@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze {
@@ -22,17 +23,9 @@ struct Slide;
 using SlideList = std::vector<std::unique_ptr<Slide>>;
 
 // Why a slide base file could not be loaded: the file as it is on disk, the
-// 1-based line at fault (0 when the file could not be read at all) and why.
-struct SlideFileError {
-  std::string file;
-  std::size_t line = 0;
-  std::string reason;
-  int os_error = 0;  // errno when the file could not be read (ENOENT: there is none)
-
-  bool Missing() const;
-  // One line for the message window, naming the file and the line.
-  std::string Describe() const;
-};
+// 1-based line at fault (0 when the file could not be read at all: `code` is
+// then the OS error number) and why.
+using SlideFileError = Error;
 
 // The file name of a base: its first 8 characters and ".SLD".
 std::string SlideFileName(std::string_view base_name);

@@ -37,7 +37,7 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
   const std::string file_name = ImageDescriptionFileName(name);
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) {
-    ShowMessage(ws.screen, bytes.error().message);
+    ShowMessage(ws.screen, bytes.error().Message());
     return 0;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());

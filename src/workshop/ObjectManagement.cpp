@@ -73,7 +73,7 @@ void LoadObjects(Workstation& ws) {
                  "Current Object Database: " + ws.objects.Name.str() + "\rGive the object base name(max5chars):  ",
                  [&ws](const std::string& name) {
                    if (const auto loaded = LoadObjectBase(ws.objects, name); !loaded) {
-                     ShowMessage(ws.screen, loaded.error().Describe());  // objects and name stay as they were
+                     ShowMessage(ws.screen, loaded.error().Message());  // objects and name stay as they were
                      return false;
                    }
                    ws.objects.Name = name;
@@ -92,7 +92,7 @@ void SaveObjects(Workstation& ws) {
                                                         "\rGive a save name (max5chars):  ",
                                                     ShortName::kMaxLength));
   if (name.empty()) return;
-  if (const auto saved = SaveObjectBase(ws.objects, name); !saved) ShowMessage(screen, saved.error().message);
+  if (const auto saved = SaveObjectBase(ws.objects, name); !saved) ShowMessage(screen, saved.error().Message());
 }
 
 void Act(Workstation& ws) {

@@ -100,13 +100,13 @@ void LoadSlideBase(Workstation& ws) {
                  [&ws, &options_refused](const std::string& name) {
                    const auto loaded = ws.slides.Load(name);
                    if (!loaded) {
-                     ShowMessage(ws.screen, loaded.error().Describe());  // the slide base stays as it was
+                     ShowMessage(ws.screen, loaded.error().Message());  // the slide base stays as it was
                      return false;
                    }
                    options_refused = loaded->options_refused;  // said once, not once per load
                    return true;
                  });
-  if (options_refused) ShowMessage(ws.screen, options_refused->Describe());
+  if (options_refused) ShowMessage(ws.screen, RefusedOptionsMessage(*options_refused));
   ws.screen.LastKey = '5';
 }
 
@@ -121,7 +121,7 @@ void SaveSlideBase(Workstation& ws) {
       "Current Slide Database: " + ws.slides.Name.str() + "\rGive a save name (max5chars):  ",
       ShortName::kMaxLength));
   if (!typed.empty()) {
-    if (const auto saved = ws.slides.Save(typed); !saved) ShowMessage(screen, saved.error().message);
+    if (const auto saved = ws.slides.Save(typed); !saved) ShowMessage(screen, saved.error().Message());
   }
   screen.LastKey = '6';
 }

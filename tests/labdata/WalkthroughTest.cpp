@@ -82,7 +82,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   }
   EXPECT_FALSE(fs::exists(workspace.Path() / "images" / "IMA.81"));
   auto generated = ParseSlideFile(FileText(workspace.Path() / "rot.SLD"));
-  ASSERT_TRUE(generated) << generated.error().Describe();
+  ASSERT_TRUE(generated) << generated.error().Message();
   const SlideList& slides = *generated;
   int same = 0;
   for (const auto& slide : slides) same += SameObject(*slide);
@@ -94,7 +94,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   ASSERT_EQ(test.exit_code, 0) << test.err;
 
   const auto saved = ParseSlideFile(FileText(workspace.Path() / "rot.SLD"));
-  ASSERT_TRUE(saved) << saved.error().Describe();
+  ASSERT_TRUE(saved) << saved.error().Message();
   ASSERT_EQ(saved->size(), slides.size());
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const auto& answers = (*saved)[i]->Answers;

@@ -65,7 +65,7 @@ TEST(ObjectFileRoundTrip, RandomBasesReadBackTheSame) {
     std::mt19937 random(static_cast<std::uint32_t>(seed));
     const ObjectList base = RandomBase(random);
     const auto again = ParseObjectFile(FormatObjectFile(base));
-    ASSERT_TRUE(again.has_value()) << "base " << seed << ": " << again.error().Describe("random");
+    ASSERT_TRUE(again.has_value()) << "base " << seed << ": " << again.error().Message();
     ExpectSameBase(*again, base, seed);
   }
 }
@@ -114,7 +114,7 @@ TEST(ObjectFileRoundTrip, HandWrittenFilesReadBackRoundedToHundredths) {
   for (int seed = 0; seed < kBases; ++seed) {
     std::mt19937 random(static_cast<std::uint32_t>(seed));
     const auto first = ParseObjectFile(HandWrittenFile(random));
-    ASSERT_TRUE(first.has_value()) << "file " << seed << ": " << first.error().Describe("random");
+    ASSERT_TRUE(first.has_value()) << "file " << seed << ": " << first.error().Message();
     const std::string written = FormatObjectFile(*first);
     const auto second = ParseObjectFile(written);
     ASSERT_TRUE(second.has_value()) << "file " << seed;

@@ -85,13 +85,13 @@ TEST_P(Reader, ReadsOrFailsAsExpected) {
   const ReadCase& c = GetParam();
   const auto parsed = ParseObjectFile(c.input);
   if (c.code == 0) {
-    ASSERT_TRUE(parsed.has_value()) << parsed.error().Describe("case");
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().Message();
     EXPECT_EQ(FormatObjectFile(*parsed), c.written);
   } else {
     ASSERT_FALSE(parsed.has_value()) << FormatObjectFile(*parsed);
     EXPECT_EQ(parsed.error().code, c.code);
     EXPECT_EQ(parsed.error().line, c.line);
-    EXPECT_EQ(parsed.error().token, c.token);
+    EXPECT_EQ(parsed.error().reason, BadNumber(c.code, c.line, c.token).reason) << "the token " << c.token;
   }
 }
 
@@ -155,15 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
         Fails("RealTooLargeForADouble", "a    \r\n 1e400 0 0\r\n\r\n\r\n", 201, 2, "1e400")),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// The error of a bad number as a message, once the loader has named its file.
+std::string InFile(ObjectFileError error, const char* file) {
+  error.file = file;
+  return error.Message();
+}
+
 TEST(ObjectFileError, DescribesTheFileTheLineAndTheToken) {
-  const ObjectFileError malformed{106, 7, "1,5", {}};
-  EXPECT_EQ(malformed.Describe("DEFLT.STR"), "DEFLT.STR, line 7: \"1,5\" is not a number");
-  const ObjectFileError range{201, 3, "40000", {}};
-  EXPECT_EQ(range.Describe("A.STR"), "A.STR, line 3: 40000 is out of range");
-  const ObjectFileError missing{106, 2, "", {}};
-  EXPECT_EQ(missing.Describe("A.STR"), "A.STR, line 2: a number is missing at the end of the file");
-  const ObjectFileError control{106, 1, "a\x01", {}};
-  EXPECT_EQ(control.Describe("A.STR"), "A.STR, line 1: \"a\\x01\" is not a number");
+  EXPECT_EQ(InFile(BadNumber(106, 7, "1,5"), "DEFLT.STR"), "DEFLT.STR, line 7: \"1,5\" is not a number");
+  EXPECT_EQ(InFile(BadNumber(201, 3, "40000"), "A.STR"), "A.STR, line 3: 40000 is out of range");
+  EXPECT_EQ(InFile(BadNumber(106, 2, ""), "A.STR"), "A.STR, line 2: a number is missing at the end of the file");
+  EXPECT_EQ(InFile(BadNumber(106, 1, "a\x01"), "A.STR"), "A.STR, line 1: \"a\\x01\" is not a number");
+  EXPECT_EQ(BadNumber(106, 7, "1,5").code, 106);
 }
 
 class ObjectBaseFile : public ::testing::Test {
@@ -272,7 +275,7 @@ TEST_F(ObjectBaseFile, MalformedFileIsAnErrorAndLeavesTheBaseAsItWas) {
     const auto loaded = LoadObjectBase(base, "bad");
     ASSERT_FALSE(loaded) << "no error for " << c.detail;
     EXPECT_EQ(loaded.error().code, c.code);
-    EXPECT_EQ(loaded.error().Describe(), c.detail);
+    EXPECT_EQ(loaded.error().Message(), c.detail);
     EXPECT_FALSE(base.LoadFailed);
     EXPECT_EQ(base.Count(), 3u);
     EXPECT_EQ(base.At(0)->Name, "KAZE ");
@@ -297,7 +300,7 @@ TEST(ObjectFileLineEnds, TheDefaultBaseSavedByALinuxEditorReadsTheSame) {
     if (c != '\r') edited += c;
   }
   const auto parsed = ParseObjectFile(edited);
-  ASSERT_TRUE(parsed.has_value()) << parsed.error().Describe("DEFLT.STR");
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().Message();
   EXPECT_EQ(FormatObjectFile(*parsed), shipped);
 }
 

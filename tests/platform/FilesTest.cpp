@@ -113,7 +113,7 @@ TEST_F(FilesTest, ListingHoldsOnlyVisibleOrdinaryFilesThatMatch) {
   fs::create_symlink("nowhere", "DNG.STR");
 
   const auto names = files::ListMatching("?????.STR");
-  ASSERT_TRUE(names.has_value()) << names.error().message;
+  ASSERT_TRUE(names.has_value()) << names.error().Message();
   EXPECT_EQ(*names, (Names{"abc.str", "DEFLT.STR", "FLK.STR"}));
 }
 
@@ -128,7 +128,7 @@ TEST_F(FilesTest, ListingSearchesADirectoryFoundIgnoringCase) {
   fs::create_directory("Images");
   for (const char* name : {"IMA.1", "ima.2", "IMA.BAK", "other.1", "IMAGE.3"}) Write(fs::path("Images") / name, "x");
   const auto names = files::ListMatching("images/ima.*");
-  ASSERT_TRUE(names.has_value()) << names.error().message;
+  ASSERT_TRUE(names.has_value()) << names.error().Message();
   EXPECT_EQ(*names, (Names{"IMA.1", "ima.2", "IMA.BAK"}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(FilesTest, ListingOfAMissingDirectoryIsAnError) {
   const auto names = files::ListMatching("images/ima.*");
   ASSERT_FALSE(names.has_value());
   EXPECT_EQ(names.error().code, ENOENT);
-  EXPECT_NE(names.error().message.find("images"), std::string::npos);
+  EXPECT_NE(names.error().Message().find("images"), std::string::npos);
 }
 
 TEST_F(FilesTest, ListingWithNoMatchIsEmpty) {
@@ -180,7 +180,7 @@ TEST_F(FilesTest, ReadsTheWholeFileFoundIgnoringCase) {
   const std::string content("first\r\nsecond\0third", 19);
   Write("BASE.SLD", content);
   const auto bytes = files::ReadWhole("base.sld");
-  ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().Message();
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
 }
 
@@ -188,7 +188,7 @@ TEST_F(FilesTest, ReadingAMissingFileIsAnError) {
   const auto bytes = files::ReadWhole("none.SLD");
   ASSERT_FALSE(bytes.has_value());
   EXPECT_EQ(bytes.error().code, ENOENT);
-  EXPECT_NE(bytes.error().message.find("none.SLD"), std::string::npos);
+  EXPECT_NE(bytes.error().Message().find("none.SLD"), std::string::npos);
 }
 
 TEST_F(FilesTest, WriteCreatesTheFileUnderTheGivenSpellingAndLeavesNoTemporary) {
@@ -225,7 +225,7 @@ TEST_F(FilesTest, WriteIntoAMissingDirectoryFailsAndCreatesNothing) {
   const auto error = files::WriteAtomically("images/IMA.1", "x");
   ASSERT_FALSE(error);
   EXPECT_EQ(error.error().code, ENOENT);
-  EXPECT_NE(error.error().message.find("images/IMA.1"), std::string::npos);
+  EXPECT_NE(error.error().Message().find("images/IMA.1"), std::string::npos);
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -239,7 +239,7 @@ TEST_F(FilesTest, WriteNewCreatesAFileButNeverReplacesAnything) {
     const auto error = files::WriteNew(name, "x", 1);
     ASSERT_FALSE(error) << name;
     EXPECT_EQ(error.error().code, EEXIST) << name;
-    EXPECT_NE(error.error().message.find(name), std::string::npos) << error.error().message;
+    EXPECT_NE(error.error().Message().find(name), std::string::npos) << error.error().Message();
   }
   EXPECT_EQ(Content("images/IMA.1"), "new");
   EXPECT_EQ(Content("images/ima.2"), "old");
@@ -389,13 +389,13 @@ TEST_F(FilesTest, AppendRefusesALinkADeviceOrAPipe) {
   fs::create_symlink("target.txt", "log.csv");
   const auto through_link = files::AppendRecord("log.csv", "a\r\n", "h\r\n");
   ASSERT_FALSE(through_link);
-  EXPECT_NE(through_link.error().message.find("symbolic link"), std::string::npos) << through_link.error().message;
+  EXPECT_NE(through_link.error().Message().find("symbolic link"), std::string::npos) << through_link.error().Message();
   EXPECT_EQ(Content("target.txt"), "precious\n");
   fs::remove("log.csv");
   ASSERT_EQ(::mkfifo("log.csv", 0600), 0);
   const auto into_pipe = files::AppendRecord("log.csv", "a\r\n", "h\r\n");
   ASSERT_FALSE(into_pipe);
-  EXPECT_NE(into_pipe.error().message.find("not a regular file"), std::string::npos) << into_pipe.error().message;
+  EXPECT_NE(into_pipe.error().Message().find("not a regular file"), std::string::npos) << into_pipe.error().Message();
 }
 
 TEST_F(FilesTest, AppendKeepsALongTailWithoutLineEndAndStartsANewLine) {
@@ -415,7 +415,7 @@ TEST_F(FilesTest, AShortAppendLeavesNoPartOfTheRecord) {
   }
   ASSERT_FALSE(appended);
   EXPECT_NE(appended.error().code, 0);
-  EXPECT_NE(appended.error().message.find("log.csv"), std::string::npos);
+  EXPECT_NE(appended.error().Message().find("log.csv"), std::string::npos);
   EXPECT_EQ(Content("log.csv"), "h\r\nold\r\n");
 }
 

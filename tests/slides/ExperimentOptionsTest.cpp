@@ -84,7 +84,7 @@ TEST(ExperimentOptionsTest, TheFileIsNamedAfterTheBaseAndItsFaultNamesFileAndLin
   workspace.WriteFile("exp.exp", "order = shuffled\nfeedback = sometimes\n");
   const auto refused = ReadExperimentOptions("EXP", 3);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().Describe(),
+  EXPECT_EQ(RefusedOptionsMessage(refused.error()),
             "exp.exp, line 2: bad value \"sometimes\" for feedback (yes or no). No option of this file is used.");
   workspace.WriteFile("exp.exp", std::string(64 * 1024 + 1, '#'));
   EXPECT_EQ(ReadExperimentOptions("EXP", 3).error().line, 0u) << "a huge file is no options file";

@@ -148,11 +148,11 @@ TEST_F(SlideFileTest, LineEndsOfLinuxEditorsReadLikeThoseOfTheProgram) {
   std::string linux_text = dos;
   std::erase(linux_text, '\r');
   const auto expected = ParseSlideFile(dos);
-  ASSERT_TRUE(expected) << expected.error().Describe();
+  ASSERT_TRUE(expected) << expected.error().Message();
   ASSERT_EQ(expected->size(), 2u);
   EXPECT_EQ((*expected)[0]->Text, "Same\robject?");
   const auto read = ParseSlideFile(linux_text);
-  ASSERT_TRUE(read) << read.error().Describe();
+  ASSERT_TRUE(read) << read.error().Message();
   ExpectSameSlides(*read, *expected);
 }
 
@@ -161,12 +161,12 @@ TEST_F(SlideFileTest, EmptyLinesAtTheEndMakeNoSlides) {
   for (const std::string tail : {"", "\r\n", "\r\n\r\n\r\n", "\n\n", "note\r\n", "note\r\n\r\n", "\x1A",
                                  "\r\n\x1A"}) {
     const auto read = ParseSlideFile(record + tail);
-    ASSERT_TRUE(read) << read.error().Describe();
+    ASSERT_TRUE(read) << read.error().Message();
     EXPECT_EQ(read->size(), 1u) << ::testing::PrintToString(tail);
   }
   for (const std::string only : {"note", "note\r\n", "\r\n\r\n"}) {
     const auto read = ParseSlideFile(only);
-    ASSERT_TRUE(read) << read.error().Describe();
+    ASSERT_TRUE(read) << read.error().Message();
     EXPECT_TRUE(read->empty()) << ::testing::PrintToString(only);
   }
 }
@@ -186,10 +186,10 @@ TEST_F(SlideFileTest, AnEmptyNoteLineBeforeATextStartingWithABreakKeepsTheBreak)
 TEST_F(SlideFileTest, ReadingKeepsTheTextsLengthAndDropsControlCharacters) {
   const std::string long_text(300, 'a');
   const auto read = ParseSlideFile("n\r\n" + long_text + "\t\x01" + "b\" 1 2 y\r\n");
-  ASSERT_TRUE(read) << read.error().Describe();
+  ASSERT_TRUE(read) << read.error().Message();
   EXPECT_EQ((*read)[0]->Text.str(), std::string(255, 'a'));
   const auto tabbed = ParseSlideFile("n\r\na\tb\x7f\xe9\" 1\t2 y\r\n");
-  ASSERT_TRUE(tabbed) << tabbed.error().Describe();
+  ASSERT_TRUE(tabbed) << tabbed.error().Message();
   EXPECT_EQ((*tabbed)[0]->Text, "ab\x7f\xe9");
   EXPECT_EQ((*tabbed)[0]->Image2, 2);
 }
@@ -235,7 +235,7 @@ TEST_F(SlideFileTest, AMalformedFileNamesItsLineAndLeavesTheBaseAsItWas) {
     ASSERT_FALSE(loaded) << ::testing::PrintToString(c.text);
     EXPECT_EQ(loaded.error().line, c.line) << ::testing::PrintToString(c.text);
     EXPECT_NE(loaded.error().reason.find(c.said), std::string::npos) << loaded.error().reason;
-    EXPECT_TRUE(loaded.error().Describe().starts_with("bad.sld, line ")) << loaded.error().Describe();
+    EXPECT_TRUE(loaded.error().Message().starts_with("bad.sld, line ")) << loaded.error().Message();
     EXPECT_FALSE(loaded.error().Missing());
     ASSERT_EQ(base.Slides.size(), 1u);
     EXPECT_EQ(base.Slides[0]->Text, "kept ");
@@ -250,7 +250,7 @@ TEST_F(SlideFileTest, AMissingFileIsAnErrorAndChangesNothing) {
   const auto loaded = base.Load("NOPE");
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().Missing());
-  EXPECT_NE(loaded.error().Describe().find("NOPE.SLD"), std::string::npos) << loaded.error().Describe();
+  EXPECT_NE(loaded.error().Message().find("NOPE.SLD"), std::string::npos) << loaded.error().Message();
   EXPECT_EQ(base.Slides.size(), 1u);
   EXPECT_EQ(base.Name, "OLD");
 }
@@ -282,7 +282,7 @@ TEST_F(SlideFileTest, AFailedSaveLeavesTheOldFileAndTheBase) {
   const auto saved = base.Save("EXP1");
   fs::permissions(workspace.Path(), fs::perms::owner_write, fs::perm_options::add);
   if (saved) GTEST_SKIP() << "the directory stays writable (running as root)";
-  EXPECT_NE(saved.error().message.find("EXP1.SLD"), std::string::npos) << saved.error().message;
+  EXPECT_NE(saved.error().Message().find("EXP1.SLD"), std::string::npos) << saved.error().Message();
   EXPECT_EQ(ReadText("EXP1.SLD"), "n\r\n\" 1 2 y\r\n");
   ASSERT_EQ(base.Slides.size(), 1u);
   EXPECT_EQ(base.Slides[0]->Text, "new ");
@@ -293,7 +293,7 @@ TEST_F(SlideFileTest, ASaveThatCannotRenameLeavesNoTemporaryFileAndTheBase) {
   base.AddSlide(MakeSlide("new ", 3, 4, 'n'));
   const auto saved = base.Save("EXP1");
   ASSERT_FALSE(saved);
-  EXPECT_NE(saved.error().message.find("EXP1.SLD"), std::string::npos) << saved.error().message;
+  EXPECT_NE(saved.error().Message().find("EXP1.SLD"), std::string::npos) << saved.error().Message();
   EXPECT_EQ(Entries(), (std::vector<std::string>{"EXP1.SLD"}));
   EXPECT_TRUE(fs::is_directory("EXP1.SLD"));
   ASSERT_EQ(base.Slides.size(), 1u);
@@ -358,7 +358,7 @@ TEST(SlideFileProperty, WhateverLoadsSavesAndLoadsBackTheSame) {
       const std::string saved = FormatSlideFile(*first, old_file);
       const auto second = ParseSlideFile(saved);
       ASSERT_TRUE(second) << ::testing::PrintToString(file) << " saved as " << ::testing::PrintToString(saved) << ": "
-                          << second.error().Describe();
+                          << second.error().Message();
       ExpectSameSlides(*second, *first);
       if (::testing::Test::HasFailure()) FAIL() << ::testing::PrintToString(file) << " -> " << ::testing::PrintToString(saved);
       EXPECT_EQ(FormatSlideFile(*second, saved), saved);
