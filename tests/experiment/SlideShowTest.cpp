@@ -184,8 +184,7 @@ TEST(SlideShow, NoSlidesNoTestAndAnUnreadableImageStopsItBeforeTheSubjectSitsDow
     RunSlideShow(bench.ws);
     Framebuffer refused;
     bench.Snapshot("refused.png", refused);
-    std::string message;
-    for (const auto& line : bench.Lines(refused, 'm')) message += line + " ";
+    const std::string message = bench.Text(refused, 'm');
     EXPECT_NE(message.find("Slide 2 shows image 3"), std::string::npos) << message;
     EXPECT_TRUE(bench.ws.slides.Slides[0]->Answers.empty());
     EXPECT_EQ(bench.ws.screen.LastKey, '3');
@@ -217,8 +216,7 @@ TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
   RunSlideShow(bench.ws);
   Framebuffer failed;
   bench.Snapshot("failed.png", failed);
-  std::string shown;
-  for (const auto& line : bench.Lines(failed, 'm')) shown += line + " ";
+  const std::string shown = bench.Text(failed, 'm');
   EXPECT_NE(shown.find("The answers are kept in memory only."), std::string::npos) << shown;
   EXPECT_EQ(shown.find("in memory and in"), std::string::npos) << shown;
 }

@@ -222,21 +222,20 @@ TEST_F(ObjectBaseFile, RoundTripKeepsEverythingButTheThirdDecimal) {
   EXPECT_EQ(FileText(workspace.Path() / "again.STR"), FileText(workspace.Path() / "trip.STR"));
 }
 
-TEST_F(ObjectBaseFile, LoadFindsTheFileIgnoringCase) {
-  workspace.WriteFile("deflt.str", kCube);
-  ObjectBase loaded;
-  ASSERT_TRUE(LoadObjectBase(loaded, "DEFLT"));
-  EXPECT_FALSE(loaded.LoadFailed);
-  ASSERT_EQ(loaded.Count(), 1u);
-  EXPECT_EQ(loaded.At(0)->Name, "cube ");
-}
-
-TEST_F(ObjectBaseFile, LoadUsesEightCharactersOfTheName) {
-  workspace.WriteFile("LONGNAME.STR", kCube);
-  ObjectBase loaded;
-  ASSERT_TRUE(LoadObjectBase(loaded, "LONGNAMES"));
-  EXPECT_FALSE(loaded.LoadFailed);
-  EXPECT_EQ(loaded.Count(), 1u);
+// The file is found ignoring case, by the first eight characters of the name.
+TEST_F(ObjectBaseFile, LoadFindsTheFileByItsNameAsTheProgramSpellsIt) {
+  struct Case {
+    const char* file;
+    const char* name;
+  };
+  for (const Case c : {Case{"deflt.str", "DEFLT"}, Case{"LONGNAME.STR", "LONGNAMES"}}) {
+    workspace.WriteFile(c.file, kCube);
+    ObjectBase loaded;
+    ASSERT_TRUE(LoadObjectBase(loaded, c.name)) << c.file;
+    EXPECT_FALSE(loaded.LoadFailed) << c.file;
+    ASSERT_EQ(loaded.Count(), 1u) << c.file;
+    EXPECT_EQ(loaded.At(0)->Name, "cube ") << c.file;
+  }
 }
 
 TEST_F(ObjectBaseFile, MissingFileSetsLoadFailedAndKeepsTheBase) {

@@ -65,6 +65,12 @@ class WorkstationBench {
     return WindowLines(shown, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1, first_y);
   }
   std::vector<std::string> Lines(char id, int first_y = 1) const { return Lines(frame, id, first_y); }
+  // A window's lines joined by blanks: a message however it is wrapped.
+  std::string Text(const Framebuffer& shown, char id) const {
+    std::string text;
+    for (const std::string& line : Lines(shown, id)) text += line + " ";
+    return text;
+  }
 
   // A snapshot the script wrote into the workspace.
   void Snapshot(std::string_view file, Framebuffer& shown) const {

@@ -195,8 +195,7 @@ TEST(LoadSlideBase, ABadOptionsFileIsNamedWithItsLineAndNoneOfItIsUsed) {
   SlideManagementMenu(bench.ws);
   Framebuffer bad;
   bench.Snapshot("bad.png", bad);
-  std::string message;
-  for (const auto& line : bench.Lines(bad, 'm')) message += line + " ";
+  const std::string message = bench.Text(bad, 'm');
   EXPECT_NE(message.find("EXP.EXP, line 2:"), std::string::npos) << message;
   EXPECT_NE(message.find("Press any key..."), std::string::npos) << message;
   EXPECT_EQ(bench.ws.slides.Slides.size(), 3u) << "the slides are loaded all the same";
