@@ -54,6 +54,7 @@ void CheckRoundTrip(std::string_view data) {
   const auto flags = pieces.Number<std::uint8_t>();
   row.practice = (flags & 1) != 0;
   row.keys_swapped = (flags & 2) != 0;
+  row.help_shown = (flags & 8) != 0;
   if ((flags & 4) != 0) row.order_seed = pieces.Number<std::int64_t>() & 0x7fff'ffff'ffff'ffff;
   row.trial = pieces.Number<std::uint16_t>();
   const auto log = kaze::ParseAnswerLog(kaze::AnswerLogHeader() + kaze::AnswerLogRow(row));

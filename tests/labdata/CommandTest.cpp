@@ -261,7 +261,7 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
                       "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2,measured\r\n");
   const CommandRun short_row = KazeData({"analyse"});
   EXPECT_EQ(short_row.status, 1);
-  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15 or 19"), std::string::npos) << short_row.err;
+  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19 or 20"), std::string::npos) << short_row.err;
 }
 
 // A log after an editor (LF) or a spreadsheet (CR) analyses as it was written;
