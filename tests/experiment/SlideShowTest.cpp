@@ -209,18 +209,10 @@ TEST(SlideShow, TheNamePromptAndTheClosingScreenShowTheirOwnHelp) {
   bench.ws.screen.HelpText = "The menu's help.   ";
   RunSlideShow(bench.ws);
   EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "ann  :y ") << "the key after the help is typed";
-  const auto help_in = [&bench](const char* file) {
-    Framebuffer shown;
-    bench.Snapshot(file, shown);
-    std::string text;
-    for (const auto& line : bench.Lines(shown, '1', 0))
-      if (!line.empty()) text += (text.empty() ? "" : " ") + line;
-    return text;
-  };
-  EXPECT_EQ(help_in("name.png"),
+  EXPECT_EQ(bench.HelpIn("name.png"),
             "Give the subject's name (up to 5 letters): the answers are stored under it, in the place of "
             "any answers already stored under the same name. Esc goes back without a test.");
-  const std::string closing = help_in("closing.png");
+  const std::string closing = bench.HelpIn("closing.png");
   EXPECT_EQ(closing, "The test is over. Please call the examinator.");
   for (const char* leaving : {"quit", "'q'", "X", "Password", "key"})
     EXPECT_EQ(closing.find(leaving), std::string::npos) << leaving;
