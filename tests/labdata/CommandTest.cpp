@@ -14,6 +14,7 @@
 #include "platform/Graphics.h"
 #include "platform/PictureBlock.h"
 #include "platform/Png.h"
+#include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze::labdata {
@@ -229,6 +230,31 @@ TEST(CommandLine, AnalyseWritesTableCsvAndPlotButNeverOverTheLog) {
   const CommandRun bad = KazeData({"analyse", "bad.csv"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("bad.csv:1: not the answer log's header row"), std::string::npos) << bad.err;
+}
+
+// A session through the program in which the subject pressed F1 during the
+// first slide: the log marks that trial, and the analysis leaves it out.
+TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
+  testing::TempWorkspace workspace;
+  workspace.CopyDefaultBase();
+  std::filesystem::create_directory("images");
+  for (int n = 1; n <= 5; ++n) workspace.WriteFile("images/IMA." + std::to_string(n), std::string(43666, '\0'));
+  workspace.WriteFile("EXP.SLD", "first\r\n \" 1 5 y\r\nsecond\r\n \" 1 5 y\r\n");  // both at 80 degrees
+  const auto session = testing::RunHeadless(workspace.Path(), "x2" "6exp<Enter>" "0"
+                                                               "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
+                                                               "XKELP<Enter>nnn" "0<Space>");
+  ASSERT_EQ(session.exit_code, 0) << session.err;
+  const std::string log = testing::FileText(workspace.Path() / "answers.csv");
+  EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,true\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",y,y,true,1500.000,1.50,"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,false\r\n"), std::string::npos) << log;
+
+  const CommandRun run = KazeData({"analyse"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Rows with help shown left out: 1\n"), std::string::npos) << run.out;
+  // angle, trials, correct, accuracy, mean and median: the second slide alone.
+  EXPECT_NE(run.out.find("     80       1        1     1.000    1500.0     1500.0\n"), std::string::npos) << run.out;
 }
 
 // A log begun before the phase, trial, order_seed and key_map columns and
