@@ -120,7 +120,7 @@ Answered PresentSlide(Workstation& ws, const Slide& slide, int counter, std::str
   KeyTiming timing = screen.AskWhole(slide.Text.str());
   answered.onset = timing.shown_at;  // a stray key asks again but never restarts the clock
   while (true) {
-    if (timing.help_shown) {
+    if (timing.help_shown) {  // the help took the left pane: the whole slide again
       answered.help_shown = true;
       ShowPanes(ws, loaded);
     }
