@@ -1,6 +1,7 @@
 // Answer logs (answers.csv): any bytes either parse into records or fail with
 // a message, never crash or hang; and a row built from the bytes, as the
-// program writes it, reads back with the same fields.
+// program writes it, reads back with the same fields, also in a log begun
+// before help_shown.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,10 +55,22 @@ void CheckRoundTrip(std::string_view data) {
   const auto flags = pieces.Number<std::uint8_t>();
   row.practice = (flags & 1) != 0;
   row.keys_swapped = (flags & 2) != 0;
+  row.help_shown = (flags & 8) != 0;
   if ((flags & 4) != 0) row.order_seed = pieces.Number<std::int64_t>() & 0x7fff'ffff'ffff'ffff;
   row.trial = pieces.Number<std::uint16_t>();
   const auto log = kaze::ParseAnswerLog(kaze::AnswerLogHeader() + kaze::AnswerLogRow(row));
   if (!log || log->rows.size() != 1 || log->rows[0].fields != kaze::AnswerLogFields(row)) std::abort();
+  // The same row as a log begun before help_shown had it reads back with help_shown false.
+  if (!row.help_shown) {
+    constexpr std::string_view kLastField = ",help_shown\r\n";
+    constexpr std::string_view kLastValue = ",false\r\n";
+    std::string header = kaze::AnswerLogHeader();
+    std::string text = kaze::AnswerLogRow(row);
+    header.replace(header.size() - kLastField.size(), kLastField.size(), "\r\n");
+    text.replace(text.size() - kLastValue.size(), kLastValue.size(), "\r\n");
+    const auto older = kaze::ParseAnswerLog(header + text);
+    if (!older || older->rows.size() != 1 || older->rows[0].fields != kaze::AnswerLogFields(row)) std::abort();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "protocol/AnswerLog.h"
 #include "experiment/Reports.h"
@@ -18,6 +19,9 @@ namespace kaze {
 namespace {
 
 constexpr std::string_view kNamePrompt = "Give a short name (max5char) for the subject:  ";
+constexpr std::string_view kNameHelp =
+    "Give the subject's name (up to 5 letters): the answers are stored under it, in the place of "
+    "any answers already stored under the same name. Esc goes back without a test.   ";
 constexpr std::string_view kSlideTitle = "Look at the pictures and answer the question    (F1=Help) ";
 constexpr std::string_view kSlideHelp =
     "Use the keys 'y', 'n', to answer the question, 'q' to quit the test.   ";
@@ -30,6 +34,8 @@ constexpr std::string_view kCorrect = "Correct";
 constexpr std::string_view kWrong = "Wrong";
 constexpr MonoTime kFeedbackTime = std::chrono::milliseconds(800);
 constexpr std::string_view kClosing = "Thank you for taking the test.\rPlease call the examinator. ";
+// The subject reads it: it says nothing of how the screen is left.
+constexpr std::string_view kClosingHelp = "The test is over. Please call the examinator.   ";
 constexpr std::string_view kPasswordPrompt = "Password: ";
 constexpr std::size_t kPasswordLength = 4;
 
@@ -76,12 +82,26 @@ struct Session {
 
 // The slide's panes, the second loaded first and shown last, then the question
 // asked until an answer key; the time runs from the first presentation of the
-// whole slide to the key event.
+// whole slide to the key event. F1 shows the help in window `1` while the
+// clock runs; the key after it brings the whole slide back.
 struct Answered {
   char key = 0;
   MonoTime onset{};
   MonoTime key_at{};
+  bool help_shown = false;
 };
+
+struct LoadedSlide {
+  const Slide& slide;
+  Expected<PictureBlock, std::string> first;
+  Expected<PictureBlock, std::string> second;
+};
+
+void ShowPanes(Workstation& ws, const LoadedSlide& loaded) {
+  ShowLoadedImage(ws, '1', loaded.slide.Image1, loaded.first);
+  ws.screen.ShowTitle();
+  ShowLoadedImage(ws, '2', loaded.slide.Image2, loaded.second);
+}
 
 Answered PresentSlide(Workstation& ws, const Slide& slide, int counter, std::string_view help) {
   Screen& screen = ws.screen;
@@ -90,17 +110,23 @@ Answered PresentSlide(Workstation& ws, const Slide& slide, int counter, std::str
   screen.SelectWindow('2');
   screen.ClearWindow();
   screen.Graphics().OutTextXY(1, 1, "Wait...");
-  const auto second = ws.slides.LoadImage(slide.Image2);
-  const auto first = ws.slides.LoadImage(slide.Image1);
-  ShowLoadedImage(ws, '1', slide.Image1, first);
+  auto second = ws.slides.LoadImage(slide.Image2);
+  auto first = ws.slides.LoadImage(slide.Image1);
+  const LoadedSlide loaded{slide, std::move(first), std::move(second)};
   screen.Title = std::string(kSlideTitle) + FormatInteger(counter);
-  screen.ShowTitle();
   screen.HelpText = help;
-  ShowLoadedImage(ws, '2', slide.Image2, second);
+  ShowPanes(ws, loaded);
   Answered answered;
   KeyTiming timing = screen.AskWhole(slide.Text.str());
   answered.onset = timing.shown_at;  // a stray key asks again but never restarts the clock
-  while (!IsAnswerKey(screen.LastKey)) timing = screen.AskWhole(slide.Text.str());
+  while (true) {
+    if (timing.help_shown) {  // the help took the left pane: the whole slide again
+      answered.help_shown = true;
+      ShowPanes(ws, loaded);
+    }
+    if (IsAnswerKey(screen.LastKey)) break;
+    timing = screen.AskWhole(slide.Text.str());
+  }
   answered.key = screen.LastKey;
   answered.key_at = timing.key_at;
   return answered;
@@ -131,6 +157,7 @@ void LogAnswer(Workstation& ws, Session& session, const Trial& trial, const Slid
   row.trial = trial.trial;
   row.order_seed = session.plan.seed;
   row.keys_swapped = session.plan.keys_swapped;
+  row.help_shown = answered.help_shown;
   (void)session.log.Append(row);  // a failure is kept for the examiner; the subject must not notice
 }
 
@@ -167,6 +194,7 @@ void Test(Workstation& ws, Session& session) {
 // Only the examiner leaves the closing screen: the examiner key, then the password.
 void ExaminerUnlocks(Workstation& ws) {
   Screen& screen = ws.screen;
+  screen.HelpText = kClosingHelp;
   do {
     screen.Ask(kClosing);
   } while (screen.LastKey != ws.settings.examiner_key);
@@ -234,6 +262,7 @@ void RunSlideShow(Workstation& ws) {
   screen.SelectWindow('l');
   screen.ClearWindow();
   std::string typed;
+  screen.HelpText = kNameHelp;
   screen.InputLine(typed, kNamePrompt, ShortName::kMaxLength);
   if (screen.LastKey == keys::kEsc) {  // no subject: back to the main menu
     screen.LastKey = '3';

@@ -85,6 +85,7 @@ constexpr std::size_t kAnswerKey = AnswerLogColumn("answer_key");
 constexpr std::size_t kIsCorrect = AnswerLogColumn("is_correct");
 constexpr std::size_t kRt = AnswerLogColumn("rt_ms");
 constexpr std::size_t kPhase = AnswerLogColumn("phase");
+constexpr std::size_t kHelpShown = AnswerLogColumn("help_shown");
 
 std::string AtLine(const CsvRecord& row) { return "line " + FormatInteger(static_cast<std::int64_t>(row.line)) + ": "; }
 
@@ -137,6 +138,12 @@ Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
     subject_seen = true;
     if (row.fields[kPhase] == "practice") {
       ++analysis.practice_rows_left_out;
+      continue;
+    }
+    const auto helped = ReadBoolean(row, kHelpShown, "help_shown");
+    if (!helped) return Unexpected(helped.error());
+    if (*helped) {
+      ++analysis.help_rows_left_out;
       continue;
     }
     const auto same = ReadBoolean(row, kSameObject, "same_object");
@@ -210,6 +217,7 @@ std::vector<const SeriesFigures*> Series(const Analysis& analysis, bool with_poo
 std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
   std::string out;
   out += "Practice rows left out: " + FormatInteger(static_cast<std::int64_t>(analysis.practice_rows_left_out)) + "\n";
+  out += "Rows with help shown left out: " + FormatInteger(static_cast<std::int64_t>(analysis.help_rows_left_out)) + "\n";
   out += "Same-object slides only (" + FormatInteger(static_cast<std::int64_t>(analysis.different_object_rows)) +
          " different-object rows and " + FormatInteger(static_cast<std::int64_t>(analysis.non_answers_left_out)) +
          " rows ended with q or ESC left out); times are of correct answers.\n\n";

@@ -27,10 +27,12 @@ constexpr std::uint8_t kDown = 80;
 }  // namespace keys
 
 // When the program waited for a key: the moment the screen it waited on was
-// shown, and the moment the key event that ended the wait happened.
+// shown, and the moment the key event that ended the wait happened; and
+// whether F1 showed the help before that key.
 struct KeyTiming {
   MonoTime shown_at{};
   MonoTime key_at{};
+  bool help_shown = false;
 };
 
 class Console {

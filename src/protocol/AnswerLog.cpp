@@ -21,14 +21,40 @@ bool IsHeader(const CsvRecord& record, std::size_t columns) {
          record.fields.size() == columns;
 }
 
-// A row written before the last four columns: every session then showed the
-// measured slides in file order with the standard keys.
+std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t>(n)); }
+
+// A row written before phase, trial, order_seed and key_map: every session
+// then showed the measured slides in file order with the standard keys.
 void CompleteFirstFormRow(CsvRecord& row) {
   const std::string slide = row.fields[AnswerLogColumn("slide")];
   row.fields.insert(row.fields.end(), {"measured", slide, "", "standard"});
 }
 
-std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t>(n)); }
+// A row written before help_shown, when F1 during a slide went unrecorded:
+// false keeps it in the analysis as it always was.
+void CompleteSecondFormRow(CsvRecord& row) { row.fields.emplace_back("false"); }
+
+// The forms of the log, oldest first, by their number of columns.
+constexpr std::size_t kLogForms[] = {kFirstLogColumnCount, kSecondLogColumnCount, kAnswerLogColumnCount};
+
+// The form of a header row; none when it is no header.
+std::optional<std::size_t> HeaderForm(const CsvRecord& record) {
+  for (const std::size_t columns : kLogForms)
+    if (IsHeader(record, columns)) return columns;
+  return std::nullopt;
+}
+
+// The field counts a row of a log with `header_columns` may have, as the
+// error names them: "19 or 20", "15, 19 or 20".
+std::string AcceptedCounts(std::size_t header_columns) {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kLogForms); ++i) {
+    if (kLogForms[i] < header_columns) continue;
+    if (!text.empty()) text += i + 1 == std::size(kLogForms) ? " or " : ", ";
+    text += Count(kLogForms[i]);
+  }
+  return text;
+}
 
 // Lines end in CR LF as the log is written, in LF after an editor, in a lone
 // CR after a spreadsheet: all three are read.
@@ -54,9 +80,7 @@ std::size_t LineEnds(std::string_view text) {
 
 // Left behind by hand or by an older writer; neither is a row.
 bool IsBlankLine(const CsvRecord& record) { return record.fields.size() == 1 && record.fields[0].empty(); }
-bool IsAnyHeader(const CsvRecord& record) {
-  return IsHeader(record, kFirstLogColumnCount) || IsHeader(record, kAnswerLogColumnCount);
-}
+bool IsAnyHeader(const CsvRecord& record) { return HeaderForm(record).has_value(); }
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
@@ -108,6 +132,7 @@ std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
       FormatInteger(row.trial),
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
       row.keys_swapped ? "swapped" : "standard",
+      Bool(row.help_shown),
   };
 }
 
@@ -157,16 +182,16 @@ Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text) {
   auto records = ParseCsv(readable);
   if (!records) return Unexpected(records.error());
   if (records->empty()) return log;
-  const bool first_form = IsHeader(records->front(), kFirstLogColumnCount);
-  if (!first_form && !IsHeader(records->front(), kAnswerLogColumnCount))
-    return Unexpected(CsvError{{}, 1, "not the answer log's header row"});
+  const auto form = HeaderForm(records->front());
+  if (!form) return Unexpected(CsvError{{}, 1, "not the answer log's header row"});
   for (auto row = records->begin() + 1; row != records->end(); ++row) {
     if (IsBlankLine(*row) || IsAnyHeader(*row)) continue;
-    if (first_form && row->fields.size() == kFirstLogColumnCount) CompleteFirstFormRow(*row);
+    // A row has its header's form or a later one (appended since).
+    if (*form <= kFirstLogColumnCount && row->fields.size() == kFirstLogColumnCount) CompleteFirstFormRow(*row);
+    if (*form <= kSecondLogColumnCount && row->fields.size() == kSecondLogColumnCount) CompleteSecondFormRow(*row);
     if (row->fields.size() != kAnswerLogColumnCount) {
-      const std::string expected =
-          first_form ? Count(kFirstLogColumnCount) + " or " + Count(kAnswerLogColumnCount) : Count(kAnswerLogColumnCount);
-      return Unexpected(CsvError{{}, row->line, Count(row->fields.size()) + " fields instead of " + expected});
+      return Unexpected(
+          CsvError{{}, row->line, Count(row->fields.size()) + " fields instead of " + AcceptedCounts(*form)});
     }
     log.rows.push_back(std::move(*row));
   }

@@ -24,15 +24,17 @@ namespace kaze {
 
 constexpr std::string_view kAnswerLogFile = "answers.csv";
 
-// The columns, in order, as the header row names them. The last four came
+// The columns, in order, as the header row names them. phase to key_map came
 // with the experiment options; a log begun before them has the first fifteen.
+// help_shown came last; a log begun before it has the first nineteen.
 constexpr std::string_view kAnswerLogColumns[] = {
     "session_started", "slide_base", "subject",    "slide",       "image1",
     "image2",          "same_object", "angle_deg", "correct_key", "answer_key",
     "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns",
-    "phase",           "trial",       "order_seed", "key_map"};
+    "phase",           "trial",       "order_seed", "key_map",    "help_shown"};
 constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
 constexpr std::size_t kFirstLogColumnCount = 15;
+constexpr std::size_t kSecondLogColumnCount = 19;
 
 // The position of a column; a name that is no column does not compile where a
 // constant is needed.
@@ -61,12 +63,12 @@ bool IsCutShortRow(const std::optional<std::string>& first_line, std::string_vie
 // The rows of an answer log after its header: an error unless the text parses,
 // the first record is the header and every row has all the columns. Lines
 // may end in CR LF, LF or a lone CR; blank lines and repeats of the header
-// are no rows and are skipped. A log
-// begun before the last four columns has the first fifteen in its header; its
-// rows may have fifteen fields (written before) or all of them (appended
-// since). Every row comes back with all the columns: an old row gets what was
-// true of every session then: phase measured, trial = slide (file order), no
-// order_seed, key_map standard. Text after the last line end is a row when it
+// are no rows and are skipped. A log begun before the later columns has the
+// first fifteen or nineteen in its header; its rows may have as many fields
+// as its header (written before) or those of a later form (appended since).
+// Every row comes back with all the columns: an old row gets what was true of
+// every session then: phase measured, trial = slide (file order), no
+// order_seed, key_map standard, help_shown false. Text after the last line end is a row when it
 // could be whole; when IsCutShortRow proves it the piece of a row cut short it
 // is left out and its line kept in cut_short_line. An empty log has no rows.
 Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text);
@@ -91,6 +93,7 @@ struct AnswerRow {
   int trial = 0;            // 1-based position in the session's presentation order
   std::optional<std::int64_t> order_seed;  // the seed of a shuffled order (never negative); none for file order
   bool keys_swapped = false;                // "z" meant yes and "/" no for this subject
+  bool help_shown = false;                  // F1 showed the help during this slide
 };
 
 // A subject's name as the log has it: without its trailing blanks.

@@ -88,6 +88,7 @@ KeyTiming Screen::WaitKey(WritingState& state) {
       WriteWrapped(HelpText.str(), state);
       // The key after the help answers the prompt: its own time stamp, not F1's.
       timing.key_at = console_.WaitForKey().key_at;
+      timing.help_shown = true;
       LastKey = static_cast<char>(console_.ReadKey());
       break;
     case keys::kUp: LastKey = 'u'; break;

@@ -41,7 +41,7 @@ class Screen {
   // Prompts and input. Ask gives the timing of the key that answered it: when
   // the prompt was first shown and when that key's event happened, on the
   // console's monotonic clock. After an F1 help it is the key that follows
-  // the help, still measured from the prompt.
+  // the help, still measured from the prompt, and help_shown is set.
   KeyTiming Ask(std::string_view text);
   // Ask, with the word after the text's last blank drawn too: for texts that
   // do not end in a blank (a slide's text, a message from a file). The whole

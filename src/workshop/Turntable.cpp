@@ -7,6 +7,9 @@ namespace kaze {
 namespace {
 
 constexpr std::string_view kAxisPrompt = "Turn around any precise axis (x,y,z)? ";
+constexpr std::string_view kAxisHelp =
+    "Answer x, y or z to turn the object around that axis only; any other key turns it around "
+    "all three. While it turns, SPACE stops it.   ";
 constexpr std::string_view kHelpLines[] = {
     "Press SPACE when you want to stop the animation;",
     "... x, y, or z for rotation only around that axis;",
@@ -42,7 +45,10 @@ std::int16_t TurnedAngle(std::int16_t angle, int step) {
 void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angles& angles,
                const ObjectDef& object) {
   Screen& screen = ws.screen;
+  const LongText caller_help = screen.HelpText;  // the screen that called keeps its own help
+  screen.HelpText = kAxisHelp;
   screen.Ask(kAxisPrompt);
+  screen.HelpText = caller_help;
   char axis = screen.LastKey;
   ShowHelpLines(screen);
   const bool wire_frame = mode == 'w';

@@ -221,6 +221,25 @@ TEST(RandomSlideBaseTest, AnExistingFileIsReplacedOnlyOnY) {
   }
 }
 
+// Each prompt's F1 shows help about that prompt, not the menu's before it;
+// the key after the help is typed into the answer.
+TEST(RandomSlideBaseTest, EachPromptShowsItsOwnHelp) {
+  WorkstationBench h("<F1><snap name.png>exp<Enter><F1><snap number.png>1<Enter><F1><snap replace.png>n", kEmptyDirectory);
+  h.workspace.WriteFile("EXP.SLD", "1 SAME\r\n \" 1 1 y\r\n");
+  h.ws.screen.HelpText = "The main menu's help.   ";
+  RandomSlideBase(h.ws);
+  EXPECT_EQ(h.HelpIn("name.png"),
+            "Give the name of the slide base to write, without the extension (.SLD): it will hold random "
+            "slides of the same and of different objects at every angle. The existing slide bases are in "
+            "the list in the right side of the screen.");
+  EXPECT_EQ(h.HelpIn("number.png"), "Give the number of the first slide; the numbers of the others follow it one by one.");
+  EXPECT_EQ(h.HelpIn("replace.png"),
+            "A slide base of this name exists: answer 'y' to write the random slides in its place, any "
+            "other key to keep it as it is.");
+  EXPECT_EQ(h.Lines('m')[0], "exp.SLD exists. Replace it? (y/n)") << "the name after F1 was typed whole";
+  EXPECT_EQ(FileText("EXP.SLD"), "1 SAME\r\n \" 1 1 y\r\n");
+}
+
 TEST(RandomSlideBaseTest, AnEmptyNameOrEscWritesNothingAndAsksNoMore) {
   for (const char* script : {"<Enter>", "ab<Esc>"}) {
     WorkstationBench h(script, kEmptyDirectory);  // a second prompt would run out of keys

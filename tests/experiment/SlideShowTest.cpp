@@ -14,6 +14,7 @@
 #include "experiment/ExperimentFixtures.h"
 #include "protocol/SessionPlan.h"
 #include "experiment/SlideShow.h"
+#include "support/Pictures.h"
 #include "support/ScreenText.h"
 
 namespace kaze {
@@ -170,6 +171,52 @@ TEST(SlideShow, AnAnswerAfterTheHelpIsTimedByItsOwnKey) {
   EXPECT_EQ(rows[0][AnswerLogColumn("rt_ms")], "3000.000");
   EXPECT_EQ(rows[0][AnswerLogColumn("stored_time")], "3.00");
   EXPECT_DOUBLE_EQ(bench.ws.slides.Slides[0]->Answers.at(0).Time, 3.0);
+  EXPECT_EQ(rows[0][AnswerLogColumn("help_shown")], "true");
+}
+
+// F1 shows the help in place of the left picture while the clock runs; the key
+// after it, when it is no answer, brings back the slide exactly as it was, and
+// the answer that follows keeps its own time. The next slide, without F1, is
+// logged without the mark.
+TEST(SlideShow, TheSlideIsWholeAgainAfterTheHelpAndTheTrialIsMarked) {
+  WorkstationBench bench("ann<Enter><snap before.png><wait 1><F1><snap help.png><wait 1>a<snap after.png>"
+                            "<wait 1.5>y<wait 0.5>n" + kExaminerEnds, kEmptyDirectory);
+  AddSlides(bench, 2);
+  RunSlideShow(bench.ws);
+  Framebuffer before, help, after;
+  bench.Snapshot("before.png", before);
+  bench.Snapshot("help.png", help);
+  bench.Snapshot("after.png", after);
+  std::string shown;
+  for (const auto& line : bench.Lines(help, '1', 0)) shown += line + " ";
+  EXPECT_NE(shown.find("Use the keys 'y', 'n', to answer the question"), std::string::npos) << shown;
+  EXPECT_EQ(testing::DifferencesOutside(before, help, {testing::WindowOf('1')}), 0) << "only the left picture gives way";
+  EXPECT_GT(testing::DifferencesInside(before, help, testing::WindowOf('1')), 0);
+  EXPECT_EQ(testing::DifferencesOutside(before, after, {}), 0) << "panes, title and question as before F1";
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][AnswerLogColumn("rt_ms")], "3500.000") << "from the first presentation to the y";
+  EXPECT_EQ(rows[0][AnswerLogColumn("help_shown")], "true");
+  EXPECT_EQ(rows[1][AnswerLogColumn("rt_ms")], "500.000");
+  EXPECT_EQ(rows[1][AnswerLogColumn("help_shown")], "false");
+  EXPECT_DOUBLE_EQ(bench.ws.slides.Slides[0]->Answers.at(0).Time, 3.5);
+}
+
+// The subject-name prompt and the closing screen have help of their own; the
+// closing screen's says nothing of how it is left.
+TEST(SlideShow, TheNamePromptAndTheClosingScreenShowTheirOwnHelp) {
+  WorkstationBench bench("<F1><snap name.png>ann<Enter>y<F1><snap closing.png>" + kExaminerEnds, kEmptyDirectory);
+  AddSlides(bench, 1);
+  bench.ws.screen.HelpText = "The menu's help.   ";
+  RunSlideShow(bench.ws);
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "ann  :y ") << "the key after the help is typed";
+  EXPECT_EQ(bench.HelpIn("name.png"),
+            "Give the subject's name (up to 5 letters): the answers are stored under it, in the place of "
+            "any answers already stored under the same name. Esc goes back without a test.");
+  const std::string closing = bench.HelpIn("closing.png");
+  EXPECT_EQ(closing, "The test is over. Please call the examinator.");
+  for (const char* leaving : {"quit", "'q'", "X", "Password", "key"})
+    EXPECT_EQ(closing.find(leaving), std::string::npos) << leaving;
 }
 
 TEST(SlideShow, NoSlidesNoTestAndAnUnreadableImageStopsItBeforeTheSubjectSitsDown) {
@@ -415,7 +462,7 @@ TEST(SlideShowOptions, AlternateKeysNeedALogThatReads) {
   bench.workspace.WriteFile("answers.csv", broken);
   RunSlideShow(bench.ws);
   const auto lines = bench.Lines('m');
-  EXPECT_TRUE(lines[0].starts_with("answers.csv, line 2: 3 fields instead of 19.")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("answers.csv, line 2: 3 fields instead of 20.")) << lines[0];
   EXPECT_NE((lines[1] + lines[2]).find("cannot start"), std::string::npos) << lines[1] << lines[2];
   EXPECT_EQ(FileText("answers.csv"), broken);
   EXPECT_TRUE(bench.ws.slides.Slides[0]->Answers.empty());

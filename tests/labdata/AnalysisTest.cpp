@@ -135,6 +135,34 @@ TEST(RotationAnalysis, PracticeRowsOfALaterLogAreLeftOut) {
   EXPECT_NE(FormatAnalysisTable(a, true).find("Practice rows left out: 1"), std::string::npos);
 }
 
+// A trial during which F1 showed the help is left out and counted, whatever
+// its phase; a help_shown that is neither true nor false is an error.
+TEST(RotationAnalysis, TrialsWithTheHelpShownAreLeftOut) {
+  std::string log = std::string(kHeader) + ",phase,trial,order_seed,key_map,help_shown\r\n";
+  const auto with = [](std::string row, const char* help_shown) {
+    row.resize(row.size() - 2);
+    return row + ",measured,1,,standard," + help_shown + "\r\n";
+  };
+  log += with(Row("ANNA", true, "0", "y", true, "1000.000"), "false");
+  log += with(Row("ANNA", true, "0", "y", true, "7000.000"), "true");
+  log += with(Row("ANNA", true, "20", "n", false, "900.000"), "true");
+  log += with(Row("ANNA", true, "20", "y", true, "1500.000"), "false");
+  const Analysis a = Analysed(log);
+  EXPECT_EQ(a.help_rows_left_out, 2u);
+  EXPECT_EQ(a.practice_rows_left_out, 0u);
+  EXPECT_EQ(a.subjects[0].angles[0].trials, 1);
+  EXPECT_DOUBLE_EQ(*a.subjects[0].angles[0].MeanMs(), 1000.0);
+  EXPECT_EQ(a.subjects[0].angles[1].trials, 1) << "the wrong answer after the help is no trial either";
+  EXPECT_NE(FormatAnalysisTable(a, true).find("Rows with help shown left out: 2\n"), std::string::npos);
+  EXPECT_EQ(Analysed(HandLog()).help_rows_left_out, 0u) << "an old log's rows had no help marked";
+
+  const auto bad = ParseAnswerLog(log + with(Row("ANNA", true, "0", "y", true, "1.0"), "yes"));
+  ASSERT_TRUE(bad.has_value());
+  const auto analysis = Analyse(bad->rows, std::nullopt);
+  ASSERT_FALSE(analysis.has_value());
+  EXPECT_EQ(analysis.error(), "line 6: help_shown is \"yes\", not true or false");
+}
+
 TEST(RotationAnalysis, BadRowsNameTheirLine) {
   struct Case {
     std::string row;

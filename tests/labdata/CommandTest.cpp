@@ -14,6 +14,7 @@
 #include "platform/Graphics.h"
 #include "platform/PictureBlock.h"
 #include "platform/Png.h"
+#include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze::labdata {
@@ -231,6 +232,31 @@ TEST(CommandLine, AnalyseWritesTableCsvAndPlotButNeverOverTheLog) {
   EXPECT_NE(bad.err.find("bad.csv:1: not the answer log's header row"), std::string::npos) << bad.err;
 }
 
+// A session through the program in which the subject pressed F1 during the
+// first slide: the log marks that trial, and the analysis leaves it out.
+TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
+  testing::TempWorkspace workspace;
+  workspace.CopyDefaultBase();
+  std::filesystem::create_directory("images");
+  for (int n = 1; n <= 5; ++n) workspace.WriteFile("images/IMA." + std::to_string(n), std::string(43666, '\0'));
+  workspace.WriteFile("EXP.SLD", "first\r\n \" 1 5 y\r\nsecond\r\n \" 1 5 y\r\n");  // both at 80 degrees
+  const auto session = testing::RunHeadless(workspace.Path(), "x2" "6exp<Enter>" "0"
+                                                               "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
+                                                               "XKELP<Enter>nnn" "0<Space>");
+  ASSERT_EQ(session.exit_code, 0) << session.err;
+  const std::string log = testing::FileText(workspace.Path() / "answers.csv");
+  EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,true\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",y,y,true,1500.000,1.50,"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,false\r\n"), std::string::npos) << log;
+
+  const CommandRun run = KazeData({"analyse"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Rows with help shown left out: 1\n"), std::string::npos) << run.out;
+  // angle, trials, correct, accuracy, mean and median: the second slide alone.
+  EXPECT_NE(run.out.find("     80       1        1     1.000    1500.0     1500.0\n"), std::string::npos) << run.out;
+}
+
 // A log begun before the phase, trial, order_seed and key_map columns and
 // appended to since: the old header, old 15-field rows, then whole new rows
 // (one of them practice), and the piece of a row a kill cut short.
@@ -261,7 +287,7 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
                       "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2,measured\r\n");
   const CommandRun short_row = KazeData({"analyse"});
   EXPECT_EQ(short_row.status, 1);
-  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15 or 19"), std::string::npos) << short_row.err;
+  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19 or 20"), std::string::npos) << short_row.err;
 }
 
 // A log after an editor (LF) or a spreadsheet (CR) analyses as it was written;

@@ -28,6 +28,10 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
+    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map,help_shown\r\n";
+// The header of a log begun before help_shown.
+constexpr std::string_view kSecondHeader =
+    "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
     "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map\r\n";
 // The header of a log begun before the experiment options.
 constexpr std::string_view kFirstHeader =
@@ -55,7 +59,7 @@ TEST(AnswerLogRowTest, HeaderNamesTheColumnsInOrder) { EXPECT_EQ(AnswerLogHeader
 
 TEST(AnswerLogRowTest, ASameObjectAnswer) {
   EXPECT_EQ(AnswerLogRow(SampleRow()),
-            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard\r\n");
+            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard,false\r\n");
 }
 
 TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
@@ -67,7 +71,7 @@ TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
   row.subject = "    ";
   row.stored_time = 0.0;
   row.key = row.onset + 999ns;  // 0.999 us rounds to 0.001 ms
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard,false\r\n");
 }
 
 TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
@@ -77,7 +81,7 @@ TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
   row.answer_key = 'q';
   row.key = row.onset - 5ms;  // pressed while the slide was still being drawn
   row.stored_time = 0.0;
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard,false\r\n");
   row.image1 = 41;
   row.image2 = 50;
   EXPECT_NE(AnswerLogRow(row).find(",41,50,true,180,"), std::string::npos);
@@ -90,7 +94,15 @@ TEST(AnswerLogRowTest, APracticeAnswerOfAShuffledSessionWithSwappedKeys) {
   row.order_seed = 18446744073709551;
   row.keys_swapped = true;
   const std::string text = AnswerLogRow(row);
-  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped\r\n");
+  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped,false\r\n");
+}
+
+TEST(AnswerLogRowTest, AnAnswerAfterTheHelpIsMarkedInTheLastColumn) {
+  AnswerRow row = SampleRow();
+  row.help_shown = true;
+  const std::string text = AnswerLogRow(row);
+  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,measured,3,,standard,true\r\n");
+  EXPECT_EQ(AnswerLogFields(row).at(AnswerLogColumn("help_shown")), "true");
 }
 
 TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
@@ -99,7 +111,7 @@ TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   row.subject = "Q\"T  ";
   row.correct_key = '\n';
   EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
-                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard\r\n");
+                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard,false\r\n");
   const auto parsed = ParseAnswerLog(std::string(kHeader) + AnswerLogRow(row));
   ASSERT_TRUE(parsed) << parsed.error().Message();
   const std::vector<std::string>& fields = parsed->rows.at(0).fields;
@@ -141,6 +153,7 @@ TEST(AnswerLogRowTest, EveryRowWrittenReadsBackFieldForField) {
     row.trial = static_cast<int>(integer(0, 32767));
     if (integer(0, 1) == 1) row.order_seed = integer(0, std::numeric_limits<std::int64_t>::max());
     row.keys_swapped = integer(0, 1) == 1;
+    row.help_shown = integer(0, 1) == 1;
     log += AnswerLogRow(row);
     rows.push_back(row);
   }
@@ -155,6 +168,7 @@ TEST(AnswerLogRowTest, EveryRowWrittenReadsBackFieldForField) {
     EXPECT_EQ(std::stoll(fields[AnswerLogColumn("onset_ns")]), rows[i].onset.count());
     EXPECT_EQ(std::stoll(fields[AnswerLogColumn("key_ns")]), rows[i].key.count());
     EXPECT_EQ(std::stoi(fields[AnswerLogColumn("image2")]), rows[i].image2);
+    EXPECT_EQ(fields[AnswerLogColumn("help_shown")], rows[i].help_shown ? "true" : "false");
   }
 }
 
@@ -402,7 +416,7 @@ TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
   EXPECT_EQ(Parsed(kHeader), "0 rows");
   EXPECT_EQ(Parsed(""), "0 rows");
   EXPECT_EQ(Parsed(row), "line 1: not the answer log's header row");
-  EXPECT_EQ(Parsed(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row), "line 2: 7 fields instead of 19");
+  EXPECT_EQ(Parsed(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row), "line 2: 7 fields instead of 20");
   const auto log = ParseAnswerLog(std::string(kHeader) + row + row);
   ASSERT_TRUE(log);
   EXPECT_EQ(log->rows[1].line, 3u) << "each row knows the line it starts on";
@@ -425,16 +439,50 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
     ASSERT_EQ(old.size(), kAnswerLogColumnCount) << "an old row comes back whole";
     EXPECT_EQ(old[3], "4");
     EXPECT_EQ(std::vector<std::string>(old.begin() + 15, old.end()),
-              (std::vector<std::string>{"measured", "4", "", "standard"}))
+              (std::vector<std::string>{"measured", "4", "", "standard", "false"}))
         << "every old session was measured, in file order, with the standard keys";
   }
   const std::vector<std::string>& later = log->rows[1].fields;
   EXPECT_EQ(std::vector<std::string>(later.begin() + 15, later.end()),
-            (std::vector<std::string>{"practice", "1", "77", "swapped"}));
+            (std::vector<std::string>{"practice", "1", "77", "swapped", "false"}));
   // The new header takes only whole new rows; the old one either form.
-  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 15 fields instead of 19");
+  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 15 fields instead of 20");
   EXPECT_EQ(Parsed(std::string(kFirstHeader) + old_row + AnswerLogRow(appended).substr(0, 60) + "\r\n"),
-            "line 3: 12 fields instead of 15 or 19");
+            "line 3: 12 fields instead of 15, 19 or 20");
+}
+
+// A log begun before help_shown: its 19-field rows read with help_shown false;
+// a session appends whole 20-field rows after them, and the log still reads.
+TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
+  const TempWorkspace workspace;
+  std::string old_row = AnswerLogRow(SampleRow());
+  old_row.erase(old_row.rfind(",false"), 6);  // the row as the 19-column writer wrote it
+  const std::string first_form_row = "2024-05-01T14:03:07+02:00,EXP,AB,4,3,7,true,80,y,y,true,1523.457,1.52,"
+                                     "1000000000,2523456789\r\n";
+  workspace.WriteFile("answers.csv", std::string(kSecondHeader) + old_row);
+  AnswerRow helped = SampleRow();
+  helped.help_shown = true;
+  ASSERT_TRUE(AnswerLog().Append(helped));
+  const std::string text = FileText("answers.csv");
+  EXPECT_EQ(text, std::string(kSecondHeader) + old_row + AnswerLogRow(helped)) << "no header is added";
+  const auto log = ParseAnswerLog(text);
+  ASSERT_TRUE(log) << log.error().Message();
+  ASSERT_EQ(log->rows.size(), 2u);
+  EXPECT_EQ(log->rows[0].fields, AnswerLogFields(SampleRow())) << "an old row comes back whole, help_shown false";
+  EXPECT_EQ(log->rows[1].fields, AnswerLogFields(helped));
+  // A log of the first form takes the rows of every later form.
+  const auto first = ParseAnswerLog(std::string(kFirstHeader) + first_form_row + old_row + AnswerLogRow(helped));
+  ASSERT_TRUE(first) << first.error().Message();
+  ASSERT_EQ(first->rows.size(), 3u);
+  for (const CsvRecord& row : first->rows) EXPECT_EQ(row.fields.size(), kAnswerLogColumnCount);
+  EXPECT_EQ(first->rows[0].fields[AnswerLogColumn("help_shown")], "false");
+  EXPECT_EQ(first->rows[1].fields[AnswerLogColumn("help_shown")], "false");
+  EXPECT_EQ(first->rows[2].fields[AnswerLogColumn("help_shown")], "true");
+  // No form takes rows of an older one.
+  EXPECT_EQ(Parsed(std::string(kSecondHeader) + first_form_row), "line 2: 15 fields instead of 19 or 20");
+  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 19 fields instead of 20");
+  EXPECT_EQ(Parsed(std::string(kSecondHeader) + old_row + std::string(kSecondHeader) + old_row), "2 rows")
+      << "a repeated old header is no row";
 }
 
 TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {

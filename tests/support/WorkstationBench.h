@@ -77,6 +77,17 @@ class WorkstationBench {
     if (!LoadSnapshot(workspace.Path() / file, shown)) throw std::runtime_error("no snapshot " + std::string(file));
   }
 
+  // The text of window `1` in a snapshot, its lines joined by one blank: the
+  // F1 help as the user reads it.
+  std::string HelpIn(std::string_view file) const {
+    Framebuffer shown;
+    Snapshot(file, shown);
+    std::string text;
+    for (const auto& line : Lines(shown, '1', 0))
+      if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+    return text;
+  }
+
   TempWorkspace workspace;
   Framebuffer frame;
   Graphics graphics{frame};

@@ -63,6 +63,20 @@ TEST(Turntable, StepsExactlyAsTheRandomSourceDraws) {
   }
 }
 
+// The axis prompt's F1 shows the turntable's own help; the screen that called
+// it keeps its help afterwards.
+TEST(Turntable, TheAxisPromptShowsItsOwnHelp) {
+  WorkstationBench bench("<F1><snap axis.png><Space>");
+  bench.ws.screen.HelpText = "The image maker's help.   ";
+  Angles angles{45, -45, 0};
+  Turntable(bench.ws, 'h', 9.0, 1.0, angles, *bench.ws.objects.At(1));
+  EXPECT_EQ(bench.HelpIn("axis.png"),
+            "Answer x, y or z to turn the object around that axis only; any other key turns it around all "
+            "three. While it turns, SPACE stops it.");
+  EXPECT_EQ(bench.ws.screen.HelpText, "The image maker's help.   ");
+  EXPECT_EQ(angles, (Angles{45, -45, 0})) << "SPACE after the help answers the prompt";
+}
+
 TEST(Turntable, SpaceAtThePromptDrawsNothing) {
   WorkstationBench bench("<Space>");
   Angles angles{400, 0, 0};
