@@ -20,7 +20,7 @@ constexpr std::size_t kStartNumberLength = 2;
 void RandomSlideBase(Workstation& ws) {
   ws.random.Seed(static_cast<std::uint64_t>(ws.screen.Keyboard().Now().count()));
   const std::string name = AskFileName(ws, "*.SLD", "Give a name for the SLD (max 8 char): ", kNameLength);
-  if (name.empty()) return;
+  if (name.empty() || RefusedAsUnloadable(ws, name)) return;
   std::string number_text;
   ws.screen.InputLine(number_text, "Give the starting number (max 2 digits): ", kStartNumberLength);
   // The counter is 8 bits wide: -1 (which the prompt accepts) starts at 255.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,11 @@ class ObjectBase {
 
   ShortName Name;
   bool LoadFailed = false;
+  // The file the definitions were loaded from or last saved to, as it was
+  // then; none for a base never loaded from or saved to a file.
+  std::optional<files::FileFingerprint> File;
+  // Objects edited, added or deleted since the last load or save.
+  bool Modified = false;
   std::int16_t DrawLeft = 0, DrawRight = 0, DrawTop = 0, DrawBottom = 0;
   // The most records one Render flattens (see kFlatteningBudget); the fuzz
   // target lowers it to keep each run short.
