@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "objects/ObjectFile.h"
+#include "platform/Files.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/OpenConsole.h"
@@ -27,11 +29,28 @@ void LoadDefaultBase(Workstation& ws) {
   ws.objects.DrawRight = static_cast<std::int16_t>(ws.screen.WindowWidth - 10);
   ws.objects.DrawTop = 10;
   ws.objects.DrawBottom = static_cast<std::int16_t>(ws.screen.WindowHeight - 10);
+  // Taken before the read: a change made while it loads counts as a change.
+  auto fingerprint = files::FingerprintOf(ObjectFileName(kDefaultBase));
   // Without its default base the program has nothing to show: a malformed one is fatal.
   if (const auto loaded = ws.objects.Load(kDefaultBase); !loaded) {
     throw RuntimeError(loaded.error().code, loaded.error().Describe());
   }
   ws.objects.Name = "DEFLT";
+  if (!ws.objects.LoadFailed) ws.objects.File = std::move(fingerprint);
+}
+
+// Unsaved work is never left without a question; any answer but "y" goes
+// back to the main menu.
+bool MayLeave(Workstation& ws) {
+  const auto agreed = [&ws](std::string_view question) {
+    ws.screen.SelectWindow('m');
+    ws.screen.ClearWindow();
+    ws.screen.Ask(question);
+    return ws.screen.LastKey == 'y';
+  };
+  if (ws.objects.Modified && !agreed("Objects not saved. Leave anyway? (y/n) ")) return false;
+  if (ws.slides.Modified && !agreed("Slides and answers not saved. Leave anyway? (y/n) ")) return false;
+  return true;
 }
 
 void RenderTitle(Workstation& ws) {
@@ -61,6 +80,8 @@ std::int16_t NextTitleAngle(std::int16_t x) {
 }
 
 int MainProgram(Workstation& ws) {
+  // A save killed halfway leaves its hidden temporary file behind.
+  for (const std::string_view directory : {".", "images"}) (void)files::RemoveStaleTemporaries(directory);
   LoadDefaultBase(ws);
   (void)ws.slides.Load("");  // the empty start-up base: never fails
   ws.ViewAngles = {85, 0, 0};
@@ -78,7 +99,9 @@ int MainProgram(Workstation& ws) {
   ws.screen.SelectWindow('2');
   TitleAnimation(ws);
   ws.ViewAngles = {45, -45, 0};
-  MainMenu(ws);
+  do {
+    MainMenu(ws);
+  } while (!MayLeave(ws));
   ws.objects.Clear();  // nothing is saved automatically
   ws.slides.Clear();
   ws.screen.Goodbye(FarewellMessage(ws.settings));
