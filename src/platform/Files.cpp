@@ -404,6 +404,7 @@ Expected<void, FileError> WriteThroughTemporary(std::string_view name, const voi
   if (!found) return Unexpected(found.error());
   if (replacing == Replacing::kRefused && found->taken) return Unexpected(MakeError(EEXIST, "Cannot write", name));
   const fs::path& target = found->path;
+  if (auto checked = CheckOutputTarget(target); !checked) return Unexpected(checked.error());
 
   TemporaryFile temporary(found->directory, target.filename().string());
   int error = temporary.OpenError();
@@ -621,6 +622,20 @@ Expected<void, FileError> CheckOutputTarget(const fs::path& path) {
   const fs::file_status target = fs::status(path, ec);  // a dangling link fails here
   if (!ec && fs::is_regular_file(target)) return {};
   return Unexpected(FileError{EINVAL, "Cannot write " + path.string() + ": it exists and is not an ordinary file"});
+}
+
+Expected<PrivateDirectory, FileError> PrivateDirectory::Make(std::string_view prefix) {
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  std::string pattern = ((ec ? fs::path("/tmp") : base) / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return Unexpected(MakeError(errno, "Cannot make directory", pattern));
+  return PrivateDirectory(fs::path(pattern));
+}
+
+PrivateDirectory::~PrivateDirectory() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
 }
 
 int RemoveStaleTemporaries(std::string_view directory) {

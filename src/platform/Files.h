@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Expected.h"
@@ -39,7 +40,9 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name);
 
 // Writes the bytes to a temporary file in the same directory, flushes it and
 // renames it over `name` (an existing file found ignoring case is replaced under
-// its own spelling); on failure the old file stays as it was.
+// its own spelling); on failure the old file stays as it was. A name that is
+// there and is no ordinary file (a device, a FIFO, a link to one) is refused
+// (see CheckOutputTarget): it is never replaced by a file.
 Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size);
 inline Expected<void, FileError> WriteAtomically(std::string_view name, std::string_view text) {
   return WriteAtomically(name, text.data(), text.size());
@@ -126,6 +129,24 @@ Expected<void, FileError> AppendUnderLock(std::string_view name,
 // (a device, a FIFO, a directory, a link to one such as /dev/stdout): writing
 // it would replace or feed it. The message names the file.
 Expected<void, FileError> CheckOutputTarget(const std::filesystem::path& path);
+
+// A new directory that only this user can enter (mkdtemp under the system's
+// temporary directory), removed with what is in it when the value goes: for
+// scratch files that no other user can plant a link at.
+class PrivateDirectory {
+ public:
+  static Expected<PrivateDirectory, FileError> Make(std::string_view prefix);
+  PrivateDirectory(PrivateDirectory&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  PrivateDirectory& operator=(PrivateDirectory&&) = delete;
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  ~PrivateDirectory();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  explicit PrivateDirectory(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
 
 // Removes the temporary files that WriteAtomically and WriteNew leave in
 // `directory` when killed halfway: only those of this machine whose writing
