@@ -101,6 +101,24 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
   }
 }
 
+// After "q" the subject's answers are discarded: the closing screen says so,
+// no summary (it would be another subject's) is offered, and 1guy.1gr stays
+// as it was. The script has no key for a summary or a 1guy question.
+TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
+  HeadlessWorkstation bench("ann<Enter>yq" "XKELP<Enter><snap withdrew.png>x" "n");
+  AddSlides(bench, 3);
+  for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y')};
+  const std::string old_report = "  0  20  40\r\nbob    1.00\r\n";
+  bench.workspace.WriteFile("1guy.1gr", old_report);
+  RunSlideShow(bench.ws);
+  Framebuffer withdrew;
+  bench.Snapshot("withdrew.png", withdrew);
+  EXPECT_EQ(bench.Lines(withdrew, 'm').at(0), "The subject ann withdrew from the test (q). The answers were");
+  EXPECT_EQ(FileText("1guy.1gr"), old_report);
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "bob  :y ");
+  EXPECT_TRUE(bench.ws.slides.Modified) << "the q is recorded in the base";
+}
+
 TEST(SlideShow, ASecondSessionOfTheSameNameOverwritesInPlace) {
   HeadlessWorkstation bench("bob<Enter><wait 3>nn" + kExaminerEnds);
   AddSlides(bench, 2);
