@@ -1,5 +1,6 @@
 // The whole program, run headless from key scripts in a temporary workspace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,6 +198,19 @@ TEST_F(MainProgramTest, StartUpRemovesTheTemporaryFilesOfDeadWriters) {
   EXPECT_TRUE(std::filesystem::exists(workspace.Path() / elsewhere));
   EXPECT_FALSE(std::filesystem::exists(workspace.Path() / ("images/.IMA.3" + dead.substr(8))));
   EXPECT_TRUE(std::filesystem::exists(workspace.Path() / ".keep.tmp-x")) << "not a name of ours";
+}
+
+// A key script's snapshot never replaces a FIFO (or a device, or a link to
+// one) by a file: the run stops and says why, as for any snapshot it cannot write.
+TEST_F(MainProgramTest, ASnapshotTargetThatIsNoOrdinaryFileIsRefused) {
+  workspace.CopyDefaultBase();
+  ASSERT_EQ(::mkfifo((workspace.Path() / "fifo.png").c_str(), 0600), 0);
+  const auto run = RunHeadless(workspace.Path(), "<snap fifo.png>x0<Space>");
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("key script <snap fifo.png>: Cannot write fifo.png: it exists and is not an ordinary file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::filesystem::symlink_status(workspace.Path() / "fifo.png").type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(MainProgramTest, SubjectReportsRefuseWithoutTestedSubject) {
