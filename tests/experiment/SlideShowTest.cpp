@@ -224,6 +224,24 @@ TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
   EXPECT_EQ(bench.ws.slides.Name, "EXP");
 }
 
+// The base's file was saved by another workstation during the session: the
+// save after the show refuses it, asks for another name, and both are kept.
+TEST(SlideShow, SavingOverAFileAnotherProgramChangedAsksForAnotherName) {
+  HeadlessWorkstation bench("ann<Enter>y" "XKELP<Enter>" "y" "<snap said.png>x" "two<Enter>" "nn");
+  testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
+  bench.workspace.WriteFile("EXP.SLD", "first\r\n \" 1 2 y\r\n");
+  ASSERT_TRUE(bench.ws.slides.Load("EXP"));
+  const std::string theirs = "first\r\n \" 1 2 y bob   1.00 y\r\n";
+  bench.workspace.WriteFile("EXP.SLD", theirs);
+  RunSlideShow(bench.ws);
+  Framebuffer said;
+  bench.Snapshot("said.png", said);
+  EXPECT_EQ(bench.Lines(said, 'm').at(0), "EXP.SLD was changed by another program since it was loaded. Save");
+  EXPECT_EQ(FileText("EXP.SLD"), theirs);
+  EXPECT_EQ(FileText("TWO.SLD"), "\r\n \" 1 2 y ann   0.00 y\r\n");  // a new file: no note lines
+  EXPECT_EQ(bench.ws.slides.Name, "TWO");
+}
+
 // ---------------------------------------------------------------------------
 // Sessions under the experiment options.
 
