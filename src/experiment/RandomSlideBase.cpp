@@ -30,7 +30,7 @@ void RandomSlideBase(Workstation& ws) {
   ws.random.Seed(static_cast<std::uint64_t>(ws.screen.Keyboard().Now().count()));
   ws.screen.HelpText = kNameHelp;
   const std::string name = AskFileName(ws, "*.SLD", "Give a name for the SLD (max 8 char): ", kNameLength);
-  if (name.empty()) return;
+  if (name.empty() || RefusedAsUnloadable(ws, name)) return;
   std::string number_text;
   ws.screen.HelpText = kNumberHelp;
   ws.screen.InputLine(number_text, "Give the starting number (max 2 digits): ", kStartNumberLength);

@@ -31,15 +31,6 @@ void ShowSummary(Workstation& ws, const OneGuySummary& summary) {
   if (keyboard.ReadKey() == keys::kExtended) keyboard.ReadKey();
 }
 
-// The text of the file, none when there is no file yet; an old file that
-// cannot be read is an error, never replaced.
-Expected<std::optional<std::string>, files::FileError> OldText(std::string_view file_name) {
-  if (!files::FindIgnoringCase(file_name)) return std::optional<std::string>();
-  auto old = files::ReadWhole(file_name);
-  if (!old) return Unexpected(old.error());
-  return std::optional<std::string>(std::string(old->begin(), old->end()));
-}
-
 }  // namespace
 
 void OneGuyReport(Workstation& ws, std::string name) {
@@ -51,14 +42,15 @@ void OneGuyReport(Workstation& ws, std::string name) {
     name = AskFileName(ws, "?????.1gr", "Give a (max 5 char) name for the 1guy report: ", kReportNameLength);
     if (name.empty()) return;
   }
-  // Appending is a rewrite of old + new, so a failure leaves the old lines whole.
-  const std::string file_name = name + ".1gr";
-  const auto old_text = OldText(file_name);
-  if (!old_text) {
-    ShowFailure(ws, old_text.error());
-    return;
-  }
-  WriteFileOrShowFailure(ws, file_name, OneGuyAppendedText(*old_text, summary));
+  // Appended under the file's lock, never rewritten: another workstation
+  // appending at the same moment keeps its line, and a new file gets the
+  // header from whichever writer finds it empty.
+  const auto appended = files::AppendUnderLock(name + ".1gr", [&summary](std::string_view current) {
+    const std::optional<std::string> old =
+        current.empty() ? std::nullopt : std::optional<std::string>(std::string(current));
+    return OneGuyAppendedText(old, summary).substr(current.size());
+  });
+  if (!appended) ShowFailure(ws, appended.error());
 }
 
 void AllGuysReport(Workstation& ws) {

@@ -10,6 +10,7 @@
 #include "protocol/SessionPlan.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
+#include "shell/FileDialogs.h"
 #include "shell/ImagePanes.h"
 #include "shell/TypedInput.h"
 #include "slides/SlideFile.h"
@@ -78,6 +79,7 @@ struct Session {
   std::string started;
   AnswerLog log;
   SessionPlan plan;
+  bool withdrew = false;  // the subject ended the test with "q"
 };
 
 // The slide's panes, the second loaded first and shown last, then the question
@@ -179,12 +181,19 @@ void Test(Workstation& ws, Session& session) {
     Slide& slide = *ws.slides.Slides[index];
     const Trial trial{static_cast<int>(index + 1), static_cast<int>(presented + 1), presented < plan.practice};
     const Answered answered = PresentSlide(ws, slide, trial.trial, help);
-    if (answered.key == 'q') DiscardSubject(ws.slides, session.subject);
+    if (answered.key == 'q') {
+      DiscardSubject(ws.slides, session.subject);
+      session.withdrew = true;
+      ws.slides.Modified = true;
+    }
     SubjectAnswer answer;
     answer.Name = session.subject;
     answer.Answer = Mapped(answered.key, plan.keys_swapped);
     answer.Time = static_cast<double>(RoundedHundredthsBetween(answered.onset, answered.key_at)) / 100.0;
-    if (!trial.practice) RecordAnswer(slide, answer);
+    if (!trial.practice) {
+      RecordAnswer(slide, answer);
+      ws.slides.Modified = true;
+    }
     LogAnswer(ws, session, trial, slide, answer, answered);
     if (EndsTest(answered.key)) return;
     if (trial.practice && ws.slides.Options.feedback) ShowFeedback(ws.screen, answer.Answer == slide.Correct);
@@ -206,23 +215,27 @@ void ExaminerUnlocks(Workstation& ws) {
 }
 
 // A base never saved or loaded, or whose file is gone, is saved under a name
-// the examiner gives, so the answers can always be kept. `logged`: every
-// answer of the session reached the answer log.
+// the examiner gives, so the answers can always be kept; so is one whose file
+// another program changed meanwhile, or whose name the examiner would not
+// have replaced. `logged`: every answer of the session reached the answer log.
 void SaveAnswers(Workstation& ws, bool logged) {
   std::string name = ws.slides.Name.str();
-  const bool has_file = name != "none" && files::FindIgnoringCase(SlideFileName(name)).has_value();
-  if (!has_file) {
-    name = UpperCaseName(AskFileName(ws, "?????.SLD",
-                                     "The slide base has no file yet.\rGive a save name (max5chars):  ",
-                                     ShortName::kMaxLength));
-    if (name.empty()) return;  // the answers stay in memory and in the answer log
+  bool has_file = name != "none" && files::FindIgnoringCase(SlideFileName(name)).has_value();
+  std::string_view prompt = "The slide base has no file yet.\rGive a save name (max5chars):  ";
+  for (;;) {
+    if (!has_file) {
+      name = UpperCaseName(AskFileName(ws, "?????.SLD", prompt, ShortName::kMaxLength));
+      if (name.empty()) return;  // the answers stay in memory and in the answer log
+    }
+    if (!RefusedAsUnloadable(ws, name) && MaySaveOver(ws, SlideFileName(name), ws.slides.File)) break;
+    has_file = false;
+    prompt = "Give a save name (max5chars):  ";
   }
   if (const auto saved = ws.slides.Save(name); !saved) {
     const std::string where = logged ? " and in " + std::string(kAnswerLogFile) + "." : " only.";
     ShowMessage(ws.screen, saved.error().Message() + " The answers are kept in memory" + where);
     return;
   }
-  ws.slides.Name = name;  // the file that now holds these answers
 }
 
 }  // namespace
@@ -278,9 +291,15 @@ void RunSlideShow(Workstation& ws) {
                             " answers could not be written to " + std::string(kAnswerLogFile) + ": " +
                             session.log.Failure() + " They are in memory until the slide base is saved.");
   }
+  // A withdrawn subject's answers are gone from the base: no summary of
+  // anyone else is offered in their place.
+  if (session.withdrew) {
+    ShowMessage(screen, "The subject " + typed +
+                            " withdrew from the test (q). The answers were discarded. ");
+  }
   screen.Ask("Do you want to save? ");
   if (screen.LastKey == 'y') SaveAnswers(ws, session.log.UnwrittenRows() == 0);
-  OneGuyReport(ws, "1guy");
+  if (!session.withdrew) OneGuyReport(ws, "1guy");
   screen.LastKey = '3';
 }
 

@@ -80,6 +80,20 @@ Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& ou
     }
   }
   std::sort(images.begin(), images.end());
+  // Two files of one number (IMA.1, IMA.01, ima.1) would write one PNG twice,
+  // the second over the first: neither is written, and both are named.
+  for (auto first = images.begin(); first != images.end();) {
+    const auto last = std::find_if(first, images.end(), [&first](const auto& image) { return image.first != first->first; });
+    if (last - first > 1) {
+      std::string named;
+      for (auto it = first; it != last; ++it) named += (named.empty() ? "images/" : ", images/") + it->second;
+      report.failures.push_back(named + ": one image number in " + FormatInteger(static_cast<std::int64_t>(last - first)) +
+                                " files; none of them is written to " + ExportedImageName(first->first));
+      first = images.erase(first, last);
+    } else {
+      first = last;
+    }
+  }
   for (const auto& [number, name] : images) {
     const std::string source = "images/" + name;
     const auto bytes = files::ReadWhole(source);

@@ -69,6 +69,13 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
       err << "kaze-data analyse: " << *output << " is the answer log itself; it is never written over\n";
       return kUsage;
     }
+    // A device, a FIFO or /dev/stdout would be replaced by a file (or fed a PNG).
+    if (output) {
+      if (const auto checked = files::CheckOutputTarget(*output); !checked) {
+        err << "kaze-data analyse: " << checked.error().Message() << "\n";
+        return kDataProblem;
+      }
+    }
   }
   const auto bytes = files::ReadWhole(options.log);
   if (!bytes) {

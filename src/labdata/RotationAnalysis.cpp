@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
+#include <tuple>
 
 #include "platform/Csv.h"
 #include "platform/NumberFormat.h"
@@ -86,6 +88,8 @@ constexpr std::size_t kIsCorrect = AnswerLogColumn("is_correct");
 constexpr std::size_t kRt = AnswerLogColumn("rt_ms");
 constexpr std::size_t kPhase = AnswerLogColumn("phase");
 constexpr std::size_t kHelpShown = AnswerLogColumn("help_shown");
+constexpr std::size_t kSessionStarted = AnswerLogColumn("session_started");
+constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
 
 std::string AtLine(const CsvRecord& row) { return "line " + FormatInteger(static_cast<std::int64_t>(row.line)) + ": "; }
 
@@ -125,6 +129,23 @@ Expected<Answer, std::string> ReadAnswer(const CsvRecord& row) {
   return Answer{static_cast<std::size_t>(*angle / kDegreesPerClass), *correct, *rt};
 }
 
+// One session of one subject on one slide base.
+using SessionKey = std::tuple<std::string, std::string, std::string>;
+
+SessionKey SessionOf(const CsvRecord& row) {
+  return {row.fields[kSessionStarted], row.fields[kSubject], row.fields[kSlideBase]};
+}
+
+// The sessions a subject ended with "q": the subject withdrew, and the
+// program discarded those answers, so none of them are results.
+std::set<SessionKey> WithdrawnSessions(const std::vector<CsvRecord>& rows) {
+  std::set<SessionKey> withdrawn;
+  for (const CsvRecord& row : rows) {
+    if (row.fields[kAnswerKey] == "q") withdrawn.insert(SessionOf(row));
+  }
+  return withdrawn;
+}
+
 }  // namespace
 
 Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
@@ -132,10 +153,17 @@ Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
   Analysis analysis;
   analysis.pooled = EmptySeries("");
   bool subject_seen = false;
+  const std::set<SessionKey> withdrawn = WithdrawnSessions(rows);
+  std::set<SessionKey> withdrawn_seen;
   for (const CsvRecord& row : rows) {
     const std::string& subject = row.fields[kSubject];
     if (only_subject && subject != *only_subject) continue;
     subject_seen = true;
+    if (const SessionKey session = SessionOf(row); withdrawn.contains(session)) {
+      withdrawn_seen.insert(session);
+      ++analysis.withdrawn_rows_left_out;
+      continue;
+    }
     if (row.fields[kPhase] == "practice") {
       ++analysis.practice_rows_left_out;
       continue;
@@ -153,7 +181,7 @@ Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
       continue;
     }
     const std::string& key = row.fields[kAnswerKey];
-    if (key != "y" && key != "n") {  // q ended the test, ESC left it: no judgement
+    if (key != "y" && key != "n") {  // ESC left the test: no judgement
       ++analysis.non_answers_left_out;
       continue;
     }
@@ -169,6 +197,7 @@ Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
     Add(analysis.pooled, *answer);
   }
   if (only_subject && !subject_seen) return Unexpected("no row of the subject \"" + *only_subject + "\"");
+  analysis.withdrawn_sessions_left_out = withdrawn_seen.size();
   return analysis;
 }
 
@@ -218,9 +247,12 @@ std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
   std::string out;
   out += "Practice rows left out: " + FormatInteger(static_cast<std::int64_t>(analysis.practice_rows_left_out)) + "\n";
   out += "Rows with help shown left out: " + FormatInteger(static_cast<std::int64_t>(analysis.help_rows_left_out)) + "\n";
+  out += "Sessions ended with q (subject withdrew) left out: " +
+         FormatInteger(static_cast<std::int64_t>(analysis.withdrawn_sessions_left_out)) + " (" +
+         FormatInteger(static_cast<std::int64_t>(analysis.withdrawn_rows_left_out)) + " rows)\n";
   out += "Same-object slides only (" + FormatInteger(static_cast<std::int64_t>(analysis.different_object_rows)) +
          " different-object rows and " + FormatInteger(static_cast<std::int64_t>(analysis.non_answers_left_out)) +
-         " rows ended with q or ESC left out); times are of correct answers.\n\n";
+         " rows ended with ESC left out); times are of correct answers.\n\n";
   for (const SeriesFigures* series : Series(analysis, with_pooled)) AppendSeriesTable(out, *series);
   return out;
 }

@@ -47,12 +47,17 @@ struct Analysis {
   SeriesFigures pooled;
   std::size_t practice_rows_left_out = 0;
   std::size_t help_rows_left_out = 0;  // F1 showed the help during the slide: the time is not the judgement's
+  // Sessions (one session_started, subject and slide_base) that ended with q,
+  // and all their rows, practice rows included.
+  std::size_t withdrawn_sessions_left_out = 0;
+  std::size_t withdrawn_rows_left_out = 0;
   std::size_t different_object_rows = 0;
-  std::size_t non_answers_left_out = 0;  // q and ESC rows of same-object slides
+  std::size_t non_answers_left_out = 0;  // ESC rows of same-object slides
 };
 
-// Reads the rows of an answer log (as ParseAnswerLog gives them); practice
-// rows and rows with help_shown are left out and counted; only_subject keeps one subject (an error
+// Reads the rows of an answer log (as ParseAnswerLog gives them); the rows of
+// a session that ended with q, then practice rows and rows with help_shown,
+// are left out and counted; only_subject keeps one subject (an error
 // when it has no row). Bad rows are errors naming their line.
 Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
                                         const std::optional<std::string>& only_subject);

@@ -1,7 +1,6 @@
 #include "labdata/RotationPlot.h"
 
 #include <plplot.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,8 +114,11 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
       series.push_back(s);
   }
   if (series.empty()) return Unexpected(std::string("nothing to plot: no correct answer on a same-object slide"));
-  const std::filesystem::path scratch =
-      png.parent_path() / (".kaze-data-plot-" + FormatInteger(static_cast<std::int64_t>(getpid())) + ".png");
+  // The plotting library writes only to a named file: one in a directory of
+  // our own, where nobody else can have put a link to follow.
+  const auto scratch_directory = files::PrivateDirectory::Make("kaze-data-plot-");
+  if (!scratch_directory) return Unexpected(scratch_directory.error().Message());
+  const std::filesystem::path scratch = scratch_directory->Path() / "plot.png";
 
   plsexit(OnPlplotExit);
   plsdev("pngcairo");
@@ -141,7 +143,6 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
   plend();
 
   const auto bytes = files::ReadWhole(scratch.string());
-  files::Remove(scratch.string());
   if (!bytes || bytes->empty()) return Unexpected(png.string() + ": the plotting library wrote no picture");
   if (auto written = files::WriteAtomically(png.string(), bytes->data(), bytes->size()); !written)
     return Unexpected(written.error().Message());

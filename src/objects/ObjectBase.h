@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "objects/ObjectModel.h"
+#include "platform/Files.h"
 
 namespace kaze {
 
@@ -22,6 +24,11 @@ class ObjectBase {
   ShortName Name;
   // Set by LoadObjectBase (ObjectFile.h) when the file could not be opened.
   bool LoadFailed = false;
+  // The file the definitions were loaded from or last saved to, as it was
+  // then; none for a base never loaded from or saved to a file.
+  std::optional<files::FileFingerprint> File;
+  // Objects edited, added or deleted since the last load or save.
+  bool Modified = false;
 
   // The definitions, in order; empty when the base is empty.
   const ObjectList& Definitions() const { return definitions_; }

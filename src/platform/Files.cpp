@@ -1,7 +1,9 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>  // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -192,16 +194,42 @@ class Descriptor {
   int fd_;
 };
 
+// Temporary names: "." + target + ".tmp-" + pid + "-" + random + "@" + host.
+// The host tells whose they are on a folder that several workstations share:
+// only the writer's own machine can tell whether the writer still runs.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+std::string HostName() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return {};
+  return host;
+}
+
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+std::uint64_t HashBytes(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t hash = kFnvOffset;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * kFnvPrime;
+  return hash;
+}
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 // A new file beside the target, hidden (leading dot) so that no listing shows
 // it; removed when it goes out of scope unless it was renamed over the target.
 class TemporaryFile {
  public:
   TemporaryFile(const fs::path& directory, std::string_view target_name) {
     constexpr int kAttempts = 16;
-    constexpr std::size_t kMaxKeptName = 200;  // room for the suffix within NAME_MAX
+    constexpr std::size_t kMaxKeptName = 150;  // room for the suffix within NAME_MAX
     std::random_device random;
+    const std::string host = HostName().substr(0, 64);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      const std::string suffix = ".tmp-" + FormatInteger(::getpid()) + "-" + FormatInteger(random());
+      const std::string suffix = std::string(kTemporaryMark) + FormatInteger(::getpid()) + "-" +
+                                 FormatInteger(random()) + "@" + host;
       path_ = directory / ("." + std::string(target_name.substr(0, kMaxKeptName)) + suffix);
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) return;
@@ -238,6 +266,9 @@ class TemporaryFile {
     }
     return 0;
   }
+
+  // The file's status as written (a rename keeps the modification time).
+  int Status(struct stat& status) const { return ::fstat(fd_, &status) == 0 ? 0 : errno; }
 
   // The data reaches the disk before the rename makes it the file.
   int SyncAndClose() {
@@ -411,12 +442,14 @@ Expected<WriteTarget, FileError> TargetOf(std::string_view name, std::string_vie
 
 enum class Replacing { kAllowed, kRefused };
 
+// `written`, when given, receives the new file's fingerprint.
 Expected<void, FileError> WriteThroughTemporary(std::string_view name, const void* data, std::size_t size,
-                                                Replacing replacing) {
+                                                Replacing replacing, FileFingerprint* written = nullptr) {
   const auto found = TargetOf(name, "Cannot write");
   if (!found) return Unexpected(found.error());
   if (replacing == Replacing::kRefused && found->taken) return Unexpected(MakeError(EEXIST, "Cannot write", name));
   const fs::path& target = found->path;
+  if (auto checked = CheckOutputTarget(target); !checked) return Unexpected(checked.error());
 
   TemporaryFile temporary(found->directory, target.filename().string());
   int error = temporary.OpenError();
@@ -424,14 +457,29 @@ Expected<void, FileError> WriteThroughTemporary(std::string_view name, const voi
     if (found->exists) temporary.TakeModeOf(target);
     error = temporary.Write(static_cast<const std::uint8_t*>(data), size);
   }
+  struct stat status {};
+  if (error == 0 && written != nullptr) error = temporary.Status(status);
   if (error == 0) error = temporary.SyncAndClose();
   if (error == 0) error = replacing == Replacing::kAllowed ? temporary.RenameOver(target) : temporary.RenameNew(target);
   if (error != 0) return Unexpected(MakeError(error, "Cannot write", name));
   SyncDirectory(found->directory);
+  if (written != nullptr) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    *written = FileFingerprint{target, static_cast<std::int64_t>(size), Nanoseconds(status.st_mtim),
+                               HashBytes(bytes, size)};
+  }
   return {};
 }
 
 }  // namespace
+
+Expected<FileFingerprint, FileError> WriteAtomicallyFingerprinted(std::string_view name, std::string_view text) {
+  FileFingerprint written;
+  if (auto done = WriteThroughTemporary(name, text.data(), text.size(), Replacing::kAllowed, &written); !done) {
+    return Unexpected(done.error());
+  }
+  return written;
+}
 
 Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
   return WriteThroughTemporary(name, data, size, Replacing::kAllowed);
@@ -495,6 +543,178 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
   if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
   if (!found->exists) SyncDirectory(found->directory);  // the new file's name is durable too
   return {};
+}
+
+namespace {
+
+
+// The whole lock, or an error number (EWOULDBLOCK when another holder has it).
+int LockWhole(int fd, FileLock::Wait wait) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const int command = wait == FileLock::Wait::kUntilFree ? F_OFD_SETLKW : F_OFD_SETLK;
+  for (;;) {
+    if (::fcntl(fd, command, &whole) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return EWOULDBLOCK;
+    if (errno != EINVAL) return errno;
+    break;  // no open-file-description locks here
+  }
+  const int operation = LOCK_EX | (wait == FileLock::Wait::kNo ? LOCK_NB : 0);
+  for (;;) {
+    if (::flock(fd, operation) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int WriteFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Whether a process of this number runs on this machine.
+bool ProcessRuns(long pid) {
+  if (pid <= 0) return true;  // not ours to judge
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// The writer of a temporary file of ours, if the name is one: its process
+// number and host (empty for a name without one).
+struct TemporaryWriter {
+  long pid = 0;
+  std::string host;
+};
+
+std::optional<TemporaryWriter> WriterOfTemporary(std::string_view name) {
+  if (!name.starts_with('.')) return std::nullopt;
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  TemporaryWriter writer;
+  if (const std::size_t at = rest.find('@'); at != std::string_view::npos) {
+    writer.host = std::string(rest.substr(at + 1));
+    rest = rest.substr(0, at);
+  }
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
+  const std::string_view pid = rest.substr(0, dash);
+  const std::string_view random = rest.substr(dash + 1);
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(random)) return std::nullopt;
+  const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), writer.pid);
+  if (error != std::errc()) return std::nullopt;
+  return writer;
+}
+
+}  // namespace
+
+std::optional<FileFingerprint> FingerprintOf(std::string_view name) {
+  const std::optional<fs::path> path = FindIgnoringCase(name);
+  if (!path) return std::nullopt;
+  const Descriptor file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  if (ReadAll(file.Get(), bytes) != 0) return std::nullopt;
+  return FileFingerprint{*path, static_cast<std::int64_t>(bytes.size()), Nanoseconds(status.st_mtim), HashBytes(bytes.data(), bytes.size())};
+}
+
+Expected<FileLock, FileError> FileLock::Acquire(std::string_view name, Wait wait) {
+  const auto found = TargetOf(name, "Cannot lock");
+  if (!found) return Unexpected(found.error());
+  const int fd = ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Unexpected(MakeError(errno == ELOOP ? EINVAL : errno, "Cannot lock", name));
+  FileLock lock(fd, found->path, !found->exists);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return Unexpected(MakeError(errno, "Cannot lock", name));
+  if (!S_ISREG(status.st_mode)) return Unexpected(MakeError(EINVAL, "Cannot lock", name));
+  if (const int error = LockWhole(fd, wait); error != 0) return Unexpected(MakeError(error, "Cannot lock", name));
+  return lock;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), created_(other.created_) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    created_ = other.created_;
+  }
+  return *this;
+}
+
+// Closing the descriptor releases the lock.
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Expected<void, FileError> AppendUnderLock(std::string_view name,
+                                          const std::function<std::string(std::string_view current)>& addition) {
+  auto lock = FileLock::Acquire(name, FileLock::Wait::kUntilFree);
+  if (!lock) return Unexpected(MakeError(lock.error().code, "Cannot append to", name));
+  const int fd = lock->Descriptor();
+  std::vector<std::uint8_t> current;
+  if (::lseek(fd, 0, SEEK_SET) < 0) return Unexpected(MakeError(errno, "Cannot append to", name));
+  if (const int error = ReadAll(fd, current); error != 0) return Unexpected(MakeError(error, "Cannot append to", name));
+  const std::string added = addition(std::string_view(reinterpret_cast<const char*>(current.data()), current.size()));
+  if (const int error = WriteFully(fd, added); error != 0) {
+    (void)::ftruncate(fd, static_cast<off_t>(current.size()));
+    return Unexpected(MakeError(error, "Cannot append to", name));
+  }
+  if (::fsync(fd) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
+  if (lock->Created()) SyncDirectory(lock->Path().parent_path());
+  return {};
+}
+
+Expected<void, FileError> CheckOutputTarget(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status entry = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(entry)) return {};  // nothing there yet: a new file
+  const fs::file_status target = fs::status(path, ec);  // a dangling link fails here
+  if (!ec && fs::is_regular_file(target)) return {};
+  return Unexpected(FileError{path.string(), 0, "Cannot write " + path.string() + ": it exists and is not an ordinary file", EINVAL});
+}
+
+Expected<PrivateDirectory, FileError> PrivateDirectory::Make(std::string_view prefix) {
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  std::string pattern = ((ec ? fs::path("/tmp") : base) / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return Unexpected(MakeError(errno, "Cannot make directory", pattern));
+  return PrivateDirectory(fs::path(pattern));
+}
+
+PrivateDirectory::~PrivateDirectory() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+int RemoveStaleTemporaries(std::string_view directory) {
+  const std::optional<fs::path> found = ResolveDirectory(directory);
+  if (!found) return 0;
+  const std::string host = HostName();
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(Searchable(*found), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::optional<TemporaryWriter> writer = WriterOfTemporary(it->path().filename().string());
+    if (!writer || (!writer->host.empty() && writer->host != host) || ProcessRuns(writer->pid)) continue;
+    if (!IsKind(it->path(), Kind::kFile)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool Remove(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Error.h"
@@ -38,11 +39,18 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name);
 
 // Writes the bytes to a temporary file in the same directory, flushes it and
 // renames it over `name` (an existing file found ignoring case is replaced under
-// its own spelling); on failure the old file stays as it was.
+// its own spelling); on failure the old file stays as it was. A name that is
+// there and is no ordinary file (a device, a FIFO, a link to one) is refused
+// (see CheckOutputTarget): it is never replaced by a file.
 Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size);
 inline Expected<void, FileError> WriteAtomically(std::string_view name, std::string_view text) {
   return WriteAtomically(name, text.data(), text.size());
 }
+
+struct FileFingerprint;
+// WriteAtomically, giving the new file's fingerprint (taken from the bytes
+// written and the written file's own status, so no later change can slip in).
+Expected<FileFingerprint, FileError> WriteAtomicallyFingerprinted(std::string_view name, std::string_view text);
 
 // Like WriteAtomically, but never replaces anything: when an entry of that
 // name exists already (found ignoring case), the result is an error with code
@@ -69,6 +77,88 @@ using CutShortTest = std::function<bool(const std::optional<std::string>& first_
 // short write of this call is cut off again at once.
 Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {},
                                        const CutShortTest& cut_short = {});
+
+// What a file was when the program last read or wrote it: a save compares it
+// with the file on disk to find a change made by another program since.
+struct FileFingerprint {
+  std::filesystem::path path;  // as found ignoring case
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // modification time, nanoseconds since the epoch
+  std::uint64_t hash = 0;        // of the content (FNV-1a, 64 bits)
+  friend bool operator==(const FileFingerprint&, const FileFingerprint&) = default;
+};
+
+// The fingerprint of the file found ignoring case, taken from one descriptor;
+// nothing when there is no such file or it cannot be read.
+std::optional<FileFingerprint> FingerprintOf(std::string_view name);
+
+// An exclusive advisory lock on a file, held until the value is destroyed:
+// an open-file-description lock (fcntl F_OFD_SETLK), so two holders in one
+// process exclude each other as two processes do, and a kill releases it;
+// flock where the file system has no such locks. The file (found ignoring
+// case) is created under the given spelling when missing, is never opened
+// through a symbolic link and must be an ordinary file. Every cooperating
+// writer of the file takes the lock before it looks at the file.
+class FileLock {
+ public:
+  enum class Wait { kUntilFree, kNo };
+  // Wait::kNo: an error with code EWOULDBLOCK when another holder has the lock.
+  static Expected<FileLock, FileError> Acquire(std::string_view name, Wait wait);
+
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+  // Open for reading and writing (O_APPEND) on the locked file.
+  int Descriptor() const { return fd_; }
+  const std::filesystem::path& Path() const { return path_; }
+  // Whether the file was created by this Acquire.
+  bool Created() const { return created_; }
+
+ private:
+  FileLock(int fd, std::filesystem::path path, bool created) : fd_(fd), path_(std::move(path)), created_(created) {}
+  int fd_ = -1;
+  std::filesystem::path path_;
+  bool created_ = false;
+};
+
+// Appends what `addition` makes of the file's current content (empty for a
+// missing file) under a FileLock held across the read, the write and the
+// fsync, so two programs appending at once both keep their lines and neither
+// writes from a stale copy. A write cut short is cut off again; the old
+// content is never rewritten.
+Expected<void, FileError> AppendUnderLock(std::string_view name,
+                                          const std::function<std::string(std::string_view current)>& addition);
+
+// Refuses a name given for an output that exists and is not an ordinary file
+// (a device, a FIFO, a directory, a link to one such as /dev/stdout): writing
+// it would replace or feed it. The message names the file.
+Expected<void, FileError> CheckOutputTarget(const std::filesystem::path& path);
+
+// A new directory that only this user can enter (mkdtemp under the system's
+// temporary directory), removed with what is in it when the value goes: for
+// scratch files that no other user can plant a link at.
+class PrivateDirectory {
+ public:
+  static Expected<PrivateDirectory, FileError> Make(std::string_view prefix);
+  PrivateDirectory(PrivateDirectory&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  PrivateDirectory& operator=(PrivateDirectory&&) = delete;
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  ~PrivateDirectory();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  explicit PrivateDirectory(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+// Removes the temporary files that WriteAtomically and WriteNew leave in
+// `directory` when killed halfway: only those of this machine whose writing
+// process no longer runs. The number removed.
+int RemoveStaleTemporaries(std::string_view directory);
 
 // Deletes the file found ignoring case; false when there was none.
 bool Remove(std::string_view name);

@@ -6,6 +6,7 @@
 
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
+#include "platform/Files.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/OpenConsole.h"
@@ -24,11 +25,28 @@ constexpr std::string_view kStartPrompt =
     "For HELP, press F1; to enter LumiveraKAZE, any other key... ";
 
 void LoadDefaultBase(Workstation& ws) {
+  // Taken before the read: a change made while it loads counts as a change.
+  auto fingerprint = files::FingerprintOf(ObjectFileName(kDefaultBase));
   // Without its default base the program has nothing to show: a malformed one is fatal.
   if (const auto loaded = LoadObjectBase(ws.objects, kDefaultBase); !loaded) {
     throw RuntimeError(loaded.error().code, loaded.error().Message());
   }
   ws.objects.Name = "DEFLT";
+  if (!ws.objects.LoadFailed) ws.objects.File = std::move(fingerprint);
+}
+
+// Unsaved work is never left without a question; any answer but "y" goes
+// back to the main menu.
+bool MayLeave(Workstation& ws) {
+  const auto agreed = [&ws](std::string_view question) {
+    ws.screen.SelectWindow('m');
+    ws.screen.ClearWindow();
+    ws.screen.Ask(question);
+    return ws.screen.LastKey == 'y';
+  };
+  if (ws.objects.Modified && !agreed("Objects not saved. Leave anyway? (y/n) ")) return false;
+  if (ws.slides.Modified && !agreed("Slides and answers not saved. Leave anyway? (y/n) ")) return false;
+  return true;
 }
 
 void RenderTitle(Workstation& ws) {
@@ -60,6 +78,8 @@ std::int16_t NextTitleAngle(std::int16_t x) {
 }
 
 int MainProgram(Workstation& ws) {
+  // A save killed halfway leaves its hidden temporary file behind.
+  for (const std::string_view directory : {".", "images"}) (void)files::RemoveStaleTemporaries(directory);
   LoadDefaultBase(ws);
   (void)ws.slides.Load("");  // the empty start-up base: never fails
   ws.ViewAngles = {85, 0, 0};
@@ -77,7 +97,9 @@ int MainProgram(Workstation& ws) {
   ws.screen.SelectWindow('2');
   TitleAnimation(ws);
   ws.ViewAngles = {45, -45, 0};
-  MainMenu(ws);
+  do {
+    MainMenu(ws);
+  } while (!MayLeave(ws));
   ws.objects.Clear();  // nothing is saved automatically
   ws.slides.Clear();
   ws.screen.Goodbye(FarewellMessage(ws.settings));

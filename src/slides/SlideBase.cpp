@@ -28,9 +28,12 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
     Slides.clear();
     Name = "none";
     ImageCount = CountImageFiles();
+    File.reset();
+    Modified = false;
     return SlideBaseLoaded{};
   }
   const std::string file_name = SlideFileName(name);
+  std::optional<files::FileFingerprint> fingerprint = files::FingerprintOf(file_name);
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) return Unexpected(SlideFileError{file_name, 0, bytes.error().Message(), bytes.error().code});
   auto parsed = ParseSlideFile(AsText(*bytes));
@@ -45,6 +48,8 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   // exception, or the next image would take the number of an existing one.
   ImageCount = CountImageFiles();
   Options = ExperimentOptions{};
+  File = std::move(fingerprint);
+  Modified = false;
   if (bytes->empty()) return SlideBaseLoaded{};
   Name = name;
   Slides = std::move(*parsed);
@@ -54,7 +59,7 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   return SlideBaseLoaded{};
 }
 
-Expected<void, files::FileError> SlideBase::Save(std::string_view name) const {
+Expected<void, files::FileError> SlideBase::Save(std::string_view name) {
   const std::string file_name = SlideFileName(name);
   std::vector<std::uint8_t> old;
   if (auto read = files::ReadWhole(file_name)) {
@@ -62,7 +67,12 @@ Expected<void, files::FileError> SlideBase::Save(std::string_view name) const {
   } else if (read.error().code != ENOENT) {
     return Unexpected(read.error());  // its note lines would be lost
   }
-  return files::WriteAtomically(file_name, FormatSlideFile(Slides, AsText(old)));
+  auto written = files::WriteAtomicallyFingerprinted(file_name, FormatSlideFile(Slides, AsText(old)));
+  if (!written) return Unexpected(written.error());
+  Name = name;
+  File = std::move(*written);
+  Modified = false;
+  return {};
 }
 
 void SlideBase::Clear() {
@@ -72,11 +82,15 @@ void SlideBase::Clear() {
 }
 
 void SlideBase::AddSlide(std::unique_ptr<Slide> slide) {
-  if (slide) Slides.push_back(std::move(slide));
+  if (!slide) return;
+  Slides.push_back(std::move(slide));
+  Modified = true;
 }
 
 void SlideBase::DeleteSlide(const Slide* slide) {
-  std::erase_if(Slides, [slide](const std::unique_ptr<Slide>& held) { return held.get() == slide; });
+  if (std::erase_if(Slides, [slide](const std::unique_ptr<Slide>& held) { return held.get() == slide; }) > 0) {
+    Modified = true;
+  }
 }
 
 // Walking from the first slide while the position is above 1 amounts to

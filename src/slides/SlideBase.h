@@ -48,6 +48,12 @@ class SlideBase {
   std::vector<std::unique_ptr<Slide>> Slides;  // in file order
   // The design of the slide show, from the options file beside the base file.
   ExperimentOptions Options;
+  // The file the slides were loaded from or last saved to, as it was then
+  // (taken before the load read it, so a change during the load counts as a
+  // change); none for a base never loaded from or saved to a file.
+  std::optional<files::FileFingerprint> File;
+  // Slides made or deleted, or answers recorded, since the last load or save.
+  bool Modified = false;
 
   // Empty name: the base becomes empty and named "none"; ImageCount is counted
   // from the image files all the same, so that new images never take the
@@ -68,11 +74,12 @@ class SlideBase {
   // Writes the slides to name + ".SLD", taking the note lines from the file it
   // replaces (none there yet: every note line empty). The new file is written
   // beside the old one under a temporary name, synced and renamed over it, and
-  // the directory synced; a failure leaves the old file, and the base is never
-  // changed. (The temporary file is not the fixed "sld." of old but a hidden,
+  // the directory synced; a failure leaves the old file, and the base is not
+  // changed. After a save, Name is the name saved under (its first 5
+  // characters), File the new file and Modified false. (The temporary file is not the fixed "sld." of old but a hidden,
   // unique name in the same directory, so that a stale leftover or a second
   // program saving at the same time cannot spoil a save.)
-  Expected<void, files::FileError> Save(std::string_view name) const;
+  Expected<void, files::FileError> Save(std::string_view name);
   // Frees every slide and answer, ImageCount 0, deletes "none.ima"; keeps Name.
   void Clear();
   void AddSlide(std::unique_ptr<Slide> slide);

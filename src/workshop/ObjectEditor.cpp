@@ -48,6 +48,10 @@ struct EditedObject {
 };
 
 bool IsEditorKey(char key) { return (key >= '0' && key <= '8') || key == keys::kEsc; }
+// Esc at a prompt of an entry: the entry is cancelled.
+bool Escaped(const Screen& screen) { return screen.LastKey == keys::kEsc; }
+// LastKey after a cancelled entry: no menu key, so the editor's menu comes again.
+constexpr char kEntryCancelled = '\0';
 bool LeavesEditor(char key) { return key == '0' || key == '7' || key == keys::kEsc; }
 
 std::string MenuText(const ShortName& name) {
@@ -65,32 +69,40 @@ void DrawEdited(Workstation& ws, EditedObject& edited) {
          edited.zoom);
 }
 
-void AddObjectPart(Workstation& ws, EditedObject& edited) {
+// Each entry gives false when Esc was pressed at one of its prompts.
+bool AddObjectPart(Workstation& ws, EditedObject& edited) {
   Screen& screen = ws.screen;
   if (ws.objects.First() == nullptr) {
     ShowMessage(screen, "No objects defined.");
-    return;
+    return !Escaped(screen);
   }
   screen.HelpText = kPartHelp;
   const ShortName chosen = ChooseObject(ws, ws.ViewAngles, edited.perspective, "Choose object (u/d): ");
-  if (chosen == edited.name) return;  // an object never includes itself directly
+  if (Escaped(screen)) return false;
+  if (chosen == edited.name) return true;  // an object never includes itself directly
   PartRef part;
   part.Name = chosen;
-  part.OriginX = InputReal(screen, "Give inserting quote on X axis:  ");
-  part.OriginY = InputReal(screen, "Give inserting quote on Y axis:  ");
-  part.OriginZ = InputReal(screen, "Give inserting quote on Z axis:  ");
-  part.RotX = InputInteger(screen, "Give inserted object's relative rotation on X axis:  ");
-  part.RotY = InputInteger(screen, "Give inserted object's relative rotation on Y axis:  ");
-  part.RotZ = InputInteger(screen, "Give inserted object's relative rotation on Z axis:  ");
+  for (auto [origin, axis] : {std::pair{&part.OriginX, 'X'}, std::pair{&part.OriginY, 'Y'},
+                              std::pair{&part.OriginZ, 'Z'}}) {
+    *origin = InputReal(screen, std::string("Give inserting quote on ") + axis + " axis:  ");
+    if (Escaped(screen)) return false;
+  }
+  for (auto [rotation, axis] : {std::pair{&part.RotX, 'X'}, std::pair{&part.RotY, 'Y'},
+                                std::pair{&part.RotZ, 'Z'}}) {
+    *rotation = InputInteger(screen, std::string("Give inserted object's relative rotation on ") + axis + " axis:  ");
+    if (Escaped(screen)) return false;
+  }
   AddPart(*edited.def, part);
+  return true;
 }
 
-void DeleteLastPart(Workstation& ws, EditedObject& edited) {
+bool DeleteLastPart(Workstation& ws, EditedObject& edited) {
   if (edited.def->Parts.empty()) {
     ShowMessage(ws.screen, edited.name.str() + " does not have any inherited objects.");
-    return;
+    return !Escaped(ws.screen);
   }
   edited.def->Parts.pop_back();
+  return true;
 }
 
 std::string CornerPrompt(int k, char axis) {
@@ -99,31 +111,35 @@ std::string CornerPrompt(int k, char axis) {
 
 // Corner by corner until the first corner comes again (after at least three
 // entries) or "exit" is typed as a Z value.
-void AddSurface(Workstation& ws, EditedObject& edited) {
+bool AddSurface(Workstation& ws, EditedObject& edited) {
   Screen& screen = ws.screen;
   screen.HelpText = kSurfaceHelp;
   std::optional<Vertex> first_corner;
   for (int k = 1;; ++k) {
     Vertex corner;
     corner.X = InputReal(screen, CornerPrompt(k, 'X'));
+    if (Escaped(screen)) return false;
     corner.Y = InputReal(screen, CornerPrompt(k, 'Y'));
+    if (Escaped(screen)) return false;
     const std::string z_text = InputText(screen, CornerPrompt(k, 'Z'), kNumberLength);
+    if (Escaped(screen)) return false;
     corner.Z = ReadReal(z_text);
     AddSurfaceIndex(*edited.def, AddVertex(*edited.def, corner));
     if (!first_corner) first_corner = corner;
-    if ((k + 1 > 2 && SameVertex(corner, *first_corner)) || z_text == kEndOfSurfaceText) return;
+    if ((k + 1 > 2 && SameVertex(corner, *first_corner)) || z_text == kEndOfSurfaceText) return true;
   }
 }
 
-void DeleteSurface(Workstation& ws, EditedObject& edited) {
+bool DeleteSurface(Workstation& ws, EditedObject& edited) {
   if (edited.def->Surfaces.empty()) {
     ShowMessage(ws.screen, "No surfaces defined yet.");
-    return;
+    return !Escaped(ws.screen);
   }
   DeleteLastSurface(*edited.def);
+  return true;
 }
 
-void Rotate(Workstation& ws, const EditedObject& edited) {
+bool Rotate(Workstation& ws, const EditedObject& edited) {
   Screen& screen = ws.screen;
   screen.HelpText = "Give the new absolute rotation degrees on the X, Y and Z axis. That is, the "
                     "rotations from the initial coordonate system in which you defined " +
@@ -133,29 +149,48 @@ void Rotate(Workstation& ws, const EditedObject& edited) {
                              std::pair{'Z', &ws.ViewAngles.Z}}) {
     *angle = InputInteger(screen, std::string("Give rotation on ") + axis + " axis (now " +
                                       FormatInteger(*angle) + "):  ");
+    if (Escaped(screen)) return false;
   }
+  return true;
 }
 
-void ChangePerspective(Workstation& ws, EditedObject& edited) {
+bool ChangePerspective(Workstation& ws, EditedObject& edited) {
   Screen& screen = ws.screen;
   screen.HelpText = kPerspectiveHelp;
-  edited.perspective =
-      InputReal(screen, "Give perspective (now " + FormatShortReal(edited.perspective) + "):  ");
+  const double typed = InputReal(screen, "Give perspective (now " + FormatShortReal(edited.perspective) + "):  ");
+  if (Escaped(screen)) return false;
+  edited.perspective = typed;
+  return true;
 }
 
-void Act(Workstation& ws, EditedObject& edited) {
+bool Enter(Workstation& ws, EditedObject& edited) {
   switch (ws.screen.LastKey) {
-    case '1': AddObjectPart(ws, edited); break;
-    case '2': DeleteLastPart(ws, edited); break;
-    case '3': AddSurface(ws, edited); break;
-    case '4': DeleteSurface(ws, edited); break;
-    case '5': Rotate(ws, edited); break;
-    case '6': ChangePerspective(ws, edited); break;
+    case '1': return AddObjectPart(ws, edited);
+    case '2': return DeleteLastPart(ws, edited);
+    case '3': return AddSurface(ws, edited);
+    case '4': return DeleteSurface(ws, edited);
+    case '5': return Rotate(ws, edited);
+    case '6': return ChangePerspective(ws, edited);
     case '8':
       Turntable(ws, 'w', edited.zoom, edited.perspective, ws.ViewAngles, *edited.def);
-      break;
-    default: break;  // "0", "7" and Esc end the editing
+      return true;
+    default: return true;  // "0", "7" and Esc end the editing
   }
+}
+
+// One entry of the menu. Esc at any of its prompts cancels that entry only:
+// the object, the view angles and the perspective are as before it, and the
+// editor's menu comes again (an object typed vertex by vertex is never lost
+// to one Esc).
+void Act(Workstation& ws, EditedObject& edited) {
+  const ObjectDef before = *edited.def;
+  const Angles angles = ws.ViewAngles;
+  const double perspective = edited.perspective;
+  if (Enter(ws, edited)) return;
+  *edited.def = before;
+  ws.ViewAngles = angles;
+  edited.perspective = perspective;
+  ws.screen.LastKey = kEntryCancelled;
 }
 
 EditedObject Open(Workstation& ws, std::string_view typed) {
@@ -209,6 +244,7 @@ void ObjectEditor(Workstation& ws) {
   const std::string typed = InputText(screen, kNamePrompt, ShortName::kMaxLength);
   if (!typed.empty()) {
     EditedObject edited = Open(ws, typed);
+    const ObjectDef original = *edited.def;
     do {
       screen.HelpText = kMenuHelp;
       const std::string menu = MenuText(edited.name);
@@ -220,7 +256,11 @@ void ObjectEditor(Workstation& ws) {
     } while (!LeavesEditor(screen.LastKey));
     // A new object joins the base only now; the title object's name is taken, so
     // that one is dropped. An existing object has been changed in place all along.
-    if (screen.LastKey == '0' && edited.made) (void)ws.objects.Add(std::move(edited.made));
+    if (screen.LastKey == '0' && edited.made) {
+      if (!ws.objects.Add(std::move(edited.made))) ws.objects.Modified = true;
+    } else if (!edited.made && *edited.def != original) {
+      ws.objects.Modified = true;
+    }
   }
   screen.LastKey = '1';
 }

@@ -4,6 +4,8 @@
 
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
+#include "platform/Files.h"
+#include "shell/FileDialogs.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "workshop/ChooseObject.h"
@@ -62,7 +64,10 @@ void DeleteObject(Workstation& ws) {
   ws.screen.HelpText = kDeleteHelp;
   const ShortName name =
       ChooseObject(ws, ws.ViewAngles, kBrowserPerspective, "Which object to delete (u/d or arrows)? ");
-  if (name != kCube) ws.objects.Delete(name);
+  if (name == kCube) return;
+  const std::size_t before = ws.objects.Count();
+  ws.objects.Delete(name);
+  if (ws.objects.Count() != before) ws.objects.Modified = true;
 }
 
 // The typed name is loaded once for every listed file whose name begins with
@@ -72,11 +77,17 @@ void LoadObjects(Workstation& ws) {
   LoadEveryMatch(ws, kBaseMask,
                  "Current Object Database: " + ws.objects.Name.str() + "\rGive the object base name(max5chars):  ",
                  [&ws](const std::string& name) {
+                   // Taken before the read: a change made while it loads counts as a change.
+                   auto fingerprint = files::FingerprintOf(ObjectFileName(name));
                    if (const auto loaded = LoadObjectBase(ws.objects, name); !loaded) {
                      ShowMessage(ws.screen, loaded.error().Message());  // objects and name stay as they were
                      return false;
                    }
                    ws.objects.Name = name;
+                   if (!ws.objects.LoadFailed) {
+                     ws.objects.File = std::move(fingerprint);
+                     ws.objects.Modified = false;
+                   }
                    return true;
                  });
 }
@@ -91,8 +102,17 @@ void SaveObjects(Workstation& ws) {
                                                     "Until now you were working on " + ws.objects.Name.str() +
                                                         "\rGive a save name (max5chars):  ",
                                                     ShortName::kMaxLength));
-  if (name.empty()) return;
-  if (const auto saved = SaveObjectBase(ws.objects, name); !saved) ShowMessage(screen, saved.error().Message());
+  if (name.empty() || RefusedAsUnloadable(ws, name)) return;
+  const std::string file_name = ObjectFileName(name);
+  if (!MaySaveOver(ws, file_name, ws.objects.File)) return;
+  if (const auto saved = SaveObjectBase(ws.objects, name); !saved) {
+    ShowMessage(screen, saved.error().Message());
+    return;
+  }
+  // Name stays (the status panel names the base worked on), but the file
+  // saved to is now the base's own.
+  ws.objects.File = files::FingerprintOf(file_name);
+  ws.objects.Modified = false;
 }
 
 void Act(Workstation& ws) {

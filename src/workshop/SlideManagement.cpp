@@ -1,10 +1,12 @@
 #include "workshop/SlideManagement.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "objects/Render.h"
+#include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/ReportTexts.h"
 #include "shell/FileDialogs.h"
@@ -37,6 +39,9 @@ constexpr std::string_view kDescriptionsHelp =
 constexpr std::string_view kLoadHelp =
     "Give the name of the slide base to be loaded: choose from the list in the right side of the "
     "screen. Give the name in upper case and without the extension (.SLD).    ";
+constexpr std::string_view kImagesLock = "images/.kaze-images.lock";
+constexpr std::string_view kImagesBusy =
+    "Another program is making or loading images in images/. Try again when it has finished. ";
 constexpr std::string_view kDescriptionMask = "?????.IDF";
 constexpr std::string_view kSlideBaseMask = "?????.SLD";
 const Angles kDisplayAngles{45, -45, 0};
@@ -55,7 +60,19 @@ void ShowMenuPicture(Workstation& ws) {
   }
 }
 
-void MakeImage(Workstation& ws) { ImageMaker(ws, FormatInteger(ws.slides.ImageCount + 1)); }
+// One image maker or description run at a time on images/, in this program
+// or another on the same folder: two at once would take each other's numbers.
+std::optional<files::FileLock> LockImages(Workstation& ws) {
+  (void)files::MakeDirectory("images");
+  auto lock = files::FileLock::Acquire(kImagesLock, files::FileLock::Wait::kNo);
+  if (lock) return std::move(*lock);
+  ShowMessage(ws.screen, lock.error().code == EWOULDBLOCK ? std::string(kImagesBusy) : lock.error().Message());
+  return std::nullopt;
+}
+
+void MakeImage(Workstation& ws) {
+  if (const auto lock = LockImages(ws)) ImageMaker(ws, FormatInteger(ws.slides.ImageCount + 1));
+}
 
 void MakeSlide(Workstation& ws) {
   Screen& screen = ws.screen;
@@ -80,6 +97,8 @@ void MakeSlide(Workstation& ws) {
 }
 
 void LoadDescriptions(Workstation& ws) {
+  const auto lock = LockImages(ws);
+  if (!lock) return;
   ws.screen.HelpText = kDescriptionsHelp;
   LoadEveryMatch(ws, kDescriptionMask,
                  "Remember you work on objects from: " + ws.objects.Name.str() + ", for slides in: " +
@@ -120,7 +139,7 @@ void SaveSlideBase(Workstation& ws) {
       ws, kSlideBaseMask,
       "Current Slide Database: " + ws.slides.Name.str() + "\rGive a save name (max5chars):  ",
       ShortName::kMaxLength));
-  if (!typed.empty()) {
+  if (!typed.empty() && !RefusedAsUnloadable(ws, typed) && MaySaveOver(ws, SlideFileName(typed), ws.slides.File)) {
     if (const auto saved = ws.slides.Save(typed); !saved) ShowMessage(screen, saved.error().Message());
   }
   screen.LastKey = '6';

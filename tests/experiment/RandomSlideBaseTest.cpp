@@ -248,10 +248,26 @@ TEST(RandomSlideBaseTest, AnEmptyNameOrEscWritesNothingAndAsksNoMore) {
   }
 }
 
-TEST(RandomSlideBaseTest, NamesOfEightCharactersAreTaken) {
-  WorkstationBench h("ABCDEFGH5<Enter>", kEmptyDirectory);  // the eighth character ends the name
-  RandomSlideBase(h.ws);
-  EXPECT_TRUE(Exists("ABCDEFGH.SLD"));
+// The prompt takes 8 characters, but slide management loads 5: a longer name
+// would make a file nobody can load. A hidden name is refused alike.
+TEST(RandomSlideBaseTest, NamesNoLoadCanFindAreRefused) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  for (const Case c : {Case{"ABCDEFGH<Enter><snap said.png>x", "Names of more than 5 characters cannot be loaded."},
+                       Case{"ABCDEF<Enter><snap said.png>x", "Names of more than 5 characters cannot be loaded."},
+                       Case{".ab<Enter><snap said.png>x", "Names beginning with \".\" cannot be loaded."}}) {
+    WorkstationBench h(c.script, kEmptyDirectory);  // the eighth character ends the name; no number is asked
+    RandomSlideBase(h.ws);
+    Framebuffer said;
+    h.Snapshot("said.png", said);
+    EXPECT_EQ(h.Lines(said, 'm').at(0), c.message) << c.script;
+    EXPECT_EQ(files::ListMatching("*.SLD")->size(), 0u) << c.script;
+  }
+  WorkstationBench five("ABCDE<Enter>5<Enter>", kEmptyDirectory);
+  RandomSlideBase(five.ws);
+  EXPECT_TRUE(Exists("ABCDE.SLD"));
 }
 
 }  // namespace

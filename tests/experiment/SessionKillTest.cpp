@@ -47,8 +47,9 @@ std::string SessionScript() {
   for (int n = 1; n <= kSlides; ++n) {
     script += "<snap drawn-" + std::to_string(n) + ".png>" + kTypedKeys[n % kTypedKeys.size()];
   }
-  // The examiner: key, password, no save, the summary, no 1guy; then goodbye.
-  return script + "XKELP<Enter>nxn0<Space>";
+  // The examiner: key, password, no save, the summary, no 1guy; then leaving
+  // with the answers unsaved, and goodbye.
+  return script + "XKELP<Enter>nxn0y<Space>";
 }
 
 // Slide n shows images n and n + 1.

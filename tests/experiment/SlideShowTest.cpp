@@ -103,6 +103,24 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
   }
 }
 
+// After "q" the subject's answers are discarded: the closing screen says so,
+// no summary (it would be another subject's) is offered, and 1guy.1gr stays
+// as it was. The script has no key for a summary or a 1guy question.
+TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
+  WorkstationBench bench("ann<Enter>yq" "XKELP<Enter><snap withdrew.png>x" "n", kEmptyDirectory);
+  AddSlides(bench, 3);
+  for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y')};
+  const std::string old_report = "  0  20  40\r\nbob    1.00\r\n";
+  bench.workspace.WriteFile("1guy.1gr", old_report);
+  RunSlideShow(bench.ws);
+  Framebuffer withdrew;
+  bench.Snapshot("withdrew.png", withdrew);
+  EXPECT_EQ(bench.Lines(withdrew, 'm').at(0), "The subject ann withdrew from the test (q). The answers were");
+  EXPECT_EQ(FileText("1guy.1gr"), old_report);
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "bob  :y ");
+  EXPECT_TRUE(bench.ws.slides.Modified) << "the q is recorded in the base";
+}
+
 TEST(SlideShow, ASecondSessionOfTheSameNameOverwritesInPlace) {
   WorkstationBench bench("bob<Enter><wait 3>nn" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 2);
@@ -266,6 +284,24 @@ TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
   const std::string shown = bench.Text(failed, 'm');
   EXPECT_NE(shown.find("The answers are kept in memory only."), std::string::npos) << shown;
   EXPECT_EQ(shown.find("in memory and in"), std::string::npos) << shown;
+}
+
+// The base's file was saved by another workstation during the session: the
+// save after the show refuses it, asks for another name, and both are kept.
+TEST(SlideShow, SavingOverAFileAnotherProgramChangedAsksForAnotherName) {
+  WorkstationBench bench("ann<Enter>y" "XKELP<Enter>" "y" "<snap said.png>x" "two<Enter>" "nn", kEmptyDirectory);
+  testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
+  bench.workspace.WriteFile("EXP.SLD", "first\r\n \" 1 2 y\r\n");
+  ASSERT_TRUE(bench.ws.slides.Load("EXP"));
+  const std::string theirs = "first\r\n \" 1 2 y bob   1.00 y\r\n";
+  bench.workspace.WriteFile("EXP.SLD", theirs);
+  RunSlideShow(bench.ws);
+  Framebuffer said;
+  bench.Snapshot("said.png", said);
+  EXPECT_EQ(bench.Lines(said, 'm').at(0), "EXP.SLD was changed by another program since it was loaded. Save");
+  EXPECT_EQ(FileText("EXP.SLD"), theirs);
+  EXPECT_EQ(FileText("TWO.SLD"), "\r\n \" 1 2 y ann   0.00 y\r\n");  // a new file: no note lines
+  EXPECT_EQ(bench.ws.slides.Name, "TWO");
 }
 
 // ---------------------------------------------------------------------------

@@ -13,16 +13,17 @@ constexpr const char* kHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
     "is_correct,rt_ms,stored_time,onset_ns,key_ns";
 
-// One row: subject, same object, angle, answer, correct, rt.
+// One row: subject, same object, angle, answer, correct, rt (and the session's start and slide base).
 std::string Row(const std::string& subject, bool same, const std::string& angle, const std::string& answer,
-                bool correct, const std::string& rt) {
-  return "2024-05-01T14:03:07+02:00,\"M\"\"R\",\"" + subject + "\",1,1,4," + (same ? "true," : "false,") + angle +
-         ",y," + answer + "," + (correct ? "true," : "false,") + rt + ",1.00,1000,2000\r\n";
+                bool correct, const std::string& rt, const std::string& started = "2024-05-01T14:03:07+02:00",
+                const std::string& base = "\"M\"\"R\"") {
+  return started + "," + base + ",\"" + subject + "\",1,1,4," + (same ? "true," : "false,") + angle + ",y," + answer +
+         "," + (correct ? "true," : "false,") + rt + ",1.00,1000,2000\r\n";
 }
 
 // ANNA: 0 deg 1000 and 1200 correct; 60 deg 1400, 1600, 2000 correct and one wrong;
 // 120 deg 2100 correct; 180 deg only a wrong answer. BEN: 0 deg 800, 180 deg 1700.
-// A different-object row and a q row are not trials.
+// A different-object row and an ESC row are not trials.
 std::string HandLog() {
   return std::string(kHeader) + "\r\n" + Row("ANNA", true, "0", "y", true, "1000.000") +
          Row("ANNA", true, "0", "y", true, "1200.000") + Row("ANNA", true, "60", "y", true, "1400.000") +
@@ -30,7 +31,7 @@ std::string HandLog() {
          Row("ANNA", true, "60", "n", false, "900.000") + Row("ANNA", true, "120", "y", true, "2100.000") +
          Row("ANNA", true, "180", "n", false, "3000.000") + Row("ANNA", false, "", "n", true, "500.000") +
          Row("BEN", true, "0", "y", true, "800.000") + Row("BEN", true, "180", "y", true, "1700.000") +
-         Row("BEN", true, "40", "q", false, "300.000");
+         Row("BEN", true, "40", "ESC", false, "300.000");
 }
 
 Analysis Analysed(const std::string& text, std::optional<std::string> subject = std::nullopt) {
@@ -161,6 +162,42 @@ TEST(RotationAnalysis, TrialsWithTheHelpShownAreLeftOut) {
   const auto analysis = Analyse(bad->rows, std::nullopt);
   ASSERT_FALSE(analysis.has_value());
   EXPECT_EQ(analysis.error(), "line 6: help_shown is \"yes\", not true or false");
+}
+
+// A subject who pressed q withdrew: the program discarded those answers, so
+// every row of that session (practice rows too) stays out of the figures.
+// Another session of the same subject, or the same start on another slide
+// base, is a session of its own and counts.
+TEST(RotationAnalysis, EverySessionEndedWithQIsLeftOut) {
+  const std::string later = "2024-05-02T09:00:00+02:00";
+  std::string log = std::string(kHeader) + "\r\n";
+  log += Row("ANNA", true, "0", "y", true, "1000.000");
+  log += Row("CARL", true, "0", "y", true, "9000.000", later);  // withdrawn below
+  log += Row("CARL", true, "20", "n", false, "9000.000", later);
+  log += Row("CARL", false, "", "y", true, "9000.000", later);
+  log += Row("CARL", true, "40", "q", false, "100.000", later);
+  log += Row("CARL", true, "0", "y", true, "1200.000");           // his earlier session
+  log += Row("CARL", true, "0", "y", true, "1400.000", later, "OTHER");  // same start, another base
+  log += Row("DORA", true, "0", "y", true, "8000.000", later);  // withdrawn at once, second session of the day
+  log += Row("DORA", true, "0", "q", false, "50.000", later);
+  const Analysis a = Analysed(log);
+  EXPECT_EQ(a.withdrawn_sessions_left_out, 2u);
+  EXPECT_EQ(a.withdrawn_rows_left_out, 6u);
+  EXPECT_EQ(a.different_object_rows, 0u);
+  EXPECT_EQ(a.non_answers_left_out, 0u);
+  ASSERT_EQ(a.subjects.size(), 2u);
+  EXPECT_EQ(a.subjects[1].subject, "CARL");
+  EXPECT_EQ(a.subjects[1].angles[0].trials, 2);
+  EXPECT_DOUBLE_EQ(*a.subjects[1].angles[0].MeanMs(), 1300.0);
+  EXPECT_EQ(a.subjects[1].angles[1].trials, 0);
+  EXPECT_EQ(a.pooled.angles[0].trials, 3);
+  EXPECT_NE(FormatAnalysisTable(a, true).find("Sessions ended with q (subject withdrew) left out: 2 (6 rows)\n"),
+            std::string::npos);
+
+  const Analysis dora = Analysed(log, "DORA");  // her rows are all left out, but she has rows
+  EXPECT_EQ(dora.withdrawn_sessions_left_out, 1u);
+  EXPECT_EQ(dora.withdrawn_rows_left_out, 2u);
+  EXPECT_TRUE(dora.subjects.empty());
 }
 
 TEST(RotationAnalysis, BadRowsNameTheirLine) {

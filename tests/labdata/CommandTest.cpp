@@ -1,6 +1,7 @@
 // kaze-data as the lab runs it: PNG export, check and the command line itself,
 // in a temporary working directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -102,6 +103,47 @@ TEST(ExportPng, RefusesWhatItCannotDo) {
   PictureBlock wrong_header = PatternBlock(0);
   wrong_header[0] = 9;
   EXPECT_FALSE(DecodePictureBlock(wrong_header).has_value());
+}
+
+// IMA.1, IMA.01 and ima.1 are all image 1: writing each over IMA001.png would
+// leave one of them and say "3 images written".
+TEST(ExportPng, TwoFilesOfOneNumberAreNamedAndNeitherIsWritten) {
+  testing::TempWorkspace workspace;
+  ASSERT_TRUE(files::MakeDirectory("images"));
+  WriteBlock("images/IMA.1", PatternBlock(1));
+  WriteBlock("images/IMA.01", PatternBlock(2));
+  const PictureBlock third = PatternBlock(3);  // written past the files layer, which would replace IMA.1
+  workspace.WriteFile("images/ima.1", std::string(third.begin(), third.end()));
+  WriteBlock("images/IMA.2", PatternBlock(4));
+  const CommandRun run = KazeData({"export-png", "out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("images/IMA.01, images/IMA.1, images/ima.1: one image number in 3 files; none of them is "
+                         "written to IMA001.png"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("1 images written to out/ (IMA002.png to IMA002.png)"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists("out/IMA001.png"));
+}
+
+// An output named by the user that exists and is no ordinary file (a FIFO,
+// a link to one like /dev/stdout) is refused before anything is written.
+TEST(CommandLine, AnalyseRefusesAnOutputThatIsNoOrdinaryFile) {
+  testing::TempWorkspace workspace;
+  workspace.WriteFile("answers.csv",
+                      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
+                      "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
+                      "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n"
+                      "t,EXP,ANNA,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n");
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::filesystem::create_symlink("pipe", "stdout-like");
+  for (const char* option : {"--out", "--plot"}) {
+    for (const char* target : {"pipe", "stdout-like"}) {
+      const CommandRun run = KazeData({"analyse", option, target});
+      EXPECT_EQ(run.status, 1) << option << " " << target;
+      EXPECT_NE(run.err.find("it exists and is not an ordinary file"), std::string::npos) << run.err;
+      EXPECT_EQ(std::filesystem::symlink_status("pipe").type(), std::filesystem::file_type::fifo);
+    }
+  }
 }
 
 // A definition whose surface runs past its vertices and never closes, a part
@@ -242,7 +284,7 @@ TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
   workspace.WriteFile("EXP.SLD", "first\r\n \" 1 5 y\r\nsecond\r\n \" 1 5 y\r\n");  // both at 80 degrees
   const auto session = testing::RunHeadless(workspace.Path(), "x2" "6exp<Enter>" "0"
                                                                "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
-                                                               "XKELP<Enter>nnn" "0<Space>");
+                                                               "XKELP<Enter>nnn" "0y<Space>");  // leave unsaved
   ASSERT_EQ(session.exit_code, 0) << session.err;
   const std::string log = testing::FileText(workspace.Path() / "answers.csv");
   EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;

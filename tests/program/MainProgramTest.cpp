@@ -1,7 +1,10 @@
 // The whole program, run headless from key scripts in a temporary workspace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +22,11 @@
 
 namespace kaze {
 namespace {
+
+std::string HostName() {
+  char host[256] = {};
+  return ::gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
+}
 
 using testing::DifferencesInside;
 using testing::Frame;
@@ -153,6 +161,58 @@ TEST_F(MainProgramTest, InfoScreenThenBack) {
             "two views in a slide, and time how fast subjects tell same from different.");
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "back.png", back));
   EXPECT_EQ(LinesOf(back, testing::WindowOf('m')).front(), "Main Menu");
+}
+
+// Leaving with objects edited and not saved asks first: "n" goes back to the
+// main menu, "y" leaves. Once saved, leaving asks nothing.
+TEST_F(MainProgramTest, LeavingWithUnsavedObjectsAsksFirst) {
+  workspace.CopyDefaultBase();
+  const auto run = RunHeadless(workspace.Path(),
+                               "x" "11new<Enter>00" "0<snap ask.png>n<snap back.png>" "0y<Space>");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  Framebuffer ask, back;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "ask.png", ask));
+  EXPECT_EQ(LinesOf(ask, testing::WindowOf('m')).front(), "Objects not saved. Leave anyway? (y/n)");
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "back.png", back));
+  EXPECT_EQ(LinesOf(back, testing::WindowOf('m')).front(), "Main Menu");
+  EXPECT_NE(run.out.find("Thank you for using LumiveraKAZE v1.1"), std::string::npos);
+
+  const auto saved = RunHeadless(workspace.Path(), "x" "11new<Enter>0" "4lab<Enter>0" "0<Space>");
+  EXPECT_EQ(saved.exit_code, 0) << saved.err << " (a question would have taken the key <Space>)";
+  EXPECT_NE(saved.out.find("Thank you for using LumiveraKAZE v1.1"), std::string::npos);
+}
+
+// A save killed between its write and its rename leaves a hidden temporary
+// file; the next start removes it when its writer is gone, and keeps one
+// whose writer still runs or lives on another machine.
+TEST_F(MainProgramTest, StartUpRemovesTheTemporaryFilesOfDeadWriters) {
+  workspace.CopyDefaultBase();
+  std::filesystem::create_directory(workspace.Path() / "images");
+  const std::string alive = ".EXP.SLD.tmp-" + std::to_string(::getpid()) + "-7@" + HostName();
+  const std::string dead = ".EXP.SLD.tmp-999999999-7@" + HostName();
+  const std::string elsewhere = ".EXP.SLD.tmp-999999999-7@another-workstation";
+  for (const std::string& name : {alive, dead, elsewhere, "images/.IMA.3" + dead.substr(8), std::string(".keep.tmp-x")})
+    workspace.WriteFile(name, "half");
+  const auto run = RunHeadless(workspace.Path(), "x0<Space>");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(workspace.Path() / alive));
+  EXPECT_FALSE(std::filesystem::exists(workspace.Path() / dead));
+  EXPECT_TRUE(std::filesystem::exists(workspace.Path() / elsewhere));
+  EXPECT_FALSE(std::filesystem::exists(workspace.Path() / ("images/.IMA.3" + dead.substr(8))));
+  EXPECT_TRUE(std::filesystem::exists(workspace.Path() / ".keep.tmp-x")) << "not a name of ours";
+}
+
+// A key script's snapshot never replaces a FIFO (or a device, or a link to
+// one) by a file: the run stops and says why, as for any snapshot it cannot write.
+TEST_F(MainProgramTest, ASnapshotTargetThatIsNoOrdinaryFileIsRefused) {
+  workspace.CopyDefaultBase();
+  ASSERT_EQ(::mkfifo((workspace.Path() / "fifo.png").c_str(), 0600), 0);
+  const auto run = RunHeadless(workspace.Path(), "<snap fifo.png>x0<Space>");
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("key script <snap fifo.png>: Cannot write fifo.png: it exists and is not an ordinary file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::filesystem::symlink_status(workspace.Path() / "fifo.png").type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(MainProgramTest, SubjectReportsRefuseWithoutTestedSubject) {

@@ -98,6 +98,44 @@ TEST(ObjectEditor, LeavingWithoutSavingDropsANewObjectButAnExistingOneKeepsItsCh
   }
 }
 
+// A triangle typed corner by corner survives an Esc at any prompt of a later
+// entry: the entry alone is undone (the corners of a half-typed surface, a
+// half-placed part, a half-typed rotation or perspective), the editor's menu
+// comes again, and "0" keeps the triangle. Esc at the menu itself still leaves.
+TEST(ObjectEditor, EscAtAPromptCancelsThatEntryOnlyAndKeepsTheTypedTriangle) {
+  const std::string triangle = "3" + Corner("0", "0", "0") + Corner("1", "0", "0") + Corner("0", "1", "0") + Corner("0", "0", "0");
+  const struct {
+    const char* name;
+    std::string cancelled;
+  } cases[] = {
+      {"a second surface at its X prompt", "3<Esc>"},
+      {"a second surface after two corners, at a Z prompt", "3" + Corner("5", "5", "5") + Corner("6", "6", "6") + "7<Enter>7<Enter><Esc>"},
+      {"a part while it is chosen", "1<Esc>"},
+      {"a part at its rotation prompt", "1<Enter>1<Enter>2<Enter>3<Enter>10<Enter><Esc>"},
+      {"a rotation half typed", "5400<Enter><Esc>"},
+      {"a perspective", "63<Esc>"},
+      {"a message answered with Esc", "2<Esc>"},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench("tri<Enter>" + triangle + c.cancelled + "<snap menu.png>0");
+    ObjectEditor(bench.ws);
+    const ObjectDef* tri = bench.ws.objects.At(bench.ws.objects.PositionOf("tri  "));
+    ASSERT_NE(tri, nullptr) << c.name;
+    EXPECT_EQ(Numbers(*tri), (std::vector<std::int16_t>{1, 2, 3, 1})) << c.name;
+    EXPECT_EQ(tri->Vertices.size(), 3u) << c.name;
+    EXPECT_TRUE(tri->Parts.empty()) << c.name;
+    EXPECT_EQ(bench.ws.ViewAngles, (Angles{45, -45, 0})) << c.name;
+    EXPECT_TRUE(bench.ws.objects.Modified) << c.name;
+    Framebuffer menu;
+    bench.Snapshot("menu.png", menu);
+    EXPECT_EQ(bench.Lines(menu, 'm').front(), "Editing tri") << c.name << ": back at the editor's menu";
+  }
+  WorkstationBench bench("tri<Enter>" + triangle + "<Esc>");
+  ObjectEditor(bench.ws);
+  EXPECT_EQ(bench.ws.objects.PositionOf("tri  "), bench.ws.objects.Count()) << "Esc at the menu leaves unsaved";
+  EXPECT_FALSE(bench.ws.objects.Modified);
+}
+
 TEST(ObjectEditor, PartsAddedAndDeletedAndTheOwnNameRefused) {
   WorkstationBench bench("box<Enter>2<snap none.png>x"
                          "1<Enter>1<Enter>2<Enter>3<Enter>10<Enter>20<Enter>99999<Enter>"
