@@ -326,20 +326,6 @@ std::optional<std::string> ReadAt(int fd, off_t at, off_t length) {
   return bytes;
 }
 
-// An exclusive lock on the whole file, held until the descriptor is closed: an
-// open file description lock, so that every opening of the file (in this
-// process or another, on this machine or over a network file system) waits
-// for it.
-int LockWhole(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
 // What goes into the log before the record: nothing, a line end for a last
 // line without one, or the size to cut the file back to first (the piece of a
 // record whose write never returned).
@@ -489,61 +475,6 @@ Expected<void, FileError> WriteNew(std::string_view name, const void* data, std:
   return WriteThroughTemporary(name, data, size, Replacing::kRefused);
 }
 
-Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header,
-                                       const CutShortTest& cut_short) {
-  constexpr std::string_view kAction = "Cannot append to";
-  const auto found = TargetOf(name, kAction);
-  if (!found) return Unexpected(found.error());
-  // Never through a link, and never to a device or a pipe: only the regular file itself.
-  const Descriptor file(
-      ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
-  if (file.Get() < 0) {
-    const int error = errno;
-    if (error == ELOOP) {
-      return Unexpected(FileError{std::string(name), 0,
-                                  std::string(kAction) + " " + std::string(name) + ": it is a symbolic link, not the file itself",
-                                  error});
-    }
-    return Unexpected(MakeError(error, kAction, name));
-  }
-  struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, kAction, name));
-  if (!S_ISREG(status.st_mode)) {
-    return Unexpected(FileError{std::string(name), 0, std::string(kAction) + " " + std::string(name) + ": not a regular file", EINVAL});
-  }
-  // Looking at the tail, writing and syncing are one step for every writer of the file.
-  if (const int error = LockWhole(file.Get()); error != 0) return Unexpected(MakeError(error, kAction, name));
-  if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, kAction, name));
-
-  off_t size = status.st_size;
-  std::string bytes;
-  if (size == 0) {
-    bytes = header;  // only the writer that finds the file empty, under the lock
-  } else {
-    const auto repair = RepairOfTail(file.Get(), size, cut_short);
-    if (!repair) return Unexpected(MakeError(repair.error(), kAction, name));
-    if (repair->cut_to) {
-      if (::ftruncate(file.Get(), *repair->cut_to) != 0) return Unexpected(MakeError(errno, kAction, name));
-      size = *repair->cut_to;
-      if (size == 0) bytes = header;
-    }
-    bytes += repair->line_end;
-  }
-  bytes += record;
-
-  ssize_t written = -1;
-  do {
-    written = ::write(file.Get(), bytes.data(), bytes.size());
-  } while (written < 0 && errno == EINTR);
-  if (written != static_cast<ssize_t>(bytes.size())) {
-    const int error = written < 0 ? errno : ENOSPC;
-    if (written > 0) (void)::ftruncate(file.Get(), size);  // still under the lock: only our own bytes go
-    return Unexpected(MakeError(error, kAction, name));
-  }
-  if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
-  if (!found->exists) SyncDirectory(found->directory);  // the new file's name is durable too
-  return {};
-}
 
 namespace {
 
@@ -630,16 +561,21 @@ std::optional<FileFingerprint> FingerprintOf(std::string_view name) {
   return FileFingerprint{*path, static_cast<std::int64_t>(bytes.size()), Nanoseconds(status.st_mtim), HashBytes(bytes.data(), bytes.size())};
 }
 
-Expected<FileLock, FileError> FileLock::Acquire(std::string_view name, Wait wait) {
-  const auto found = TargetOf(name, "Cannot lock");
+Expected<FileLock, FileError> FileLock::Acquire(std::string_view name, Wait wait, std::string_view action) {
+  const auto found = TargetOf(name, action);
   if (!found) return Unexpected(found.error());
-  const int fd = ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return Unexpected(MakeError(errno == ELOOP ? EINVAL : errno, "Cannot lock", name));
+  const auto refused = [&](std::string_view why) {
+    return FileError{std::string(name), 0, std::string(action) + " " + std::string(name) + ": " + std::string(why), EINVAL};
+  };
+  // Never through a link, and never a device or a pipe: only the regular file itself.
+  const int fd = ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP) return Unexpected(refused("it is a symbolic link, not the file itself"));
+  if (fd < 0) return Unexpected(MakeError(errno, action, name));
   FileLock lock(fd, found->path, !found->exists);
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return Unexpected(MakeError(errno, "Cannot lock", name));
-  if (!S_ISREG(status.st_mode)) return Unexpected(MakeError(EINVAL, "Cannot lock", name));
-  if (const int error = LockWhole(fd, wait); error != 0) return Unexpected(MakeError(error, "Cannot lock", name));
+  if (::fstat(fd, &status) != 0) return Unexpected(MakeError(errno, action, name));
+  if (!S_ISREG(status.st_mode)) return Unexpected(refused("not a regular file"));
+  if (const int error = LockWhole(fd, wait); error != 0) return Unexpected(MakeError(error, action, name));
   return lock;
 }
 
@@ -661,10 +597,45 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header,
+                                       const CutShortTest& cut_short) {
+  constexpr std::string_view kAction = "Cannot append to";
+  // Looking at the tail, writing and syncing are one step for every writer of the file.
+  const auto lock = FileLock::Acquire(name, FileLock::Wait::kUntilFree, kAction);
+  if (!lock) return Unexpected(lock.error());
+  const int fd = lock->Descriptor();
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return Unexpected(MakeError(errno, kAction, name));
+
+  off_t size = status.st_size;
+  std::string bytes;
+  if (size == 0) {
+    bytes = header;  // only the writer that finds the file empty, under the lock
+  } else {
+    const auto repair = RepairOfTail(fd, size, cut_short);
+    if (!repair) return Unexpected(MakeError(repair.error(), kAction, name));
+    if (repair->cut_to) {
+      if (::ftruncate(fd, *repair->cut_to) != 0) return Unexpected(MakeError(errno, kAction, name));
+      size = *repair->cut_to;
+      if (size == 0) bytes = header;
+    }
+    bytes += repair->line_end;
+  }
+  bytes += record;
+
+  if (const int error = WriteFully(fd, bytes); error != 0) {
+    (void)::ftruncate(fd, size);  // still under the lock: only our own bytes go
+    return Unexpected(MakeError(error, kAction, name));
+  }
+  if (::fsync(fd) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
+  if (lock->Created()) SyncDirectory(lock->Path().parent_path());  // the new file's name is durable too
+  return {};
+}
+
 Expected<void, FileError> AppendUnderLock(std::string_view name,
                                           const std::function<std::string(std::string_view current)>& addition) {
-  auto lock = FileLock::Acquire(name, FileLock::Wait::kUntilFree);
-  if (!lock) return Unexpected(MakeError(lock.error().code, "Cannot append to", name));
+  auto lock = FileLock::Acquire(name, FileLock::Wait::kUntilFree, "Cannot append to");
+  if (!lock) return Unexpected(lock.error());
   const int fd = lock->Descriptor();
   std::vector<std::uint8_t> current;
   if (::lseek(fd, 0, SEEK_SET) < 0) return Unexpected(MakeError(errno, "Cannot append to", name));

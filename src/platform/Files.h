@@ -103,7 +103,8 @@ class FileLock {
  public:
   enum class Wait { kUntilFree, kNo };
   // Wait::kNo: an error with code EWOULDBLOCK when another holder has the lock.
-  static Expected<FileLock, FileError> Acquire(std::string_view name, Wait wait);
+  // `action` begins the message of a failure ("Cannot append to NAME: ...").
+  static Expected<FileLock, FileError> Acquire(std::string_view name, Wait wait, std::string_view action = "Cannot lock");
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
