@@ -108,11 +108,12 @@ void BM_SheetRender(benchmark::State& state, bool filled) {
   SetWindowTwo(graphics);
   const ObjectDef sheet = Sheet(static_cast<int>(state.range(0)));
   const Angles view{45, -45, 0};
+  RenderBuffers buffers;  // kept across frames, as the workstation keeps them
   double fitted = 0.0;
-  Render(graphics, base, sheet, kPictureRect, view, kTitlePerspective, fitted);
+  Render(graphics, buffers, base, sheet, kPictureRect, view, kTitlePerspective, fitted);
   for (auto _ : state) {
     double zoom = filled ? fitted : 0.0;
-    Render(graphics, base, sheet, kPictureRect, view, kTitlePerspective, zoom);
+    Render(graphics, buffers, base, sheet, kPictureRect, view, kTitlePerspective, zoom);
     benchmark::DoNotOptimize(frame.Row(300));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
