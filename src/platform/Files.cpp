@@ -187,6 +187,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
+  // The caller closes it from now on.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -307,6 +309,13 @@ int LockWhole(int fd) {
     if (errno != EINTR) return errno;
   }
   return 0;
+}
+
+int UnlockWhole(int fd) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
 // What goes into the log before the record: nothing, a line end for a last
@@ -441,13 +450,48 @@ Expected<void, FileError> WriteNew(std::string_view name, const void* data, std:
   return WriteThroughTemporary(name, data, size, Replacing::kRefused);
 }
 
+PendingSync::PendingSync(int fd, std::string name, std::optional<fs::path> new_file_directory)
+    : fd_(fd), name_(std::move(name)), new_file_directory_(std::move(new_file_directory)) {}
+
+PendingSync::PendingSync(PendingSync&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      new_file_directory_(std::move(other.new_file_directory_)) {}
+
+PendingSync& PendingSync::operator=(PendingSync&& other) noexcept {
+  if (this != &other) {
+    (void)Complete();
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    new_file_directory_ = std::move(other.new_file_directory_);
+  }
+  return *this;
+}
+
+PendingSync::~PendingSync() { (void)Complete(); }
+
+Expected<void, FileError> PendingSync::Complete() {
+  if (fd_ < 0) return {};
+  const Descriptor file(std::exchange(fd_, -1));
+  if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name_));
+  if (new_file_directory_) SyncDirectory(*new_file_directory_);  // the new file's name is durable too
+  return {};
+}
+
 Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header,
                                        const CutShortTest& cut_short) {
+  auto pending = AppendRecordUnsynced(name, record, header, cut_short);
+  if (!pending) return Unexpected(pending.error());
+  return pending->Complete();
+}
+
+Expected<PendingSync, FileError> AppendRecordUnsynced(std::string_view name, std::string_view record,
+                                                      std::string_view header, const CutShortTest& cut_short) {
   constexpr std::string_view kAction = "Cannot append to";
   const auto found = TargetOf(name, kAction);
   if (!found) return Unexpected(found.error());
   // Never through a link, and never to a device or a pipe: only the regular file itself.
-  const Descriptor file(
+  Descriptor file(
       ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
   if (file.Get() < 0) {
     const int error = errno;
@@ -460,7 +504,8 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
   if (!S_ISREG(status.st_mode)) {
     return Unexpected(FileError{EINVAL, std::string(kAction) + " " + std::string(name) + ": not a regular file"});
   }
-  // Looking at the tail, writing and syncing are one step for every writer of the file.
+  // Looking at the tail and writing are one step for every writer of the file;
+  // the sync may follow after the lock is given back.
   if (const int error = LockWhole(file.Get()); error != 0) return Unexpected(MakeError(error, kAction, name));
   if (::fstat(file.Get(), &status) != 0) return Unexpected(MakeError(errno, kAction, name));
 
@@ -489,9 +534,10 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
     if (written > 0) (void)::ftruncate(file.Get(), size);  // still under the lock: only our own bytes go
     return Unexpected(MakeError(error, kAction, name));
   }
-  if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
-  if (!found->exists) SyncDirectory(found->directory);  // the new file's name is durable too
-  return {};
+  if (const int error = UnlockWhole(file.Get()); error != 0) return Unexpected(MakeError(error, kAction, name));
+  std::optional<fs::path> new_file_directory;
+  if (!found->exists) new_file_directory = found->directory;
+  return PendingSync(file.Release(), std::string(name), std::move(new_file_directory));
 }
 
 bool Remove(std::string_view name) {

@@ -71,6 +71,34 @@ using CutShortTest = std::function<bool(const std::optional<std::string>& first_
 Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {},
                                        const CutShortTest& cut_short = {});
 
+// The sync an append left to do: the appended file, still open (no longer
+// locked), and the directory of a file the append made. Complete() does it
+// once; one dropped undone is done then, its outcome unheard.
+class PendingSync {
+ public:
+  PendingSync() = default;
+  PendingSync(int fd, std::string name, std::optional<std::filesystem::path> new_file_directory);
+  PendingSync(PendingSync&& other) noexcept;
+  PendingSync& operator=(PendingSync&& other) noexcept;
+  PendingSync(const PendingSync&) = delete;
+  PendingSync& operator=(const PendingSync&) = delete;
+  ~PendingSync();
+
+  // Nothing to do for one already completed or moved from.
+  Expected<void, FileError> Complete();
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+  std::optional<std::filesystem::path> new_file_directory_;
+};
+
+// AppendRecord up to the sync: the record is written (a killed program loses
+// nothing) and the lock given back; the caller syncs when it suits it.
+Expected<PendingSync, FileError> AppendRecordUnsynced(std::string_view name, std::string_view record,
+                                                      std::string_view header = {},
+                                                      const CutShortTest& cut_short = {});
+
 // Deletes the file found ignoring case; false when there was none.
 bool Remove(std::string_view name);
 
