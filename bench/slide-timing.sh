@@ -24,7 +24,10 @@ scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/slide-timing.XXXXXX")
 xvfb=""
 writer=""
 cleanup() {
-  [ -n "$writer" ] && kill "$writer" 2>/dev/null
+  if [ -n "$writer" ]; then  # the writer ends after its current dd
+    touch "$scratch/stop-writer"
+    wait "$writer" 2>/dev/null || true
+  fi
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$scratch"
 }
@@ -35,7 +38,7 @@ start_xvfb "$scratch"
 echo "scratch directory on: $(df -P "$scratch" | awk 'NR == 2 { print $1 " (" $6 ")" }')"
 if [ -n "$disk_load" ]; then
   mkdir -p "$scratch/work"
-  (while :; do dd if=/dev/zero of="$scratch/work/load.bin" bs=1M count=4 conv=fsync 2>/dev/null; done) &
+  (while [ ! -e "$scratch/stop-writer" ]; do dd if=/dev/zero of="$scratch/work/load.bin" bs=1M count=4 conv=fsync 2>/dev/null; done) &
   writer=$!
   echo "parallel writer: dd conv=fsync in $scratch/work"
 fi
