@@ -1,7 +1,7 @@
 // Render costs, run by hand in a Release build:
 //   - one frame of the title object (the fitted wireframe of the title
 //     animation, and the main menu's fitted wireframe plus filled picture);
-//   - generated objects of 500 to 32,000 closed faces, wireframe and filled in
+//   - generated objects of 500 to 128,000 closed faces, wireframe and filled in
 //     the same run (the filled drawing's choice of the next face costs log n);
 //   - our FillPoly and Line alone, and the same polygons and lines drawn by
 //     SDL2_gfx on an 8-bit SDL surface, as a reference rasteriser.
@@ -108,17 +108,18 @@ void BM_SheetRender(benchmark::State& state, bool filled) {
   SetWindowTwo(graphics);
   const ObjectDef sheet = Sheet(static_cast<int>(state.range(0)));
   const Angles view{45, -45, 0};
+  RenderBuffers buffers;  // kept across frames, as the workstation keeps them
   double fitted = 0.0;
-  Render(graphics, base, sheet, kPictureRect, view, kTitlePerspective, fitted);
+  Render(graphics, buffers, base, sheet, kPictureRect, view, kTitlePerspective, fitted);
   for (auto _ : state) {
     double zoom = filled ? fitted : 0.0;
-    Render(graphics, base, sheet, kPictureRect, view, kTitlePerspective, zoom);
+    Render(graphics, buffers, base, sheet, kPictureRect, view, kTitlePerspective, zoom);
     benchmark::DoNotOptimize(frame.Row(300));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK_CAPTURE(BM_SheetRender, Wireframe, false)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SheetRender, Filled, true)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetRender, Wireframe, false)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetRender, Filled, true)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
 
 // The same pseudo-random shapes for both rasterisers: convex polygons of 4 to
 // 8 corners, 20 to 120 pixels across, and lines up to 200 pixels long.

@@ -285,6 +285,7 @@ void RunSlideShow(Workstation& ws) {
   Session session{subject, IsoLocalTime(std::chrono::system_clock::now()), AnswerLog(),
                   PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str())};
   Test(ws, session);
+  session.log.Finish();  // the last answer's sync, before the examiner hears of failures
   ExaminerUnlocks(ws);
   if (!session.log.Failure().empty()) {
     ShowMessage(screen, FormatInteger(static_cast<std::int64_t>(session.log.UnwrittenRows())) +

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include "objects/Geometry.h"
@@ -23,10 +22,11 @@ constexpr double kNeverFarthest = std::numeric_limits<double>::infinity();
 // For every point, the next point of the list that SameVertex finds equal to
 // it, or kNoPoint. A point with a coordinate that is not a number equals none.
 // Found with a hash table of the points seen so far, walking from the end.
-std::vector<PointIndex> NextEqualPoints(std::span<const Vertex> points) {
+void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>& table,
+                         std::vector<PointIndex>& next) {
   std::size_t slots = 2;
   while (slots < 2 * points.size()) slots *= 2;
-  std::vector<PointIndex> table(slots, kNoPoint);  // the nearest later point of each value
+  table.assign(slots, kNoPoint);  // the nearest later point of each value
   auto hash = [](const Vertex& p) {
     // Adding 0 turns -0 into 0, so that equal points hash alike.
     const std::uint64_t x = std::bit_cast<std::uint64_t>(p.X + 0.0);
@@ -37,7 +37,7 @@ std::vector<PointIndex> NextEqualPoints(std::span<const Vertex> points) {
     h = (h ^ (h >> 32) ^ z) * 0x94D049BB133111EBULL;
     return h ^ (h >> 31);
   };
-  std::vector<PointIndex> next(points.size(), kNoPoint);
+  next.assign(points.size(), kNoPoint);
   for (std::size_t i = points.size(); i-- > 0;) {
     const Vertex& p = points[i];
     if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) continue;
@@ -46,7 +46,6 @@ std::vector<PointIndex> NextEqualPoints(std::span<const Vertex> points) {
     next[i] = table[slot];
     table[slot] = static_cast<PointIndex>(i);
   }
-  return next;
 }
 
 // The farthest point among the points that take part in the choice, the
@@ -54,10 +53,15 @@ std::vector<PointIndex> NextEqualPoints(std::span<const Vertex> points) {
 // point's leaving or joining costs log n.
 class FarthestPointTree {
  public:
-  // depth[i] is point i's depth, kNeverFarthest for a point out of the choice.
-  explicit FarthestPointTree(std::vector<double> depth) : depth_(std::move(depth)) {
-    while (leaves_ < depth_.size()) leaves_ *= 2;
-    depth_.resize(leaves_, kNeverFarthest);
+  // The depth of point i is depth(i), kNeverFarthest for a point out of the
+  // choice; the tree lives in the caller's two vectors.
+  template <class Depth>
+  FarthestPointTree(std::size_t points, Depth depth, std::vector<double>& depths,
+                    std::vector<PointIndex>& winner)
+      : depth_(depths), winner_(winner) {
+    while (leaves_ < points) leaves_ *= 2;
+    depth_.assign(leaves_, kNeverFarthest);
+    for (std::size_t i = 0; i < points; ++i) depth_[i] = depth(i);
     winner_.resize(2 * leaves_);
     for (std::size_t i = 0; i < leaves_; ++i) winner_[leaves_ + i] = static_cast<PointIndex>(i);
     for (std::size_t node = leaves_ - 1; node >= 1; --node) Replay(node);
@@ -84,8 +88,89 @@ class FarthestPointTree {
   }
 
   std::size_t leaves_ = 1;
-  std::vector<double> depth_;
-  std::vector<PointIndex> winner_;  // 1 is the root; leaves from leaves_ on
+  std::vector<double>& depth_;
+  std::vector<PointIndex>& winner_;  // 1 is the root; leaves from leaves_ on
+};
+
+// A set of list positions kept as a tree of 64-bit words: level 0 has a bit
+// per position, and a bit on each level above says that the word below it is
+// not empty. The member before or after a position is found in a few word
+// steps, however far away it lies.
+class PositionSet {
+ public:
+  // Empty, for positions below `size`, in the caller's words.
+  PositionSet(std::size_t size, std::vector<std::vector<std::uint64_t>>& levels) : levels_(levels) {
+    std::size_t words = 0;
+    std::size_t count = 0;
+    do {
+      words = (size + 63) / 64;
+      if (levels_.size() <= count) levels_.emplace_back();
+      levels_[count++].assign(words, 0);
+      size = words;
+    } while (words > 1);
+    levels_.resize(count);
+  }
+
+  bool Contains(PointIndex position) const {
+    return (levels_[0][position / 64] >> (position % 64) & 1) != 0;
+  }
+
+  void Insert(PointIndex position) {
+    for (std::vector<std::uint64_t>& level : levels_) {
+      const bool was_empty = level[position / 64] == 0;
+      level[position / 64] |= std::uint64_t{1} << (position % 64);
+      if (!was_empty) return;
+      position /= 64;
+    }
+  }
+
+  void Erase(PointIndex position) {
+    for (std::vector<std::uint64_t>& level : levels_) {
+      level[position / 64] &= ~(std::uint64_t{1} << (position % 64));
+      if (level[position / 64] != 0) return;
+      position /= 64;
+    }
+  }
+
+  // The largest member not above `position`, or kNoPoint.
+  PointIndex AtOrBefore(PointIndex position) const {
+    std::size_t at = position;
+    std::size_t level = 0;
+    for (;;) {
+      const std::uint64_t word = levels_[level][at / 64] & (~std::uint64_t{0} >> (63 - at % 64));
+      if (word != 0) {
+        at = at / 64 * 64 + (63 - static_cast<std::size_t>(std::countl_zero(word)));
+        break;
+      }
+      if (at / 64 == 0 || level + 1 == levels_.size()) return kNoPoint;
+      at = at / 64 - 1;
+      ++level;
+    }
+    while (level-- > 0) at = at * 64 + (63 - static_cast<std::size_t>(std::countl_zero(levels_[level][at])));
+    return static_cast<PointIndex>(at);
+  }
+
+  // The smallest member above `position`, or kNoPoint.
+  PointIndex After(PointIndex position) const {
+    std::size_t at = std::size_t{position} + 1;
+    std::size_t level = 0;
+    for (;;) {
+      if (at / 64 >= levels_[level].size()) return kNoPoint;
+      const std::uint64_t word = levels_[level][at / 64] & (~std::uint64_t{0} << (at % 64));
+      if (word != 0) {
+        at = at / 64 * 64 + static_cast<std::size_t>(std::countr_zero(word));
+        break;
+      }
+      if (level + 1 == levels_.size()) return kNoPoint;
+      at = at / 64 + 1;
+      ++level;
+    }
+    while (level-- > 0) at = at * 64 + static_cast<std::size_t>(std::countr_zero(levels_[level][at]));
+    return static_cast<PointIndex>(at);
+  }
+
+ private:
+  std::vector<std::vector<std::uint64_t>>& levels_;
 };
 
 // The point list while it is drawn, cut into surfaces exactly as a scan from
@@ -99,13 +184,19 @@ class FarthestPointTree {
 // until a cut falls where one already was.
 class RemainingSurfaces {
  public:
-  explicit RemainingSurfaces(std::span<const Vertex> points)
+  RemainingSurfaces(std::span<const Vertex> points, FillBuffers& buffers)
       : points_(points),
-        next_(points.size()),
-        previous_(points.size()),
-        next_equal_(NextEqualPoints(points)),
-        alive_(points.size(), 1),
-        tree_(ChoiceDepths(points)) {
+        next_(buffers.next),
+        previous_(buffers.previous),
+        next_equal_(buffers.next_equal),
+        alive_(buffers.alive),
+        starts_(points.size(), buffers.start_levels),
+        tree_(points.size(), [points](std::size_t i) { return ChoiceDepth(points[i]); }, buffers.depth,
+              buffers.winner) {
+    FindNextEqualPoints(points, buffers.equal_table, next_equal_);
+    alive_.assign(points.size(), 1);
+    next_.resize(points.size());
+    previous_.resize(points.size());
     for (PointIndex i = 0; i < points.size(); ++i) {
       next_[i] = i + 1 < points.size() ? i + 1 : kNoPoint;
       previous_[i] = i > 0 ? i - 1 : kNoPoint;
@@ -122,7 +213,7 @@ class RemainingSurfaces {
   PointIndex FarthestSurface() const {
     const PointIndex farthest = tree_.Farthest();
     if (!(tree_.Depth(farthest) < points_[head_].Z)) return head_;
-    return *std::prev(starts_.upper_bound(farthest));
+    return starts_.AtOrBefore(farthest);
   }
 
   // Takes out the surface that begins at `start`: its points in list order up
@@ -144,7 +235,7 @@ class RemainingSurfaces {
       ++count;
       next = next_[next];
     }
-    starts_.erase(start);
+    starts_.Erase(start);
     if (before == kNoPoint) {
       head_ = next;
     } else {
@@ -159,11 +250,6 @@ class RemainingSurfaces {
   // A depth that is not a number is never smaller than another: such a point
   // never makes its surface the farthest.
   static double ChoiceDepth(const Vertex& p) { return std::isnan(p.Z) ? kNeverFarthest : p.Z; }
-  static std::vector<double> ChoiceDepths(std::span<const Vertex> points) {
-    std::vector<double> depths(points.size());
-    std::transform(points.begin(), points.end(), depths.begin(), ChoiceDepth);
-    return depths;
-  }
 
   // The next point of the list equal to `point`, skipping points taken out
   // (and remembering the skip, since they never come back).
@@ -180,24 +266,24 @@ class RemainingSurfaces {
   }
 
   void BeginSurface(PointIndex point) {
-    starts_.insert(point);
+    starts_.Insert(point);
     tree_.Set(point, kNeverFarthest);
   }
 
   // Earlier first points that now lie inside the surface from `start` to
   // `closing` (to the end of the list when kNoPoint) join the choice.
   void EndSurface(PointIndex start, PointIndex closing) {
-    auto inside = starts_.upper_bound(start);
-    while (inside != starts_.end() && (closing == kNoPoint || *inside <= closing)) {
-      tree_.Set(*inside, ChoiceDepth(points_[*inside]));
-      inside = starts_.erase(inside);
+    for (PointIndex inside = starts_.After(start);
+         inside != kNoPoint && (closing == kNoPoint || inside <= closing); inside = starts_.After(inside)) {
+      tree_.Set(inside, ChoiceDepth(points_[inside]));
+      starts_.Erase(inside);
     }
   }
 
   // Cuts the list into surfaces from `point` on, until a cut falls on the
   // first point of a surface that is already there.
   void CutFrom(PointIndex point) {
-    while (point != kNoPoint && !starts_.contains(point)) {
+    while (point != kNoPoint && !starts_.Contains(point)) {
       BeginSurface(point);
       const PointIndex closing = NextEqualInList(point);
       EndSurface(point, closing);
@@ -207,11 +293,12 @@ class RemainingSurfaces {
   }
 
   std::span<const Vertex> points_;
-  std::vector<PointIndex> next_, previous_;  // the list that remains
-  std::vector<PointIndex> next_equal_;
-  std::vector<std::uint8_t> alive_;
+  std::vector<PointIndex>& next_;  // the list that remains
+  std::vector<PointIndex>& previous_;
+  std::vector<PointIndex>& next_equal_;
+  std::vector<std::uint8_t>& alive_;
   PointIndex head_ = kNoPoint;
-  std::set<PointIndex> starts_;  // the first point of every surface
+  PositionSet starts_;  // the first point of every surface
   FarthestPointTree tree_;
 };
 
@@ -227,10 +314,16 @@ void DrawEdges(Canvas& canvas, std::vector<EdgeNode>& edges) {
 
 void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
                   const DrawingRect& rect) {
+  FillBuffers buffers;
+  FillSurfaces(canvas, points, perspective, zoom, rect, buffers);
+}
+
+void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
+                  const DrawingRect& rect, FillBuffers& buffers) {
   if (points.empty()) return;
   for (Vertex& p : points) p = Project(p, perspective);
   const ScreenMapping map = FilledMapping(points, zoom, rect);
-  RemainingSurfaces remaining(points);
+  RemainingSurfaces remaining(points, buffers);
   // The points of one FillPoly call.
   std::array<ScreenPoint, kMaxFillPoints> polygon{};
   while (!remaining.Empty()) {

@@ -4,6 +4,7 @@
 // hidden-line picture: each surface wipes out what lies behind it inside its
 // outline, then shows its own edges).
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,16 @@ namespace kaze {
 
 // At most this many points of one surface are filled.
 constexpr std::size_t kMaxFillPoints = 14;
+
+// The storage FillSurfaces works in. A caller that keeps one and passes it
+// again draws the next frame of the same scene without allocating; between
+// calls it holds nothing of meaning.
+struct FillBuffers {
+  std::vector<std::uint32_t> next, previous, next_equal, equal_table, winner;
+  std::vector<std::uint8_t> alive;
+  std::vector<double> depth;
+  std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
+};
 
 // Draws every mapped edge from the head, each end rounded to the nearest pixel
 // (ties to even); the list is empty afterwards.
@@ -31,5 +42,7 @@ void DrawEdges(Canvas& canvas, std::vector<EdgeNode>& edges);
 // closed ends at the end of the list. Each choice costs log n, not a scan.
 void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
                   const DrawingRect& rect);
+void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
+                  const DrawingRect& rect, FillBuffers& buffers);
 
 }  // namespace kaze

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <functional>
+#include <utility>
 
 #include "objects/Geometry.h"
 #include "objects/ObjectBase.h"
@@ -21,19 +22,27 @@ constexpr int kFullTurn = 360;
 // are visited again at every use).
 class WalkState {
  public:
-  explicit WalkState(const ObjectBase& base) : base_(base) {}
+  WalkState(const ObjectBase& base, FlattenBuffers& buffers)
+      : base_(base), path_(buffers.path), found_(buffers.found), made_(buffers.made) {
+    path_.clear();
+    found_.clear();
+    made_.clear();
+  }
 
   // The definition q names, or nullptr when it adds nothing: an empty name
   // (Lookup would choose by position) or a definition already on the path.
   const ObjectDef* Child(const PartRef& q) {
     if (q.Name.empty()) return nullptr;
-    auto [entry, made] = found_.try_emplace(&q);
-    if (made) {
+    auto entry = std::lower_bound(found_.begin(), found_.end(), &q,
+                                  [](const auto& e, const PartRef* key) { return std::less<>{}(e.first, key); });
+    if (entry == found_.end() || entry->first != &q) {
       ShortName name = q.Name;
       std::int16_t index = 0;
-      entry->second = base_.Lookup(name, index);
+      ObjectBase::LookupResult result = base_.Lookup(name, index);
+      if (result.made) made_.push_back(std::move(result.made));
+      entry = found_.insert(entry, {&q, result.def});
     }
-    const ObjectDef* child = entry->second.def;
+    const ObjectDef* child = entry->second;
     if (child == nullptr || std::find(path_.begin(), path_.end(), child) != path_.end()) return nullptr;
     return child;
   }
@@ -43,8 +52,9 @@ class WalkState {
 
  private:
   const ObjectBase& base_;
-  std::vector<const ObjectDef*> path_;
-  std::unordered_map<const PartRef*, ObjectBase::LookupResult> found_;
+  std::vector<const ObjectDef*>& path_;
+  std::vector<std::pair<const PartRef*, const ObjectDef*>>& found_;
+  std::vector<std::unique_ptr<ObjectDef>>& made_;
 };
 
 std::int16_t ReducedSum(std::int16_t part, std::int16_t parent) {
@@ -87,7 +97,7 @@ class SizeWalk {
 
 class EdgeWalk {
  public:
-  explicit EdgeWalk(double perspective) : perspective_(perspective) {}
+  EdgeWalk(double perspective, std::vector<EdgeNode>& made) : perspective_(perspective), made_(made) {}
 
   bool operator()(const ObjectDef& d, const Angles& a, const Vertex& o) {
     SetRotation(trig_, a);
@@ -108,9 +118,6 @@ class EdgeWalk {
     return true;
   }
 
-  // In making order; the list head is the back.
-  std::vector<EdgeNode>& Made() { return made_; }
-
  private:
   void MakeEdge(const ObjectDef& d, std::int16_t from, std::int16_t to, const Angles& a,
                 const Vertex& o) {
@@ -121,11 +128,13 @@ class EdgeWalk {
 
   double perspective_;
   RotationTrig trig_;
-  std::vector<EdgeNode> made_;
+  std::vector<EdgeNode>& made_;  // in making order; the list head is the back
 };
 
 class PointWalk {
  public:
+  explicit PointWalk(std::vector<Vertex>& made) : made_(made) {}
+
   bool operator()(const ObjectDef& d, const Angles& a, const Vertex& o) {
     SetRotation(trig_, a);
     for (const SurfaceIndex& e : d.Surfaces) {
@@ -134,11 +143,9 @@ class PointWalk {
     return true;
   }
 
-  std::vector<Vertex>& Made() { return made_; }
-
  private:
   RotationTrig trig_;
-  std::vector<Vertex> made_;
+  std::vector<Vertex>& made_;  // in making order; the list head is the back
 };
 
 constexpr Vertex kTopOrigin{0.0, 0.0, 0.0};
@@ -151,30 +158,50 @@ Angles ChildAngles(const Angles& parent, const PartRef& part) {
 }
 
 std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit) {
+  FlattenBuffers buffers;
+  return FlattenedSize(base, def, limit, buffers);
+}
+
+std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit,
+                          FlattenBuffers& buffers) {
   SizeWalk walk(limit);
-  WalkState state(base);
+  WalkState state(base, buffers);
   Walk(state, def, {}, kTopOrigin, walk);
   return walk.Size();
 }
 
 std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def,
                                    const Angles& angles, double perspective) {
-  EdgeWalk walk(perspective);
-  WalkState state(base);
-  Walk(state, def, angles, kTopOrigin, walk);
-  std::vector<EdgeNode> list = std::move(walk.Made());
-  std::reverse(list.begin(), list.end());  // head first
+  FlattenBuffers buffers;
+  std::vector<EdgeNode> list;
+  FlattenEdges(base, def, angles, perspective, buffers, list);
   return list;
+}
+
+void FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
+                  double perspective, FlattenBuffers& buffers, std::vector<EdgeNode>& list) {
+  list.clear();
+  EdgeWalk walk(perspective, list);
+  WalkState state(base, buffers);
+  Walk(state, def, angles, kTopOrigin, walk);
+  std::reverse(list.begin(), list.end());  // head first
 }
 
 std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def,
                                   const Angles& angles) {
-  PointWalk walk;
-  WalkState state(base);
-  Walk(state, def, angles, kTopOrigin, walk);
-  std::vector<Vertex> list = std::move(walk.Made());
-  std::reverse(list.begin(), list.end());  // head first
+  FlattenBuffers buffers;
+  std::vector<Vertex> list;
+  FlattenPoints(base, def, angles, buffers, list);
   return list;
+}
+
+void FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
+                   FlattenBuffers& buffers, std::vector<Vertex>& list) {
+  list.clear();
+  PointWalk walk(list);
+  WalkState state(base, buffers);
+  Walk(state, def, angles, kTopOrigin, walk);
+  std::reverse(list.begin(), list.end());  // head first
 }
 
 }  // namespace kaze

@@ -8,6 +8,8 @@
 // of the last part visited come first, those of the top definition's first
 // surface last, and within a surface the points run backwards.
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "objects/ObjectModel.h"
@@ -21,6 +23,15 @@ struct EdgeNode {
   double X1 = 0.0, Y1 = 0.0;
   double X2 = 0.0, Y2 = 0.0;
   friend bool operator==(const EdgeNode&, const EdgeNode&) = default;
+};
+
+// What the walks of one caller keep between calls, so that flattening the same
+// scene again allocates nothing. Between calls it holds nothing of meaning.
+struct FlattenBuffers {
+  std::vector<const ObjectDef*> path;
+  // The definition each part names, sorted by part; parts are few, visits many.
+  std::vector<std::pair<const PartRef*, const ObjectDef*>> found;
+  std::vector<std::unique_ptr<ObjectDef>> made;  // empty definitions Lookup made
 };
 
 // The angles a part is visited at: each sum reduced by the remainder of
@@ -39,6 +50,8 @@ constexpr std::size_t kFlatteningBudget = 4'000'000;
 // limit means only "more than limit", and costs no more than limit to find.
 // The angles do not change which parts are visited.
 std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit);
+std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit,
+                          FlattenBuffers& buffers);
 
 // The two walks make every record, however many: Render asks FlattenedSize
 // first.
@@ -48,10 +61,15 @@ std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::siz
 // its closing entry; nothing joins one surface to the next.
 std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def,
                                    const Angles& angles, double perspective);
+// The same into `list`, which is emptied first and keeps its capacity.
+void FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
+                  double perspective, FlattenBuffers& buffers, std::vector<EdgeNode>& list);
 
 // One transformed (not projected) point for every surface entry, closing
 // entries included, of def and of its parts.
 std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def,
                                   const Angles& angles);
+void FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
+                   FlattenBuffers& buffers, std::vector<Vertex>& list);
 
 }  // namespace kaze

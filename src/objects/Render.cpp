@@ -1,8 +1,5 @@
 #include "objects/Render.h"
 
-#include <vector>
-
-#include "objects/Drawing.h"
 
 namespace kaze {
 
@@ -17,26 +14,36 @@ void ShowTooComplex(Canvas& canvas, const ObjectDef& def) {
 
 }  // namespace
 
-// The object is flattened before the viewport is cleared, so the drawing
-// follows the clearing at once. Nothing is kept between calls.
 RenderResult Render(Canvas& canvas, const ObjectBase& base, const ObjectDef& def,
                     const DrawingRect& rect, const Angles& angles, double perspective,
                     double& zoom, std::size_t flattening_budget) {
-  if (FlattenedSize(base, def, flattening_budget) > flattening_budget) {
+  RenderBuffers buffers;
+  return Render(canvas, buffers, base, def, rect, angles, perspective, zoom, flattening_budget);
+}
+
+// The object is flattened before the viewport is cleared, so the drawing
+// follows the clearing at once.
+RenderResult Render(Canvas& canvas, RenderBuffers& buffers, const ObjectBase& base,
+                    const ObjectDef& def, const DrawingRect& rect, const Angles& angles,
+                    double perspective, double& zoom, std::size_t flattening_budget) {
+  const std::size_t size = FlattenedSize(base, def, flattening_budget, buffers.flatten);
+  if (size > flattening_budget) {
     ShowTooComplex(canvas, def);
     return {.too_complex = true};
   }
   const Angles view = angles;  // Render's own copy: the caller's variable is only read here
   if (zoom == 0.0) {
-    std::vector<EdgeNode> edges = FlattenEdges(base, def, view, perspective);
-    FitAndMap(edges, zoom, rect);
+    buffers.edges.reserve(size);
+    FlattenEdges(base, def, view, perspective, buffers.flatten, buffers.edges);
+    FitAndMap(buffers.edges, zoom, rect);
     canvas.ClearViewPort();
     canvas.OutTextXY(1, 1, def.Name);
-    DrawEdges(canvas, edges);
+    DrawEdges(canvas, buffers.edges);
   } else {
-    std::vector<Vertex> points = FlattenPoints(base, def, view);
+    buffers.points.reserve(size);
+    FlattenPoints(base, def, view, buffers.flatten, buffers.points);
     canvas.ClearViewPort();
-    FillSurfaces(canvas, points, perspective, zoom, rect);
+    FillSurfaces(canvas, buffers.points, perspective, zoom, rect, buffers.fill);
   }
   return {};
 }

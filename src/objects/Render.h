@@ -3,7 +3,9 @@
 // current viewport of a canvas.
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
+#include "objects/Drawing.h"
 #include "objects/Fitting.h"
 #include "objects/Flattening.h"
 #include "objects/ObjectBase.h"
@@ -28,6 +30,17 @@ struct RenderResult {
   bool too_complex = false;
 };
 
+// The lists and working storage of Render, kept by whoever draws frame after
+// frame (the workstation, a turntable) so that drawing a scene again allocates
+// nothing: each list is reserved from the flattened size once and then reused.
+// Between calls it holds nothing of meaning; one per drawing loop.
+struct RenderBuffers {
+  FlattenBuffers flatten;
+  std::vector<EdgeNode> edges;
+  std::vector<Vertex> points;
+  FillBuffers fill;
+};
+
 // Draws def, its parts looked up in base, into rect of the current viewport:
 // zoom == 0 a fitted wireframe with the name (zoom receives the fitted value),
 // otherwise filled surfaces farthest first at that zoom. An object whose
@@ -37,5 +50,10 @@ struct RenderResult {
 RenderResult Render(Canvas& canvas, const ObjectBase& base, const ObjectDef& def,
                     const DrawingRect& rect, const Angles& angles, double perspective,
                     double& zoom, std::size_t flattening_budget = kFlatteningBudget);
+// The same in the caller's buffers; the call above uses fresh ones.
+RenderResult Render(Canvas& canvas, RenderBuffers& buffers, const ObjectBase& base,
+                    const ObjectDef& def, const DrawingRect& rect, const Angles& angles,
+                    double perspective, double& zoom,
+                    std::size_t flattening_budget = kFlatteningBudget);
 
 }  // namespace kaze

@@ -189,6 +189,8 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
+  // The caller closes it from now on.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -499,6 +501,15 @@ int LockWhole(int fd, FileLock::Wait wait) {
   }
 }
 
+// Gives back what LockWhole took, whichever kind of lock it was.
+int UnlockWhole(int fd) {
+  struct flock whole {};
+  whole.l_type = F_UNLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0 && errno != EINVAL) return errno;
+  return ::flock(fd, LOCK_UN) == 0 || errno == EINVAL ? 0 : errno;
+}
+
 int WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -597,11 +608,49 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+int FileLock::Release() { return std::exchange(fd_, -1); }
+
+PendingSync::PendingSync(int fd, std::string name, std::optional<fs::path> new_file_directory)
+    : fd_(fd), name_(std::move(name)), new_file_directory_(std::move(new_file_directory)) {}
+
+PendingSync::PendingSync(PendingSync&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      new_file_directory_(std::move(other.new_file_directory_)) {}
+
+PendingSync& PendingSync::operator=(PendingSync&& other) noexcept {
+  if (this != &other) {
+    (void)Complete();
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    new_file_directory_ = std::move(other.new_file_directory_);
+  }
+  return *this;
+}
+
+PendingSync::~PendingSync() { (void)Complete(); }
+
+Expected<void, FileError> PendingSync::Complete() {
+  if (fd_ < 0) return {};
+  const Descriptor file(std::exchange(fd_, -1));
+  if (::fsync(file.Get()) != 0) return Unexpected(MakeError(errno, "Cannot sync", name_));
+  if (new_file_directory_) SyncDirectory(*new_file_directory_);  // the new file's name is durable too
+  return {};
+}
+
 Expected<void, FileError> AppendRecord(std::string_view name, std::string_view record, std::string_view header,
                                        const CutShortTest& cut_short) {
+  auto pending = AppendRecordUnsynced(name, record, header, cut_short);
+  if (!pending) return Unexpected(pending.error());
+  return pending->Complete();
+}
+
+Expected<PendingSync, FileError> AppendRecordUnsynced(std::string_view name, std::string_view record,
+                                                      std::string_view header, const CutShortTest& cut_short) {
   constexpr std::string_view kAction = "Cannot append to";
-  // Looking at the tail, writing and syncing are one step for every writer of the file.
-  const auto lock = FileLock::Acquire(name, FileLock::Wait::kUntilFree, kAction);
+  // Looking at the tail and writing are one step for every writer of the file;
+  // the sync may follow after the lock is given back.
+  auto lock = FileLock::Acquire(name, FileLock::Wait::kUntilFree, kAction);
   if (!lock) return Unexpected(lock.error());
   const int fd = lock->Descriptor();
   struct stat status {};
@@ -627,9 +676,11 @@ Expected<void, FileError> AppendRecord(std::string_view name, std::string_view r
     (void)::ftruncate(fd, size);  // still under the lock: only our own bytes go
     return Unexpected(MakeError(error, kAction, name));
   }
-  if (::fsync(fd) != 0) return Unexpected(MakeError(errno, "Cannot sync", name));
-  if (lock->Created()) SyncDirectory(lock->Path().parent_path());  // the new file's name is durable too
-  return {};
+  // The lock is given back at once: the sync may follow while others append.
+  if (const int error = UnlockWhole(fd); error != 0) return Unexpected(MakeError(error, kAction, name));
+  std::optional<fs::path> new_file_directory;
+  if (lock->Created()) new_file_directory = lock->Path().parent_path();
+  return PendingSync(lock->Release(), std::string(name), std::move(new_file_directory));
 }
 
 Expected<void, FileError> AppendUnderLock(std::string_view name,

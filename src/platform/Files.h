@@ -117,6 +117,8 @@ class FileLock {
   const std::filesystem::path& Path() const { return path_; }
   // Whether the file was created by this Acquire.
   bool Created() const { return created_; }
+  // Hands the open descriptor over (its lock stays with it); the value holds nothing after.
+  int Release();
 
  private:
   FileLock(int fd, std::filesystem::path path, bool created) : fd_(fd), path_(std::move(path)), created_(created) {}
@@ -160,6 +162,33 @@ class PrivateDirectory {
 // `directory` when killed halfway: only those of this machine whose writing
 // process no longer runs. The number removed.
 int RemoveStaleTemporaries(std::string_view directory);
+// The sync an append left to do: the appended file, still open (no longer
+// locked), and the directory of a file the append made. Complete() does it
+// once; one dropped undone is done then, its outcome unheard.
+class PendingSync {
+ public:
+  PendingSync() = default;
+  PendingSync(int fd, std::string name, std::optional<std::filesystem::path> new_file_directory);
+  PendingSync(PendingSync&& other) noexcept;
+  PendingSync& operator=(PendingSync&& other) noexcept;
+  PendingSync(const PendingSync&) = delete;
+  PendingSync& operator=(const PendingSync&) = delete;
+  ~PendingSync();
+
+  // Nothing to do for one already completed or moved from.
+  Expected<void, FileError> Complete();
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+  std::optional<std::filesystem::path> new_file_directory_;
+};
+
+// AppendRecord up to the sync: the record is written (a killed program loses
+// nothing) and the lock given back; the caller syncs when it suits it.
+Expected<PendingSync, FileError> AppendRecordUnsynced(std::string_view name, std::string_view record,
+                                                      std::string_view header = {},
+                                                      const CutShortTest& cut_short = {});
 
 // Deletes the file found ignoring case; false when there was none.
 bool Remove(std::string_view name);

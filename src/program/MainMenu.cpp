@@ -50,8 +50,8 @@ void DrawMenuPicture(Workstation& ws) {
   ws.screen.SelectWindow('2');
   ws.screen.ClearWindow();
   if (const ObjectDef* title = ws.objects.First()) {
-    Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
-    Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
+    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
+    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
   }
 }
 

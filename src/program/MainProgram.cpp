@@ -51,7 +51,7 @@ bool MayLeave(Workstation& ws) {
 
 void RenderTitle(Workstation& ws) {
   ws.Zoom = 0.0;
-  Render(ws.screen.Graphics(), ws.objects, *ws.objects.First(), kPictureRect, ws.ViewAngles,
+  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *ws.objects.First(), kPictureRect, ws.ViewAngles,
          kTitlePerspective, ws.Zoom);
 }
 

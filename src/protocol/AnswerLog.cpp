@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "protocol/ExperimentImages.h"
@@ -149,10 +150,33 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point when) {
 
 AnswerLog::AnswerLog(std::string file_name) : file_name_(std::move(file_name)) {}
 
-Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
+AnswerLog::~AnswerLog() { Finish(); }
+
+void AnswerLog::Finish() noexcept {
+  if (!sync_.valid()) return;
   try {
-    const auto appended = files::AppendRecord(file_name_, AnswerLogRow(row), AnswerLogHeader(), IsCutShortRow);
-    if (appended) return {};
+    const auto synced = sync_.get();
+    if (synced) return;
+    failure_ = synced.error().Message();
+  } catch (const std::exception& error) {
+    failure_ = "Cannot sync " + file_name_ + ": " + error.what();
+  }
+  ++unwritten_rows_;
+}
+
+Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
+  Finish();
+  try {
+    auto appended = files::AppendRecordUnsynced(file_name_, AnswerLogRow(row), AnswerLogHeader(), IsCutShortRow);
+    if (appended) {
+      auto sync = [pending = std::move(*appended)]() mutable { return pending.Complete(); };
+      try {
+        sync_ = std::async(std::launch::async, std::move(sync));
+      } catch (const std::system_error&) {
+        // No thread to be had: the dropped task synced the row as it went.
+      }
+      return {};
+    }
     failure_ = appended.error().Message();
   } catch (const std::exception& error) {  // out of memory while building the row
     failure_ = "Cannot append to " + file_name_ + ": " + error.what();

@@ -2,14 +2,18 @@
 // The answer log answers.csv: the durable record of every session, in one
 // place: its columns, the row writer, the appender and the reader. The slide
 // show keeps its answers in memory until the examiner saves the slide base;
-// the log gets one row per recorded answer at once, synced to disk before the
-// next slide is drawn, so a crash or a power cut loses none of them. Rows are
+// the log gets one row per recorded answer at once, written before the next
+// slide is drawn, so a program that crashes or is killed loses none of them.
+// The row's sync to disk runs beside the next slide and is complete before the
+// next row is written: a power cut loses at most the one row whose sync was
+// under way. Rows are
 // only ever appended (RFC 4180, lines ended by CR LF), never rewritten; a new
 // file starts with the header row. The lab's analysis reads it back with
 // ParseAnswerLog.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -19,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Expected.h"
 #include "platform/Csv.h"
+#include "platform/Files.h"
 
 namespace kaze {
 
@@ -115,15 +120,25 @@ std::string AnswerLogRow(const AnswerRow& row);
 // The local time as 2024-05-01T14:03:07+02:00.
 std::string IsoLocalTime(std::chrono::system_clock::time_point when);
 
-// Appends rows to the log file and syncs each before returning.
+// Appends rows to the log file. Each row is written before Append returns;
+// its sync runs on a thread of its own and is waited for by the next Append,
+// by Finish, or when the log goes.
 class AnswerLog {
  public:
   explicit AnswerLog(std::string file_name = std::string(kAnswerLogFile));
+  AnswerLog(AnswerLog&&) noexcept = default;
+  AnswerLog& operator=(AnswerLog&&) noexcept = default;
+  ~AnswerLog();
 
-  // Writes the row (and the header first into a new file). Never throws: a row
-  // that cannot be written gives the reason, which is also kept for the
-  // examiner (Failure); the caller goes on.
+  // Waits for the previous row's sync, then writes the row (and the header
+  // first into a new file). Never throws: a row that cannot be written gives
+  // the reason, which is also kept for the examiner (Failure); the caller goes
+  // on. A row whose sync fails counts as unwritten when the sync is waited for.
   Expected<void, std::string> Append(const AnswerRow& row) noexcept;
+
+  // Waits for the sync of the last row; Failure and UnwrittenRows then tell
+  // about every row appended.
+  void Finish() noexcept;
 
   // The reason of the latest failure, empty while every row was written.
   const std::string& Failure() const { return failure_; }
@@ -134,6 +149,7 @@ class AnswerLog {
   std::string file_name_;
   std::string failure_;
   std::size_t unwritten_rows_ = 0;
+  std::future<Expected<void, files::FileError>> sync_;  // the last row's, while not waited for
 };
 
 }  // namespace kaze

@@ -3,6 +3,7 @@
 // reference to every menu and operation.
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
+#include "objects/Render.h"
 #include "platform/Canvas.h"
 #include "platform/Console.h"
 #include "platform/RandomSource.h"
@@ -29,6 +30,9 @@ struct Workstation {
   SlideBase slides;
   Angles ViewAngles;
   RandomSource random;
+  // Every picture is drawn in these, so that the frames of a turntable or of
+  // the image maker allocate nothing after the first.
+  RenderBuffers render_buffers;
   double Zoom = 0.0;  // set to 0 before every main-program picture, so it is fitted
   // The view of the image maker and the image description loader, set again
   // every time the slide management menu is shown.

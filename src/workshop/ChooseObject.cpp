@@ -22,7 +22,7 @@ void DrawFitted(Workstation& ws, const ObjectDef& def, const Angles& angles, dou
   ShowCurrent(ws, def.Name);
   ws.screen.SelectWindow('1');
   double zoom = 0.0;
-  Render(ws.screen.Graphics(), ws.objects, def, kPictureRect, angles, perspective, zoom);
+  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, def, kPictureRect, angles, perspective, zoom);
 }
 
 }  // namespace

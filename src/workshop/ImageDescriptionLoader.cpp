@@ -27,7 +27,7 @@ void DrawDescribed(Workstation& ws, const ImageDesc& desc) {
     found = ws.objects.Lookup(name, index);
     if (found.def != nullptr) def = found.def;
   }
-  Render(ws.screen.Graphics(), ws.objects, *def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
+  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
          ws.MakerZoom);
 }
 

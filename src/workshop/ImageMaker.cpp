@@ -173,7 +173,7 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
         ws.MakerZoom = 0.0;
         state.auto_fit = false;
       }
-      Render(screen.Graphics(), ws.objects, *object.def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
+      Render(screen.Graphics(), ws.render_buffers, ws.objects, *object.def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
              ws.MakerZoom);
       // Built after the drawing, so that a fitted drawing shows the zoom it fitted.
       state.status_line = StatusLine(ws, state);

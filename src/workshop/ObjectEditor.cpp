@@ -65,7 +65,7 @@ void DrawEdited(Workstation& ws, EditedObject& edited) {
   ShowCurrent(ws, edited.name);
   ws.screen.SelectWindow('1');
   edited.zoom = 0.0;
-  Render(ws.screen.Graphics(), ws.objects, *edited.def, kPictureRect, ws.ViewAngles, edited.perspective,
+  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *edited.def, kPictureRect, ws.ViewAngles, edited.perspective,
          edited.zoom);
 }
 

@@ -52,7 +52,7 @@ void ShowMenuPicture(Workstation& ws) {
     return;
   }
   double zoom = 0.0;
-  Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective, zoom);
+  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective, zoom);
   ShowCurrent(ws, title->Name);
 }
 

@@ -55,7 +55,7 @@ void ShowMenuPicture(Workstation& ws) {
   ws.screen.SelectWindow('2');
   ws.screen.ClearWindow();
   if (const ObjectDef* title = ws.objects.First()) {
-    Render(ws.screen.Graphics(), ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective,
+    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective,
            ws.MakerZoom);
   }
 }

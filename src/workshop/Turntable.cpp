@@ -68,7 +68,7 @@ void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angl
     } else if (screen.LastKey != '6') {
       axis = 'a';  // all three axes
     }
-    Render(screen.Graphics(), ws.objects, object, kPictureRect, angles, perspective, zoom);
+    Render(screen.Graphics(), ws.render_buffers, ws.objects, object, kPictureRect, angles, perspective, zoom);
   }
 }
 

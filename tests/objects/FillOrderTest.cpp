@@ -36,10 +36,16 @@ struct Drawn {
   Polygons fast, reference;
 };
 
-Drawn DrawBoth(const std::vector<Vertex>& points, double perspective, double zoom) {
+// fill, when given, is kept from earlier drawings, as a drawing loop keeps it.
+Drawn DrawBoth(const std::vector<Vertex>& points, double perspective, double zoom,
+               FillBuffers* fill = nullptr) {
   RecordingCanvas fast, reference;
   std::vector<Vertex> a = points, b = points;
-  FillSurfaces(fast, a, perspective, zoom, kRect);
+  if (fill != nullptr) {
+    FillSurfaces(fast, a, perspective, zoom, kRect, *fill);
+  } else {
+    FillSurfaces(fast, a, perspective, zoom, kRect);
+  }
   testing::ScanningFillSurfaces(reference, b, perspective, zoom, kRect);
   EXPECT_TRUE(a.empty());
   return {FillPolyCalls(fast), FillPolyCalls(reference)};
@@ -134,9 +140,37 @@ TEST(FillOrder, LongSurfacesCutTheRestAgainLikeTheScan) {
   }
 }
 
+// One set of buffers through scenes of every size, large ones with surfaces
+// thousands of points apart (the set of surface starts then has several
+// levels), small ones after them.
+TEST(FillOrder, KeptBuffersDrawLikeFreshOnes) {
+  FillBuffers kept;
+  for (std::uint32_t seed = 0; seed < 12; ++seed) {
+    std::mt19937 random(seed);
+    std::vector<Vertex> points;
+    const int surfaces = seed % 3 == 0 ? 3 : 40;
+    if (seed % 3 == 2) {
+      points = Scene(random);
+    } else {
+      std::uniform_int_distribution<int> coordinate(0, 6), length(1, seed % 3 == 0 ? 9000 : 300);
+      for (int s = 0; s < surfaces; ++s) {
+        const Vertex first{static_cast<double>(coordinate(random)), 0, static_cast<double>(-coordinate(random))};
+        points.push_back(first);
+        for (int k = length(random); k > 1; --k) {
+          points.push_back({static_cast<double>(coordinate(random)), 1, static_cast<double>(-coordinate(random))});
+        }
+        if (s % 4 != 1) points.push_back(first);
+      }
+    }
+    const Drawn drawn = DrawBoth(points, 0.0, 10.0, &kept);
+    ASSERT_EQ(drawn.fast, drawn.reference) << "scene " << seed << " of " << points.size() << " points";
+  }
+}
+
 // Random objects with parts, drawn through Render: the same calls as the scan
 // over the flattened points.
 TEST(FillOrder, RandomObjectsRenderLikeTheScan) {
+  RenderBuffers kept;  // one for all objects, as a drawing loop keeps it
   for (std::uint32_t seed = 0; seed < 500; ++seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> coordinate(-4, 4), count(1, 8), vertex(1, 8), angle(-400, 400);
@@ -160,12 +194,14 @@ TEST(FillOrder, RandomObjectsRenderLikeTheScan) {
     }
     const ObjectDef& top = *base.At(1);
     const Angles view{static_cast<std::int16_t>(angle(random)), static_cast<std::int16_t>(angle(random)), 0};
-    RecordingCanvas rendered, reference;
+    RecordingCanvas rendered, reference, rendered_kept;
     double zoom = 12.5;
     Render(rendered, base, top, kPictureRect, view, 1.0, zoom);
+    Render(rendered_kept, kept, base, top, kPictureRect, view, 1.0, zoom);
     std::vector<Vertex> points = FlattenPoints(base, top, view);
     testing::ScanningFillSurfaces(reference, points, 1.0, zoom, kRect);
     ASSERT_EQ(FillPolyCalls(rendered), FillPolyCalls(reference)) << "object " << seed;
+    ASSERT_EQ(FillPolyCalls(rendered_kept), FillPolyCalls(rendered)) << "object " << seed << " in kept buffers";
   }
 }
 

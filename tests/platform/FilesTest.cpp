@@ -3,12 +3,14 @@
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +346,25 @@ TEST_F(FilesTest, AppendCreatesTheFileWithItsHeaderAndThenOnlyAddsRecords) {
   ASSERT_TRUE(files::AppendRecord("log.csv", "b,2\r\n", "h\r\n"));
   EXPECT_EQ(Content("log.csv"), "h\r\na,1\r\nb,2\r\n");
   EXPECT_EQ(Entries(), (Names{"log.csv"}));
+}
+
+// The record is in the file and the lock given back before the sync: another
+// writer takes the lock at once while the sync is still to do.
+TEST_F(FilesTest, AppendWithoutSyncWritesAndUnlocksBeforeTheSync) {
+  auto pending = files::AppendRecordUnsynced("log.csv", "a,1\r\n", "h\r\n");
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(Content("log.csv"), "h\r\na,1\r\n");
+  const int other = ::open("log.csv", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0) << "still locked: " << std::strerror(errno);
+  ::close(other);
+  EXPECT_TRUE(pending->Complete());
+  EXPECT_TRUE(pending->Complete());  // once done, nothing is left to do
+  ASSERT_TRUE(files::AppendRecord("log.csv", "b,2\r\n", "h\r\n"));
+  EXPECT_EQ(Content("log.csv"), "h\r\na,1\r\nb,2\r\n");
 }
 
 TEST_F(FilesTest, AppendGoesToTheFileFoundIgnoringCase) {
