@@ -189,8 +189,6 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
-  // The caller closes it from now on.
-  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
