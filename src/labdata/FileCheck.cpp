@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "objects/Drawing.h"
 #include "platform/Files.h"
@@ -196,6 +198,8 @@ void CheckWord(std::size_t index, std::string_view typed, std::size_t line, std:
 
 CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std::string>* known_objects) {
   CheckResult result;
+  std::unordered_set<std::string_view> known;
+  if (known_objects) known.insert(known_objects->begin(), known_objects->end());
   TextCursor cursor(text);
   std::size_t descriptions = 0;
   while (!cursor.AtEnd()) {
@@ -214,7 +218,7 @@ CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std:
     if (known_objects && !words.empty()) {
       ShortName padded;
       padded = desc->Object.str() + std::string(kWordLength, ' ');
-      if (std::find(known_objects->begin(), known_objects->end(), padded.str()) == known_objects->end())
+      if (!known.contains(padded.str()))
         result.problems.push_back({line, "object " + Quoted(desc->Object.str()) +
                                              " is not in the object bases checked with it: the image shows nothing"});
     }

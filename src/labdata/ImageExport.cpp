@@ -80,6 +80,9 @@ Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& ou
     }
   }
   std::sort(images.begin(), images.end());
+  // The files can be made again from the images: none is synced on its own,
+  // all of them at once at the end.
+  files::Directory out(out_dir.string(), files::Durability::kAllAtSync);
   for (const auto& [number, name] : images) {
     const std::string source = "images/" + name;
     const auto bytes = files::ReadWhole(source);
@@ -93,12 +96,18 @@ Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& ou
       continue;
     }
     const std::string target = ExportedImageName(number);
-    if (auto written = WritePng(Enlarge(*picture, scale), out_dir / target); !written) {
-      report.failures.push_back(written.error());
+    const auto encoded = EncodePng(Enlarge(*picture, scale), out_dir / target);
+    if (!encoded) {
+      report.failures.push_back(encoded.error());
+      continue;
+    }
+    if (auto written = out.WriteAtomically(target, encoded->data(), encoded->size()); !written) {
+      report.failures.push_back(written.error().message);
       continue;
     }
     report.written.push_back(target);
   }
+  if (auto synced = out.Sync(); !synced) report.failures.push_back(synced.error().message);
   return report;
 }
 
