@@ -1,8 +1,11 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/Fonts.h"
@@ -31,7 +34,37 @@ constexpr double kGothicThickPenScale = 1.25;
 constexpr std::size_t kPlaneBytes = (kPictureSide + 7) / 8;  // 37
 constexpr std::size_t kRowBytes = 4 * kPlaneBytes;
 constexpr std::size_t kHeaderBytes = 4;
+constexpr std::size_t kRowPixels = 8 * kPlaneBytes;  // a row of a block, the padding bit included
 static_assert(kHeaderBytes + kPictureSide * kRowBytes + 2 == kPictureBlockSize);
+
+// Picture blocks are packed and unpacked eight pixels at a time, the pixels
+// as one little-endian word (the first pixel in the low byte).
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t EightPixels(const std::uint8_t* pixels) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, pixels, sizeof word);
+  return word;
+}
+
+// Bit `plane` of eight pixels as one plane byte, the first pixel in the top
+// bit: the multiply moves bit 0 of byte i to bit 63 - i, and no two of its
+// partial products meet, so nothing carries into the top byte.
+std::uint8_t PackPlane(std::uint64_t eight_pixels, std::size_t plane) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  constexpr std::uint64_t kGather = 0x8040201008040201;
+  return static_cast<std::uint8_t>((((eight_pixels >> plane) & kLowBits) * kGather) >> 56);
+}
+
+// The reverse: the eight bits of a plane byte as bit 0 of eight bytes, the
+// top bit in the first.
+constexpr std::array<std::uint64_t, 256> kSpreadBits = [] {
+  std::array<std::uint64_t, 256> spread{};
+  for (std::size_t bits = 0; bits < spread.size(); ++bits)
+    for (std::size_t i = 0; i < 8; ++i)
+      if (bits & (0x80u >> i)) spread[bits] |= std::uint64_t{1} << (8 * i);
+  return spread;
+}();
 
 std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {  // den > 0
   const std::int64_t q = num / den;
@@ -378,17 +411,20 @@ PictureBlock Graphics::GetImage(int x1, int y1, int x2, int y2) const {
   block[1] = static_cast<std::uint8_t>((width - 1) >> 8);
   block[2] = static_cast<std::uint8_t>((height - 1) & 0xFF);
   block[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+  // Off the screen and right of the width reads as colour 0.
+  const std::int64_t left = ScreenX(x1);
+  const std::int64_t first = std::clamp<std::int64_t>(-left, 0, width);
+  const std::int64_t end = std::clamp<std::int64_t>(kScreenWidth - left, first, width);
+  std::array<std::uint8_t, kRowPixels> pixels{};
   for (int row = 0; row < height; ++row) {
     const std::int64_t sy = ScreenY(y1) + row;
+    if (sy < 0 || sy >= kScreenHeight || first == end) continue;
+    std::copy(frame_.Row(static_cast<int>(sy)) + left + first, frame_.Row(static_cast<int>(sy)) + left + end,
+              pixels.begin() + first);
     std::uint8_t* planes = block.data() + kHeaderBytes + row * kRowBytes;
-    for (int column = 0; column < width; ++column) {
-      const std::int64_t sx = ScreenX(x1) + column;
-      if (sx < 0 || sx >= kScreenWidth || sy < 0 || sy >= kScreenHeight)
-        continue;  // off the screen reads as colour 0
-      const std::uint8_t colour = frame_.At(static_cast<int>(sx), static_cast<int>(sy));
-      const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (column % 8));
-      for (std::size_t plane = 0; plane < 4; ++plane)
-        if (colour & (1 << plane)) planes[plane * kPlaneBytes + column / 8] |= bit;
+    for (std::size_t at = 0; at < kPlaneBytes; ++at) {
+      const std::uint64_t eight = EightPixels(pixels.data() + 8 * at);
+      for (std::size_t plane = 0; plane < 4; ++plane) planes[plane * kPlaneBytes + at] = PackPlane(eight, plane);
     }
   }
   return block;
@@ -399,20 +435,23 @@ void Graphics::PutImage(int x, int y, const PictureBlock& block) {
   const int width = std::min((block[0] | (block[1] << 8)) + 1, kPictureSide);
   const int height = std::min((block[2] | (block[3] << 8)) + 1, kPictureSide);
   const PixelRect clip = ClipRect();
+  const std::int64_t left = ScreenX(x);
+  const std::int64_t first = std::clamp<std::int64_t>(clip.x1 - left, 0, width);
+  const std::int64_t end = std::clamp<std::int64_t>(clip.x2 + 1 - left, first, width);
+  std::array<std::uint8_t, kRowPixels> pixels{};
   for (int row = 0; row < height; ++row) {
     const std::int64_t sy = ScreenY(y) + row;
     if (sy < clip.y1 || sy > clip.y2) continue;
-    const std::uint8_t* planes = block.data() + kHeaderBytes + row * kRowBytes;
     std::uint8_t* out = frame_.MutableRow(static_cast<int>(sy));
-    for (int column = 0; column < width; ++column) {
-      const std::int64_t sx = ScreenX(x) + column;
-      if (sx < clip.x1 || sx > clip.x2) continue;
-      const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (column % 8));
-      std::uint8_t colour = 0;
-      for (std::size_t plane = 0; plane < 4; ++plane)
-        if (planes[plane * kPlaneBytes + column / 8] & bit) colour |= static_cast<std::uint8_t>(1 << plane);
-      out[sx] = colour;
+    if (first == end) continue;
+    const std::uint8_t* planes = block.data() + kHeaderBytes + row * kRowBytes;
+    for (std::size_t at = 0; at < kPlaneBytes; ++at) {
+      const std::uint64_t eight = kSpreadBits[planes[at]] | kSpreadBits[planes[kPlaneBytes + at]] << 1 |
+                                  kSpreadBits[planes[2 * kPlaneBytes + at]] << 2 |
+                                  kSpreadBits[planes[3 * kPlaneBytes + at]] << 3;
+      std::memcpy(pixels.data() + 8 * at, &eight, sizeof eight);
     }
+    std::copy(pixels.begin() + first, pixels.begin() + end, out + left + first);
   }
 }
 
