@@ -281,8 +281,8 @@ std::int64_t Graphics::FillTwoEdges(std::int64_t y, std::int64_t y_last, std::si
     }
     if (y > y_last) break;
     const bool a_ends = a.y_end <= y, b_ends = b.y_end <= y;
-    const bool one_begins = next < edges_.size() && edges_[next].y_top <= y && edges_[next].y_end > y &&
-                            (next + 1 == edges_.size() || edges_[next + 1].y_top > y);
+    // Another edge beginning on this row too stops the next run at once (y_stop).
+    const bool one_begins = next < edges_.size() && edges_[next].y_top <= y;
     if (a_ends == b_ends || !one_begins) break;
     (a_ends ? a : b) = edges_[next++].StartAt(y);
   }
