@@ -4,11 +4,14 @@
 //   - generated objects of 500 to 128,000 closed faces, wireframe and filled in
 //     the same run (the filled drawing's choice of the next face costs log n);
 //   - our FillPoly and Line alone, and the same polygons and lines drawn by
-//     SDL2_gfx on an 8-bit SDL surface, as a reference rasteriser.
+//     SDL2_gfx on an 8-bit SDL surface, as a reference rasteriser;
+//   - a memset of exactly the spans FillPoly fills, the floor of any fill;
+//   - the capture of a picture block from a drawn image window.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <memory>
 #include <random>
@@ -176,6 +179,74 @@ void BM_OurFillPolyInterior(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TestShapes().polygons.size()));
 }
 BENCHMARK(BM_OurFillPolyInterior);
+
+// The spans of the test polygons, each found once by filling it alone on a
+// cleared screen (the polygons are convex: one run of pixels per row).
+struct Span {
+  int y, x1, x2;
+};
+
+const std::vector<Span>& TestSpans() {
+  static const std::vector<Span> spans = [] {
+    std::vector<Span> found;
+    Framebuffer frame;
+    Graphics graphics(frame);
+    graphics.SetFillStyle(FillStyle::Solid, 15);
+    for (const auto& polygon : TestShapes().polygons) {
+      graphics.SetBkColor(0);
+      graphics.ClearViewPort();
+      graphics.FillPolyInterior(polygon);
+      for (int y = 0; y < kScreenHeight; ++y) {
+        const std::uint8_t* row = frame.Row(y);
+        for (int x = 0; x < kScreenWidth;) {
+          if (row[x] == 0) {
+            ++x;
+            continue;
+          }
+          int end = x;
+          while (end < kScreenWidth && row[end] != 0) ++end;
+          found.push_back({y, x, end - 1});
+          x = end;
+        }
+      }
+    }
+    return found;
+  }();
+  return spans;
+}
+
+// Beside BM_OurFillPolyInterior in the same run: the ratio of the two is the
+// cost of finding the spans.
+void BM_MemsetOfTheSpans(benchmark::State& state) {
+  Framebuffer frame;
+  const std::vector<Span>& spans = TestSpans();
+  for (auto _ : state) {
+    for (const Span& span : spans) std::memset(frame.MutableRow(span.y) + span.x1, 15, static_cast<std::size_t>(span.x2 - span.x1 + 1));
+    benchmark::DoNotOptimize(frame.Row(240));
+    benchmark::ClobberMemory();
+  }
+  state.counters["spans"] = static_cast<double>(spans.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TestShapes().polygons.size()));
+}
+BENCHMARK(BM_MemsetOfTheSpans);
+
+// One capture of a picture block as the image maker takes it (295x295 pixels
+// from (10, 10) of the window's viewport), of the title object's picture.
+void BM_CaptureImage(benchmark::State& state) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  ObjectBase base;
+  SetWindowTwo(graphics);
+  const ObjectList shipped = ShippedBase();
+  double zoom = 0.0;
+  Render(graphics, base, *shipped.front(), kPictureRect, {45, -45, 0}, kTitlePerspective, zoom);
+  Render(graphics, base, *shipped.front(), kPictureRect, {45, -45, 0}, kTitlePerspective, zoom);
+  for (auto _ : state) {
+    PictureBlock block = graphics.GetImage(10, 10, 10 + kPictureSide - 1, 10 + kPictureSide - 1);
+    benchmark::DoNotOptimize(block.data());
+  }
+}
+BENCHMARK(BM_CaptureImage);
 
 void BM_OurLine(benchmark::State& state) {
   Framebuffer frame;

@@ -1,13 +1,15 @@
 // Whole-process benchmark of making a full experiment's images: in the scratch
 // directory given, writes an object base of 8 objects of 60 faces each and an
 // image description file of 80 lines (each object in ten views 20 degrees
-// apart, fixed zoom), then makes the 80 images headless as the slide
-// management does, and prints how long the making took and one step
-// (Render + CaptureImage + SaveImage) of it, split into its parts.
+// apart, fixed zoom; IMAGES lines, the views going on round, when given), then
+// makes the images headless as the slide management does, and prints how long
+// the making took and one more step (Render + CaptureImage + SaveImage) of
+// it, split into its parts (not with 999 images: there is no number left).
 // Run by bench/make-images.sh, which times the whole process.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
 #include "shell/Workstation.h"
+#include "slides/SlideBase.h"
 #include "workshop/ImageDescriptionLoader.h"
 
 namespace {
@@ -63,20 +66,18 @@ std::unique_ptr<ObjectDef> Object(int k) {
   return def;
 }
 
-void WriteInputs() {
+void WriteInputs(int images) {
   kaze::ObjectList objects;
   objects.push_back(std::make_unique<ObjectDef>());
   objects.back()->Name = "KAZE ";  // the title object, never found by name
   for (int k = 0; k < kObjects; ++k) objects.push_back(Object(k));
   if (!kaze::files::WriteAtomically("BENCH.STR", kaze::FormatObjectFile(objects))) std::exit(2);
   std::string descriptions = "Eight objects, ten views each\r\n";
-  int line = 1;
-  for (int k = 0; k < kObjects; ++k) {
-    for (int view = 0; view < kViews; ++view, ++line) {
-      std::string number = kaze::FormatInteger(line);
-      number.resize(3, ' ');
-      descriptions += number + "ob" + kaze::FormatInteger(101 + k) + " 9 1 30 " + kaze::FormatInteger(view * 20) + " 0\r\n";
-    }
+  for (int line = 1; line <= images; ++line) {
+    const int k = (line - 1) / kViews % kObjects, view = (line - 1) % kViews + (line - 1) / (kObjects * kViews);
+    std::string number = kaze::FormatInteger(line);
+    number.resize(3, ' ');
+    descriptions += number + "ob" + kaze::FormatInteger(101 + k) + " 9 1 30 " + kaze::FormatInteger(view * 20) + " 0\r\n";
   }
   if (!kaze::files::WriteAtomically("BENCH.IDF", descriptions)) std::exit(2);
 }
@@ -84,12 +85,17 @@ void WriteInputs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s SCRATCH_DIRECTORY\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s SCRATCH_DIRECTORY [IMAGES]\n", argv[0]);
+    return 2;
+  }
+  const int images = argc == 3 ? std::atoi(argv[2]) : kObjects * kViews;
+  if (images < 1 || images > kaze::kMaxImageNumber) {
+    std::fprintf(stderr, "IMAGES: 1 to %d\n", kaze::kMaxImageNumber);
     return 2;
   }
   std::filesystem::current_path(argv[1]);
-  WriteInputs();
+  WriteInputs(images);
 
   kaze::Framebuffer frame;
   kaze::Graphics graphics(frame);
@@ -103,7 +109,9 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   const std::size_t made = kaze::LoadImageDescriptions(ws, "BENCH");
   const double making = Seconds(Clock::now() - start);
-  if (made != kObjects * kViews || ws.slides.ImageCount != before + kObjects * kViews) return 1;
+  if (made != static_cast<std::size_t>(images) || ws.slides.ImageCount != before + images) return 1;
+  std::printf("images made: %zu in %.4f s (%.3f ms each)\n", made, making, 1000 * making / static_cast<double>(made));
+  if (images == kaze::kMaxImageNumber) return 0;
 
   // One more step, timed part by part (the image is made for real, as image 81 on).
   kaze::ShortName name("ob104");
@@ -119,7 +127,6 @@ int main(int argc, char** argv) {
   if (!ws.slides.SaveImage(block)) return 1;
   const Clock::time_point t3 = Clock::now();
 
-  std::printf("images made: %zu in %.4f s (%.2f ms each)\n", made, making, 1000 * making / static_cast<double>(made));
   std::printf("one step: Render %.3f ms, CaptureImage %.3f ms, SaveImage %.3f ms\n", 1000 * Seconds(t1 - t0),
               1000 * Seconds(t2 - t1), 1000 * Seconds(t3 - t2));
   return 0;

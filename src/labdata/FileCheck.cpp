@@ -4,6 +4,9 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "objects/Drawing.h"
 #include "platform/Files.h"
@@ -178,6 +181,45 @@ std::vector<std::string_view> TypedWords(std::string_view line) {
   return words;
 }
 
+// The object names known to a check, as a flat hash set: a name of up to
+// seven characters is packed into one word (its length in the top byte), so
+// a set of thousands of names is one array probed once or twice per lookup,
+// without a node per name. Longer names could never equal an object word of
+// a description line (five characters at most) and are left out.
+class NameSet {
+ public:
+  explicit NameSet(const std::vector<std::string>& names) {
+    std::size_t size = 16;
+    while (size < 2 * names.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+    for (const std::string& name : names)
+      if (const auto key = Key(name)) slots_[Find(*key)] = *key;
+  }
+  bool Contains(std::string_view name) const {
+    const auto key = Key(name);
+    return key && slots_[Find(*key)] == *key;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = 0;  // no key: the length byte of a key is never 0
+  static constexpr std::size_t kLongestKept = 7;
+
+  static std::optional<std::uint64_t> Key(std::string_view name) {
+    if (name.size() > kLongestKept) return std::nullopt;
+    std::uint64_t key = std::uint64_t{name.size() + 1} << 56;
+    for (std::size_t i = 0; i < name.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    return key;
+  }
+  // The slot holding the key, or the empty one where it would go (linear probing).
+  std::size_t Find(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15) >> 32) & mask;; at = (at + 1) & mask)
+      if (slots_[at] == key || slots_[at] == kEmpty) return at;
+  }
+
+  std::vector<std::uint64_t> slots_;  // at most half full
+};
+
 void CheckWord(std::size_t index, std::string_view typed, std::size_t line, std::vector<Problem>& problems) {
   const std::string_view read = typed.substr(0, kWordLength);
   if (typed.size() > kWordLength)
@@ -199,6 +241,7 @@ void CheckWord(std::size_t index, std::string_view typed, std::size_t line, std:
 
 CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std::string>* known_objects) {
   CheckResult result;
+  const NameSet known(known_objects ? *known_objects : std::vector<std::string>{});
   TextCursor cursor(text);
   std::size_t descriptions = 0;
   while (!cursor.AtEnd()) {
@@ -217,7 +260,7 @@ CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std:
     if (known_objects && !words.empty()) {
       ShortName padded;
       padded = desc->Object.str() + std::string(kWordLength, ' ');
-      if (std::find(known_objects->begin(), known_objects->end(), padded.str()) == known_objects->end())
+      if (!known.Contains(padded.str()))
         result.problems.push_back({line, "object " + Quoted(desc->Object.str()) +
                                              " is not in the object bases checked with it: the image shows nothing"});
     }

@@ -1,7 +1,10 @@
 #include "labdata/ImageExport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
+#include <span>
+#include <thread>
 
 #include "platform/Files.h"
 #include "platform/Framebuffer.h"
@@ -62,6 +65,61 @@ std::optional<std::int16_t> ImageNumber(const std::string& file_name) {
   return static_cast<std::int16_t>(*number);
 }
 
+// One image made ready to write: its PNG bytes, or why it cannot be exported.
+struct PreparedImage {
+  std::string target;
+  std::vector<std::uint8_t> png;
+  std::string failure;  // empty when png holds the file
+};
+
+PreparedImage Prepare(std::int16_t number, const std::string& name, const std::filesystem::path& out_dir, int scale) {
+  PreparedImage prepared{ExportedImageName(number), {}, {}};
+  const std::string source = "images/" + name;
+  const auto bytes = files::ReadWhole(source);
+  if (!bytes) {
+    prepared.failure = bytes.error().Message();
+    return prepared;
+  }
+  const auto picture = DecodePictureBlock(*bytes);
+  if (!picture) {
+    prepared.failure = source + ": " + picture.error();
+    return prepared;
+  }
+  auto encoded = EncodePng(Enlarge(*picture, scale), out_dir / prepared.target);
+  if (!encoded) {
+    prepared.failure = encoded.error();
+    return prepared;
+  }
+  prepared.png = std::move(*encoded);
+  return prepared;
+}
+
+// Reading, decoding and compressing an image take some 1.4 ms, mostly in
+// zlib, and every image is independent: a few threads prepare a batch of
+// images at a time, and the files are written one after the other in image
+// order, so the report is the same as one thread's. A batch bounds the memory
+// (an enlarged picture per thread, the batch's compressed files).
+constexpr unsigned kMostThreads = 4;
+constexpr std::size_t kImagesPerBatch = 32;
+
+unsigned ThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
+
+std::vector<PreparedImage> PrepareBatch(std::span<const std::pair<std::int16_t, std::string>> batch,
+                                        const std::filesystem::path& out_dir, int scale) {
+  std::vector<PreparedImage> prepared(batch.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < batch.size(); i = next++)
+      prepared[i] = Prepare(batch[i].first, batch[i].second, out_dir, scale);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < std::min<std::size_t>(ThreadCount(), batch.size()); ++t) helpers.emplace_back(work);
+    work();
+  }  // the helpers are joined here
+  return prepared;
+}
+
 }  // namespace
 
 Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& out_dir, int scale) {
@@ -94,25 +152,25 @@ Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& ou
       first = last;
     }
   }
-  for (const auto& [number, name] : images) {
-    const std::string source = "images/" + name;
-    const auto bytes = files::ReadWhole(source);
-    if (!bytes) {
-      report.failures.push_back(bytes.error().Message());
-      continue;
+  // The files can be made again from the images: none is synced on its own,
+  // all of them at once at the end.
+  files::Directory out(out_dir.string(), files::Durability::kAllAtSync);
+  const std::span<const std::pair<std::int16_t, std::string>> all(images);
+  for (std::size_t from = 0; from < all.size(); from += kImagesPerBatch) {
+    const auto batch = all.subspan(from, std::min(kImagesPerBatch, all.size() - from));
+    for (const PreparedImage& image : PrepareBatch(batch, out_dir, scale)) {
+      if (!image.failure.empty()) {
+        report.failures.push_back(image.failure);
+        continue;
+      }
+      if (auto written = out.WriteAtomically(image.target, image.png.data(), image.png.size()); !written) {
+        report.failures.push_back(written.error().Message());
+        continue;
+      }
+      report.written.push_back(image.target);
     }
-    const auto picture = DecodePictureBlock(*bytes);
-    if (!picture) {
-      report.failures.push_back(source + ": " + picture.error());
-      continue;
-    }
-    const std::string target = ExportedImageName(number);
-    if (auto written = WritePng(Enlarge(*picture, scale), out_dir / target); !written) {
-      report.failures.push_back(written.error());
-      continue;
-    }
-    report.written.push_back(target);
   }
+  if (auto synced = out.Sync(); !synced) report.failures.push_back(synced.error().Message());
   return report;
 }
 

@@ -31,7 +31,9 @@ struct ExportReport {
 // (created when missing, its parent must exist). A file that cannot be read,
 // is not a picture block or has no image number is named in failures; the
 // others are written all the same. An error only when nothing can start
-// (no images directory, out_dir cannot be made).
+// (no images directory, out_dir cannot be made). The files are synced to
+// disk all at once, at the end (a failed sync is one more failure): they can
+// be made again, so a power cut in the middle may leave some missing or empty.
 Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& out_dir, int scale);
 
 }  // namespace kaze::labdata

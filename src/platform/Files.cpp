@@ -14,6 +14,7 @@
 #include <charconv>
 #include <random>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/NumberFormat.h"
@@ -273,9 +274,14 @@ class TemporaryFile {
   // The data reaches the disk before the rename makes it the file.
   int SyncAndClose() {
     const int sync_error = ::fsync(fd_) == 0 ? 0 : errno;
+    const int close_error = Close();
+    return sync_error != 0 ? sync_error : close_error;
+  }
+
+  int Close() {
     const int close_error = ::close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
-    return sync_error != 0 ? sync_error : close_error;
+    return close_error;
   }
 
   int RenameOver(const fs::path& target) {
@@ -416,39 +422,136 @@ struct WriteTarget {
   bool taken = false;
 };
 
+// The entries of a directory: their spellings on disk (in byte order) by their
+// names in lower case.
+using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+
+std::string LowerCopy(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+Listing ListEntries(const fs::path& directory) {
+  Listing listing;
+  std::error_code ec;
+  for (fs::directory_iterator it(Searchable(directory), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    listing[LowerCopy(entry)].push_back(std::move(entry));
+  }
+  for (auto& [lower, spellings] : listing) std::sort(spellings.begin(), spellings.end());
+  return listing;
+}
+
+const std::vector<std::string>& SpellingsIn(const Listing& listing, std::string_view name) {
+  static const std::vector<std::string> kNone;
+  const auto found = listing.find(LowerCopy(name));
+  return found == listing.end() ? kNone : found->second;
+}
+
+// The exact spelling is looked up first, with one stat, and wins when it is a
+// file; only otherwise are the other spellings (the sorted list `spellings`
+// gives) looked at, the first file among them in byte order winning, as in
+// FindEntry.
+template <typename SpellingsOf>
+WriteTarget FindTarget(const fs::path& directory, std::string_view file, SpellingsOf&& spellings) {
+  std::error_code ec;
+  const fs::file_status exact = fs::status(Searchable(directory) / file, ec);
+  if (!ec && fs::is_regular_file(exact)) return WriteTarget{directory, directory / file, true, true};
+  bool taken = !ec && fs::is_directory(exact);
+  for (const std::string& spelling : spellings()) {
+    if (spelling == file) continue;
+    const fs::file_status other = fs::status(Searchable(directory) / spelling, ec);
+    if (ec) continue;
+    if (fs::is_regular_file(other)) return WriteTarget{directory, directory / spelling, true, true};
+    taken = taken || fs::is_directory(other);
+  }
+  return WriteTarget{directory, directory / file, false, taken};
+}
+
 Expected<WriteTarget, FileError> TargetOf(std::string_view name, std::string_view action) {
   const SplitName split = SplitDirectory(name);
   if (split.file.empty() || split.file == "." || split.file == "..") return Unexpected(MakeError(EISDIR, action, name));
   const std::optional<fs::path> directory = ResolveDirectory(split.directory);
   if (!directory) return Unexpected(MakeError(ENOENT, action, name));
-  const std::optional<std::string> existing = FindEntry(*directory, split.file, Kind::kFile);
-  const bool taken = existing.has_value() || FindEntry(*directory, split.file, Kind::kDirectory).has_value();
-  return WriteTarget{*directory, *directory / existing.value_or(std::string(split.file)), existing.has_value(), taken};
+  std::optional<Listing> listing;
+  return FindTarget(*directory, split.file, [&]() -> const std::vector<std::string>& {
+    listing = ListEntries(*directory);
+    return SpellingsIn(*listing, split.file);
+  });
 }
 
-enum class Replacing { kAllowed, kRefused };
+}  // namespace
 
-// `written`, when given, receives the new file's fingerprint.
-Expected<void, FileError> WriteThroughTemporary(std::string_view name, const void* data, std::size_t size,
-                                                Replacing replacing, FileFingerprint* written = nullptr) {
-  const auto found = TargetOf(name, "Cannot write");
-  if (!found) return Unexpected(found.error());
-  if (replacing == Replacing::kRefused && found->taken) return Unexpected(MakeError(EEXIST, "Cannot write", name));
-  const fs::path& target = found->path;
+// The one-write functions name a file as they were given it.
+struct DirectoryAccess {
+  static Expected<void, FileError> WriteOne(std::string_view name, const void* data, std::size_t size, bool replace,
+                                            FileFingerprint* written = nullptr) {
+    const SplitName split = SplitDirectory(name);
+    Directory directory(split.directory, Durability::kEveryWrite);
+    return directory.Write(split.file, name, data, size,
+                           replace ? Directory::Replacing::kAllowed : Directory::Replacing::kRefused, written);
+  }
+};
+
+Directory::Directory(std::string_view name, Durability durability) : name_(name), durability_(durability) {}
+
+Directory::~Directory() {
+  if (unsynced_) (void)Sync();
+}
+
+Expected<void, FileError> Directory::WriteAtomically(std::string_view file_name, const void* data, std::size_t size) {
+  return Write(file_name, Shown(file_name), data, size, Replacing::kAllowed);
+}
+
+Expected<void, FileError> Directory::WriteNew(std::string_view file_name, const void* data, std::size_t size) {
+  return Write(file_name, Shown(file_name), data, size, Replacing::kRefused);
+}
+
+std::string Directory::Shown(std::string_view file_name) const {
+  if (name_.empty()) return std::string(file_name);
+  return name_ + (name_.ends_with('/') ? "" : "/") + std::string(file_name);
+}
+
+const std::vector<std::string>& Directory::Spellings(std::string_view file_name) {
+  if (!listing_) listing_ = ListEntries(*path_);
+  return SpellingsIn(*listing_, file_name);
+}
+
+Expected<void, FileError> Directory::Write(std::string_view file_name, std::string_view shown_name, const void* data,
+                                           std::size_t size, Replacing replacing, FileFingerprint* written) {
+  if (file_name.find('/') != std::string_view::npos) return Unexpected(MakeError(EINVAL, "Cannot write", shown_name));
+  if (file_name.empty() || file_name == "." || file_name == "..")
+    return Unexpected(MakeError(EISDIR, "Cannot write", shown_name));
+  if (!path_) path_ = ResolveDirectory(name_);
+  if (!path_) return Unexpected(MakeError(ENOENT, "Cannot write", shown_name));
+  const WriteTarget found = FindTarget(*path_, file_name, [&]() -> const std::vector<std::string>& {
+    return Spellings(file_name);
+  });
+  if (replacing == Replacing::kRefused && found.taken) return Unexpected(MakeError(EEXIST, "Cannot write", shown_name));
+  const fs::path& target = found.path;
   if (auto checked = CheckOutputTarget(target); !checked) return Unexpected(checked.error());
 
-  TemporaryFile temporary(found->directory, target.filename().string());
+  TemporaryFile temporary(found.directory, target.filename().string());
   int error = temporary.OpenError();
   if (error == 0) {
-    if (found->exists) temporary.TakeModeOf(target);
+    if (found.exists) temporary.TakeModeOf(target);
     error = temporary.Write(static_cast<const std::uint8_t*>(data), size);
   }
   struct stat status {};
   if (error == 0 && written != nullptr) error = temporary.Status(status);
-  if (error == 0) error = temporary.SyncAndClose();
+  if (error == 0) error = durability_ == Durability::kAllAtSync ? temporary.Close() : temporary.SyncAndClose();
   if (error == 0) error = replacing == Replacing::kAllowed ? temporary.RenameOver(target) : temporary.RenameNew(target);
-  if (error != 0) return Unexpected(MakeError(error, "Cannot write", name));
-  SyncDirectory(found->directory);
+  if (error != 0) return Unexpected(MakeError(error, "Cannot write", shown_name));
+  if (!found.exists && listing_) {
+    std::vector<std::string>& spellings = (*listing_)[LowerCopy(file_name)];
+    spellings.insert(std::upper_bound(spellings.begin(), spellings.end(), file_name), std::string(file_name));
+  }
+  if (durability_ == Durability::kEveryWrite) {
+    SyncDirectory(*path_);
+  } else {
+    unsynced_ = true;
+  }
   if (written != nullptr) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     *written = FileFingerprint{target, static_cast<std::int64_t>(size), Nanoseconds(status.st_mtim),
@@ -457,22 +560,31 @@ Expected<void, FileError> WriteThroughTemporary(std::string_view name, const voi
   return {};
 }
 
-}  // namespace
-
-Expected<FileFingerprint, FileError> WriteAtomicallyFingerprinted(std::string_view name, std::string_view text) {
-  FileFingerprint written;
-  if (auto done = WriteThroughTemporary(name, text.data(), text.size(), Replacing::kAllowed, &written); !done) {
-    return Unexpected(done.error());
-  }
-  return written;
+Expected<void, FileError> Directory::Sync() {
+  if (!unsynced_) return {};
+  unsynced_ = false;
+  const Descriptor directory(::open(Searchable(*path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Get() < 0) return Unexpected(MakeError(errno, "Cannot sync", name_.empty() ? "." : name_));
+  // One syncfs writes every file of the run and the directory at once.
+  const int synced = durability_ == Durability::kAllAtSync ? ::syncfs(directory.Get()) : ::fsync(directory.Get());
+  if (synced != 0) return Unexpected(MakeError(errno, "Cannot sync", name_.empty() ? "." : name_));
+  return {};
 }
 
 Expected<void, FileError> WriteAtomically(std::string_view name, const void* data, std::size_t size) {
-  return WriteThroughTemporary(name, data, size, Replacing::kAllowed);
+  return DirectoryAccess::WriteOne(name, data, size, true);
 }
 
 Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size) {
-  return WriteThroughTemporary(name, data, size, Replacing::kRefused);
+  return DirectoryAccess::WriteOne(name, data, size, false);
+}
+
+Expected<FileFingerprint, FileError> WriteAtomicallyFingerprinted(std::string_view name, std::string_view text) {
+  FileFingerprint written;
+  if (auto done = DirectoryAccess::WriteOne(name, text.data(), text.size(), true, &written); !done) {
+    return Unexpected(done.error());
+  }
+  return written;
 }
 
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Error.h"
@@ -62,6 +63,62 @@ Expected<void, FileError> WriteNew(std::string_view name, const void* data, std:
 // the format; `first_line` is the file's first line, none when the file has no
 // line end at all.
 using CutShortTest = std::function<bool(const std::optional<std::string>& first_line, std::string_view piece)>;
+// How much a run of writes into one directory syncs, and when.
+enum class Durability {
+  // Each file, then its name in the directory, is synced before its write returns.
+  kEveryWrite,
+  // Each file is synced before it takes its name, so a file that is there is
+  // whole; the directory's names are synced once, by Sync().
+  kNamesAtSync,
+  // Nothing is synced before Sync(), which syncs the files and the names at
+  // once: for files that can be made again.
+  kAllAtSync,
+};
+
+// A directory in use by a run of writes (an export, the images of one image
+// description file). Its entries are listed once, the first time a name is
+// not there in exactly the spelling given, and the listing is kept, with the
+// run's own new files in it, while the object lives: each further new file
+// costs one lookup and no scan. Names are found ignoring case as by
+// WriteAtomically and WriteNew (each of which is a run of one write), so an
+// entry that another program adds in another spelling during the run is not
+// seen; an entry in the very spelling is (no-replace rename). What is left to
+// sync is synced when the object goes away, errors unreported; Sync() reports
+// them.
+class Directory {
+ public:
+  // `name` (found ignoring case; empty: the working directory) is looked for
+  // at the first write, so it need not exist before.
+  Directory(std::string_view name, Durability durability);
+  ~Directory();
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // As the functions of the same names, for a file name without a directory
+  // part; messages name the file as "<directory>/<file>".
+  Expected<void, FileError> WriteAtomically(std::string_view file_name, const void* data, std::size_t size);
+  Expected<void, FileError> WriteNew(std::string_view file_name, const void* data, std::size_t size);
+
+  // Syncs what the writes so far left unsynced (nothing with kEveryWrite).
+  Expected<void, FileError> Sync();
+
+ private:
+  friend struct DirectoryAccess;
+  enum class Replacing { kAllowed, kRefused };
+  // `written`, when given, receives the new file's fingerprint.
+  Expected<void, FileError> Write(std::string_view file_name, std::string_view shown_name, const void* data,
+                                  std::size_t size, Replacing replacing, FileFingerprint* written = nullptr);
+  std::string Shown(std::string_view file_name) const;
+  // The spellings on disk of the entries called `file_name` ignoring case.
+  const std::vector<std::string>& Spellings(std::string_view file_name);
+
+  std::string name_;
+  Durability durability_;
+  std::optional<std::filesystem::path> path_;  // once found
+  // The entries' spellings on disk by their names in lower case, once listed.
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> listing_;
+  bool unsynced_ = false;
+};
 
 // Appends one record (ending in a line end) to a log file and syncs it to disk
 // before returning, so a record reported written survives a crash or a power

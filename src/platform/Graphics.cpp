@@ -1,8 +1,11 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/Fonts.h"
@@ -31,14 +34,41 @@ constexpr double kGothicThickPenScale = 1.25;
 constexpr std::size_t kPlaneBytes = (kPictureSide + 7) / 8;  // 37
 constexpr std::size_t kRowBytes = 4 * kPlaneBytes;
 constexpr std::size_t kHeaderBytes = 4;
+constexpr std::size_t kRowPixels = 8 * kPlaneBytes;  // a row of a block, the padding bit included
 static_assert(kHeaderBytes + kPictureSide * kRowBytes + 2 == kPictureBlockSize);
 
-std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {  // den > 0
-  const std::int64_t q = num / den;
-  return q + ((num % den) > 0 ? 1 : 0);
+// Picture blocks are packed and unpacked eight pixels at a time, the pixels
+// as one little-endian word (the first pixel in the low byte).
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t EightPixels(const std::uint8_t* pixels) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, pixels, sizeof word);
+  return word;
 }
-std::int64_t CeilDiv(Wide num, Wide den) {  // den > 0, result fits 64 bits
-  const Wide q = num / den;
+
+// Bit `plane` of eight pixels as one plane byte, the first pixel in the top
+// bit: the multiply moves bit 0 of byte i to bit 63 - i, and no two of its
+// partial products meet, so nothing carries into the top byte.
+std::uint8_t PackPlane(std::uint64_t eight_pixels, std::size_t plane) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  constexpr std::uint64_t kGather = 0x8040201008040201;
+  return static_cast<std::uint8_t>((((eight_pixels >> plane) & kLowBits) * kGather) >> 56);
+}
+
+// The reverse: the eight bits of a plane byte as bit 0 of eight bytes, the
+// top bit in the first.
+constexpr std::array<std::uint64_t, 256> kSpreadBits = [] {
+  std::array<std::uint64_t, 256> spread{};
+  for (std::size_t bits = 0; bits < spread.size(); ++bits)
+    for (std::size_t i = 0; i < 8; ++i)
+      if (bits & (0x80u >> i)) spread[bits] |= std::uint64_t{1} << (8 * i);
+  return spread;
+}();
+
+template <typename Int>
+std::int64_t CeilDiv(Int num, Int den) {  // den > 0, result fits 64 bits
+  const Int q = num / den;
   return static_cast<std::int64_t>(q + ((num % den) > 0 ? 1 : 0));
 }
 std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {  // den > 0
@@ -47,6 +77,25 @@ std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {  // den > 0
 }
 
 std::uint8_t Colour(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
+
+// The steps of a line of `length` steps and `rise` minor steps that lie
+// within the minor range [k_lo, k_hi], narrowed from [first, last]; then the
+// minor offset and remainder of step `first`. False when no step is left.
+// Products of two extents need 128 bits for the longest lines.
+template <typename Int>
+bool ClipSteps(std::int64_t length, std::int64_t rise, std::int64_t k_lo, std::int64_t k_hi, std::int64_t& first,
+               std::int64_t& last, std::int64_t& k, std::int64_t& rem) {
+  if (rise > 0) {
+    if (k_lo > 0) first = std::max(first, CeilDiv(Int(2 * k_lo - 1) * length, Int(2) * rise));
+    if (k_hi < rise) last = std::min(last, CeilDiv(Int(2 * k_hi + 1) * length, Int(2) * rise) - 1);
+  }
+  if (first > last) return false;
+  const Int twice_length = std::max<std::int64_t>(2 * length, 1);
+  const Int start = Int(2) * first * rise + length;
+  k = static_cast<std::int64_t>(start / twice_length);
+  rem = static_cast<std::int64_t>(start % twice_length);
+  return true;
+}
 
 // One Bresenham line along its major axis, from step 0 at `a` to step `length`
 // at `b` (a_major <= b_major). Step i lies at minor offset
@@ -69,18 +118,16 @@ void StepLine(std::int64_t a_major, std::int64_t a_minor, std::int64_t b_major,
   k_lo = std::max<std::int64_t>(k_lo, 0);
   k_hi = std::min<std::int64_t>(k_hi, rise);
   if (k_lo > k_hi || first > last) return;
-  if (rise > 0) {
-    if (k_lo > 0) first = std::max(first, CeilDiv(Wide(2 * k_lo - 1) * length, Wide(2) * rise));
-    if (k_hi < rise)
-      last = std::min(last, CeilDiv(Wide(2 * k_hi + 1) * length, Wide(2) * rise) - 1);
-  }
-  if (first > last) return;
+  std::int64_t k = 0, rem = 0;
+  // Below 2^30 steps both ways every product fits 64 bits; only lines far
+  // beyond the screen need 128.
+  constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
+  const bool narrow = length < kNarrow && rise < kNarrow;
+  if (narrow ? !ClipSteps<std::int64_t>(length, rise, k_lo, k_hi, first, last, k, rem)
+             : !ClipSteps<Wide>(length, rise, k_lo, k_hi, first, last, k, rem))
+    return;
 
   const std::int64_t twice_length = std::max<std::int64_t>(2 * length, 1);
-  const Wide start = Wide(2) * first * rise + length;
-  std::int64_t k = static_cast<std::int64_t>(start / twice_length);
-  std::int64_t rem = static_cast<std::int64_t>(start % twice_length);
-
   const std::int64_t x = kXMajor ? a_major + first : a_minor + step * k;
   const std::int64_t y = kXMajor ? a_minor + step * k : a_major + first;
   std::uint8_t* pixel = frame.MutableRow(static_cast<int>(y)) + x;
@@ -172,21 +219,76 @@ void Graphics::Rectangle(int x1, int y1, int x2, int y2) {
 
 // --- FillPoly ---------------------------------------------------------------
 
-void Graphics::ScanEdge::StartAt(std::int64_t y) {
-  const std::int64_t numerator = x_top * dy + (y - y_top) * dx;
-  x = CeilDiv(numerator, dy);
-  rem = x * dy - numerator;
-  step_x = FloorDiv(dx, dy);
-  step_rem = dx - step_x * dy;
+// The divisions are the cost of a small polygon's set-up, so the common
+// cases take none: an edge starting at its top row crosses it at x_top
+// exactly, and an edge steeper than 45 degrees steps 0 or -1 pixels a row.
+inline Graphics::ActiveEdge Graphics::ScanEdge::StartAt(std::int64_t y) const {
+  ActiveEdge edge;
+  if (y == y_top) {
+    edge.x = x_top;
+  } else {
+    const std::int64_t numerator = x_top * dy + (y - y_top) * dx;
+    edge.x = CeilDiv(numerator, dy);
+    edge.rem = edge.x * dy - numerator;
+  }
+  edge.step_x = dx >= 0 ? (dx < dy ? 0 : FloorDiv(dx, dy)) : (dx >= -dy ? -1 : FloorDiv(dx, dy));
+  edge.step_rem = dx - edge.step_x * dy;
+  edge.dy = dy;
+  edge.y_end = y_end;
+  return edge;
 }
 
-void Graphics::ScanEdge::NextScanline() {
-  x += step_x;
-  rem -= step_rem;
-  if (rem < 0) {
-    rem += dy;
-    ++x;
+// The scanlines y to y_stop (inclusive), during which no edge comes or goes.
+// Crossings keep their order from row to row except where edges cross, so an
+// insertion sort is nearly linear.
+void Graphics::FillActiveRows(std::int64_t y, std::int64_t y_stop, std::int64_t x_lo, std::int64_t x_hi,
+                              std::uint8_t colour) {
+  for (; y <= y_stop; ++y) {
+    for (std::size_t i = 1; i < active_.size(); ++i)
+      for (std::size_t j = i; j > 0 && active_[j].x < active_[j - 1].x; --j) std::swap(active_[j], active_[j - 1]);
+    std::uint8_t* row = nullptr;
+    for (std::size_t i = 0; i + 1 < active_.size(); i += 2) {
+      const std::int64_t left = std::max(active_[i].x, x_lo);
+      const std::int64_t right = std::min(active_[i + 1].x - 1, x_hi);
+      if (left > right) continue;
+      if (!row) row = frame_.MutableRow(static_cast<int>(y));
+      std::fill(row + left, row + right + 1, colour);
+    }
+    for (ActiveEdge& edge : active_) edge.NextScanline();
   }
+}
+
+// Two crossings, by far the most common (every convex polygon has only
+// two), are only put in order, and where one edge ends just as one other
+// begins (a corner) the new one takes its place without leaving the loop.
+// Rows from y on, up to y_last; returns the first row left to the general
+// loop (past y_last when none is), with active_ as it then is.
+std::int64_t Graphics::FillTwoEdges(std::int64_t y, std::int64_t y_last, std::size_t& next, std::int64_t x_lo,
+                                    std::int64_t x_hi, std::uint8_t colour) {
+  ActiveEdge a = active_[0], b = active_[1];
+  for (;;) {
+    std::int64_t y_stop = std::min({y_last, a.y_end - 1, b.y_end - 1});
+    if (next < edges_.size()) y_stop = std::min(y_stop, edges_[next].y_top - 1);
+    for (; y <= y_stop; ++y) {
+      const std::int64_t left = std::max(std::min(a.x, b.x), x_lo);
+      const std::int64_t right = std::min(std::max(a.x, b.x) - 1, x_hi);
+      if (left <= right) {
+        std::uint8_t* row = frame_.MutableRow(static_cast<int>(y));
+        std::fill(row + left, row + right + 1, colour);
+      }
+      a.NextScanline();
+      b.NextScanline();
+    }
+    if (y > y_last) break;
+    const bool a_ends = a.y_end <= y, b_ends = b.y_end <= y;
+    // Another edge beginning on this row too stops the next run at once (y_stop).
+    const bool one_begins = next < edges_.size() && edges_[next].y_top <= y;
+    if (a_ends == b_ends || !one_begins) break;
+    (a_ends ? a : b) = edges_[next++].StartAt(y);
+  }
+  active_[0] = a;
+  active_[1] = b;
+  return y;
 }
 
 // Even-odd fill sampled at pixel centres (the integer points): on each
@@ -194,12 +296,14 @@ void Graphics::ScanEdge::NextScanline() {
 // of crossings, and an edge covers the scanlines y_top <= y < y_end. These
 // half-open rules give polygons that share an edge no gap and no overlap.
 // The polygon is closed for the fill even when the last point is not the first.
+// The rows are drawn in runs between the scanlines where an edge starts or
+// ends, and the active edges change only there.
 void Graphics::FillPolygonInterior(std::span<const ScreenPoint> points, const PixelRect& clip) {
   edges_.clear();
   std::int64_t y_min = clip.y2 + 1, y_max = clip.y1 - 1;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const ScreenPoint p = points[i];
-    const ScreenPoint q = points[(i + 1) % points.size()];
+    const ScreenPoint q = points[i + 1 == points.size() ? 0 : i + 1];
     if (p.y == q.y) continue;
     const bool down = p.y < q.y;
     const ScreenPoint top = down ? p : q, bottom = down ? q : p;
@@ -216,33 +320,36 @@ void Graphics::FillPolygonInterior(std::span<const ScreenPoint> points, const Pi
   const std::int64_t y_first = std::max(y_min, clip.y1);
   const std::int64_t y_last = std::min(y_max, clip.y2);
   if (y_first > y_last) return;
-  std::sort(edges_.begin(), edges_.end(),
-            [](const ScanEdge& a, const ScanEdge& b) { return a.y_top < b.y_top; });
+  // The few edges of a surface are sorted in place; std::sort would move them with memmove calls.
+  constexpr std::size_t kFewEdges = 16;
+  if (edges_.size() <= kFewEdges) {
+    for (std::size_t i = 1; i < edges_.size(); ++i) {
+      const ScanEdge edge = edges_[i];
+      std::size_t j = i;
+      for (; j > 0 && edges_[j - 1].y_top > edge.y_top; --j) edges_[j] = edges_[j - 1];
+      edges_[j] = edge;
+    }
+  } else {
+    std::sort(edges_.begin(), edges_.end(), [](const ScanEdge& a, const ScanEdge& b) { return a.y_top < b.y_top; });
+  }
 
   const std::uint8_t colour = Colour(state_.fill_colour);
   active_.clear();
   std::size_t next = 0;
-  for (std::int64_t y = y_first; y <= y_last; ++y) {
-    std::erase_if(active_, [y](const ScanEdge& e) { return e.y_end <= y; });
+  for (std::int64_t y = y_first; y <= y_last;) {
+    std::erase_if(active_, [y](const ActiveEdge& e) { return e.y_end <= y; });
     for (; next < edges_.size() && edges_[next].y_top <= y; ++next) {
       if (edges_[next].y_end <= y) continue;  // wholly above the clipped range
-      edges_[next].StartAt(y);
-      active_.push_back(edges_[next]);
+      active_.push_back(edges_[next].StartAt(y));
     }
-    // Crossings keep their order between scanlines except where edges cross,
-    // so an insertion sort is nearly linear.
-    for (std::size_t i = 1; i < active_.size(); ++i)
-      for (std::size_t j = i; j > 0 && active_[j].x < active_[j - 1].x; --j)
-        std::swap(active_[j], active_[j - 1]);
-    std::uint8_t* row = nullptr;
-    for (std::size_t i = 0; i + 1 < active_.size(); i += 2) {
-      const std::int64_t left = std::max(active_[i].x, clip.x1);
-      const std::int64_t right = std::min(active_[i + 1].x - 1, clip.x2);
-      if (left > right) continue;
-      if (!row) row = frame_.MutableRow(static_cast<int>(y));
-      std::fill(row + left, row + right + 1, colour);
+    if (active_.size() == 2) {
+      y = FillTwoEdges(y, y_last, next, clip.x1, clip.x2, colour);
+      continue;
     }
-    for (ScanEdge& edge : active_) edge.NextScanline();
+    std::int64_t y_stop = next < edges_.size() ? std::min(y_last, edges_[next].y_top - 1) : y_last;
+    for (const ActiveEdge& edge : active_) y_stop = std::min(y_stop, edge.y_end - 1);
+    FillActiveRows(y, y_stop, clip.x1, clip.x2, colour);
+    y = y_stop + 1;
   }
 }
 
@@ -378,17 +485,20 @@ PictureBlock Graphics::GetImage(int x1, int y1, int x2, int y2) const {
   block[1] = static_cast<std::uint8_t>((width - 1) >> 8);
   block[2] = static_cast<std::uint8_t>((height - 1) & 0xFF);
   block[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+  // Off the screen and right of the width reads as colour 0.
+  const std::int64_t left = ScreenX(x1);
+  const std::int64_t first = std::clamp<std::int64_t>(-left, 0, width);
+  const std::int64_t end = std::clamp<std::int64_t>(kScreenWidth - left, first, width);
+  std::array<std::uint8_t, kRowPixels> pixels{};
   for (int row = 0; row < height; ++row) {
     const std::int64_t sy = ScreenY(y1) + row;
+    if (sy < 0 || sy >= kScreenHeight || first == end) continue;
+    std::copy(frame_.Row(static_cast<int>(sy)) + left + first, frame_.Row(static_cast<int>(sy)) + left + end,
+              pixels.begin() + first);
     std::uint8_t* planes = block.data() + kHeaderBytes + row * kRowBytes;
-    for (int column = 0; column < width; ++column) {
-      const std::int64_t sx = ScreenX(x1) + column;
-      if (sx < 0 || sx >= kScreenWidth || sy < 0 || sy >= kScreenHeight)
-        continue;  // off the screen reads as colour 0
-      const std::uint8_t colour = frame_.At(static_cast<int>(sx), static_cast<int>(sy));
-      const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (column % 8));
-      for (std::size_t plane = 0; plane < 4; ++plane)
-        if (colour & (1 << plane)) planes[plane * kPlaneBytes + column / 8] |= bit;
+    for (std::size_t at = 0; at < kPlaneBytes; ++at) {
+      const std::uint64_t eight = EightPixels(pixels.data() + 8 * at);
+      for (std::size_t plane = 0; plane < 4; ++plane) planes[plane * kPlaneBytes + at] = PackPlane(eight, plane);
     }
   }
   return block;
@@ -399,20 +509,23 @@ void Graphics::PutImage(int x, int y, const PictureBlock& block) {
   const int width = std::min((block[0] | (block[1] << 8)) + 1, kPictureSide);
   const int height = std::min((block[2] | (block[3] << 8)) + 1, kPictureSide);
   const PixelRect clip = ClipRect();
+  const std::int64_t left = ScreenX(x);
+  const std::int64_t first = std::clamp<std::int64_t>(clip.x1 - left, 0, width);
+  const std::int64_t end = std::clamp<std::int64_t>(clip.x2 + 1 - left, first, width);
+  std::array<std::uint8_t, kRowPixels> pixels{};
   for (int row = 0; row < height; ++row) {
     const std::int64_t sy = ScreenY(y) + row;
     if (sy < clip.y1 || sy > clip.y2) continue;
-    const std::uint8_t* planes = block.data() + kHeaderBytes + row * kRowBytes;
     std::uint8_t* out = frame_.MutableRow(static_cast<int>(sy));
-    for (int column = 0; column < width; ++column) {
-      const std::int64_t sx = ScreenX(x) + column;
-      if (sx < clip.x1 || sx > clip.x2) continue;
-      const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (column % 8));
-      std::uint8_t colour = 0;
-      for (std::size_t plane = 0; plane < 4; ++plane)
-        if (planes[plane * kPlaneBytes + column / 8] & bit) colour |= static_cast<std::uint8_t>(1 << plane);
-      out[sx] = colour;
+    if (first == end) continue;
+    const std::uint8_t* planes = block.data() + kHeaderBytes + row * kRowBytes;
+    for (std::size_t at = 0; at < kPlaneBytes; ++at) {
+      const std::uint64_t eight = kSpreadBits[planes[at]] | kSpreadBits[planes[kPlaneBytes + at]] << 1 |
+                                  kSpreadBits[planes[2 * kPlaneBytes + at]] << 2 |
+                                  kSpreadBits[planes[3 * kPlaneBytes + at]] << 3;
+      std::memcpy(pixels.data() + 8 * at, &eight, sizeof eight);
     }
+    std::copy(pixels.begin() + first, pixels.begin() + end, out + left + first);
   }
 }
 

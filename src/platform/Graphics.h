@@ -60,16 +60,27 @@ class Graphics final : public Canvas {
     std::int64_t x1, y1, x2, y2;
     bool Empty() const { return x1 > x2 || y1 > y2; }
   };
-  // A non-horizontal polygon edge, top end first, whose crossing with the
-  // current scanline is stepped down one row at a time without division.
+  // The crossing of a polygon edge with the current scanline, stepped down
+  // one row at a time without division.
+  struct ActiveEdge {
+    std::int64_t x = 0;    // first pixel centre at or right of the crossing
+    std::int64_t rem = 0;  // x * dy minus the exact crossing numerator, in [0, dy)
+    std::int64_t step_x = 0, step_rem = 0, dy = 0;
+    std::int64_t y_end = 0;  // the first scanline below the edge
+    void NextScanline() {
+      x += step_x;
+      rem -= step_rem;
+      if (rem < 0) {
+        rem += dy;
+        ++x;
+      }
+    }
+  };
+  // A non-horizontal polygon edge, top end first.
   struct ScanEdge {
     std::int64_t y_top = 0, y_end = 0;  // scanlines y_top <= y < y_end cross it
     std::int64_t x_top = 0, dx = 0, dy = 0;
-    std::int64_t x = 0;    // first pixel centre at or right of the crossing
-    std::int64_t rem = 0;  // x * dy minus the exact crossing numerator, in [0, dy)
-    std::int64_t step_x = 0, step_rem = 0;
-    void StartAt(std::int64_t y);
-    void NextScanline();
+    ActiveEdge StartAt(std::int64_t y) const;
   };
 
   PixelRect ScreenRect() const;
@@ -82,6 +93,9 @@ class Graphics final : public Canvas {
   void DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                 const PixelRect& clip);
   void FillPolygonInterior(std::span<const ScreenPoint> points, const PixelRect& clip);
+  void FillActiveRows(std::int64_t y, std::int64_t y_stop, std::int64_t x_lo, std::int64_t x_hi, std::uint8_t colour);
+  std::int64_t FillTwoEdges(std::int64_t y, std::int64_t y_last, std::size_t& next, std::int64_t x_lo,
+                            std::int64_t x_hi, std::uint8_t colour);
   void DrawConsoleText(std::int64_t x, std::int64_t y, std::string_view text);
   void DrawGothicText(std::int64_t x, std::int64_t y, std::string_view text);
   double GothicScale() const;
@@ -90,7 +104,7 @@ class Graphics final : public Canvas {
   State state_;
   // Scratch storage of FillPoly, kept so that a polygon costs no allocation.
   std::vector<ScanEdge> edges_;
-  std::vector<ScanEdge> active_;
+  std::vector<ActiveEdge> active_;
 };
 
 }  // namespace kaze

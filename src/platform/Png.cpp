@@ -128,8 +128,8 @@ bool DecodeRows(png_structp png, png_infop info, std::uint8_t* pixels, int width
   return true;
 }
 
-Expected<void, std::string> WriteRows(const std::vector<const std::uint8_t*>& rows, int width,
-                                      const std::filesystem::path& path) {
+Expected<std::vector<std::uint8_t>, std::string> EncodeRowsToBytes(const std::vector<const std::uint8_t*>& rows, int width,
+                                                                    const std::filesystem::path& path) {
   PngErrorText error;
   PngWriter writer(error);
   if (!writer.Ready()) return Unexpected(Describe(path, "cannot start the PNG encoder"));
@@ -140,7 +140,13 @@ Expected<void, std::string> WriteRows(const std::vector<const std::uint8_t*>& ro
   if (!EncodeRows(writer.Png(), writer.Info(), encoded, rows.data(), width,
                   static_cast<int>(rows.size()), palette.data(), static_cast<int>(palette.size())))
     return Unexpected(Describe(path, error.text));
-  if (auto written = files::WriteAtomically(path.string(), encoded.data(), encoded.size()); !written)
+  return encoded;
+}
+
+Expected<void, std::string> WriteEncoded(const Expected<std::vector<std::uint8_t>, std::string>& encoded,
+                                         const std::filesystem::path& path) {
+  if (!encoded) return Unexpected(encoded.error());
+  if (auto written = files::WriteAtomically(path.string(), encoded->data(), encoded->size()); !written)
     return Unexpected(written.error().Message());
   return {};
 }
@@ -177,17 +183,22 @@ Expected<IndexedPicture, std::string> ReadPicture(const std::filesystem::path& p
 Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
   std::vector<const std::uint8_t*> rows;
   for (int y = 0; y < kScreenHeight; ++y) rows.push_back(frame.Row(y));
-  return WriteRows(rows, kScreenWidth, path);
+  return WriteEncoded(EncodeRowsToBytes(rows, kScreenWidth, path), path);
 }
 
-Expected<void, std::string> WritePng(const IndexedPicture& picture, const std::filesystem::path& path) {
+Expected<std::vector<std::uint8_t>, std::string> EncodePng(const IndexedPicture& picture,
+                                                           const std::filesystem::path& path) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.indices.size() != static_cast<std::size_t>(picture.width) * picture.height)
     return Unexpected(Describe(path, "picture size does not match its pixels"));
   std::vector<const std::uint8_t*> rows;
   for (int y = 0; y < picture.height; ++y)
     rows.push_back(picture.indices.data() + static_cast<std::size_t>(y) * picture.width);
-  return WriteRows(rows, picture.width, path);
+  return EncodeRowsToBytes(rows, picture.width, path);
+}
+
+Expected<void, std::string> WritePng(const IndexedPicture& picture, const std::filesystem::path& path) {
+  return WriteEncoded(EncodePng(picture, path), path);
 }
 
 Expected<IndexedPicture, std::string> ReadPngPicture(const std::filesystem::path& path) {

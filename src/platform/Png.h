@@ -22,6 +22,9 @@ struct IndexedPicture {
 Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path);
 // Writes a picture of any size in the same palette; a message on failure.
 Expected<void, std::string> WritePng(const IndexedPicture& picture, const std::filesystem::path& path);
+// The bytes WritePng writes for the picture; `path` only names it in a message.
+Expected<std::vector<std::uint8_t>, std::string> EncodePng(const IndexedPicture& picture,
+                                                           const std::filesystem::path& path);
 
 // Reads a non-interlaced palette PNG of any size back into colour indices.
 Expected<IndexedPicture, std::string> ReadPngPicture(const std::filesystem::path& path);

@@ -19,9 +19,13 @@ constexpr std::string_view kImageMask = "images/ima.*";
 
 bool IsImageNumber(int number) { return number >= 1 && number <= kMaxImageNumber; }
 
+std::string ImageFileBaseName(std::int16_t number) { return "IMA." + FormatInteger(number); }
+
 }  // namespace
 
-std::string ImageFileName(std::int16_t number) { return "images/IMA." + FormatInteger(number); }
+std::string ImageFileName(std::int16_t number) { return std::string(kImageDirectory) + "/" + ImageFileBaseName(number); }
+
+files::Directory ImageRun() { return files::Directory(kImageDirectory, files::Durability::kNamesAtSync); }
 
 std::int16_t CountImageFiles() {
   auto names = files::ListMatching(kImageMask);
@@ -36,6 +40,11 @@ std::int16_t CountImageFiles() {
 }
 
 Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& block) {
+  files::Directory images(kImageDirectory, files::Durability::kEveryWrite);
+  return SaveImage(block, images);
+}
+
+Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& block, files::Directory& images) {
   if (block.size() != kPictureBlockSize) {
     return Unexpected("A picture of " + FormatInteger(static_cast<std::int64_t>(block.size())) +
                       " bytes cannot be an image: an image is " +
@@ -51,7 +60,7 @@ Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& blo
                         FormatInteger(kMaxImageNumber) + ".");
     }
     const auto image = static_cast<std::int16_t>(number);
-    const auto written = files::WriteNew(ImageFileName(image), block.data(), block.size());
+    const auto written = images.WriteNew(ImageFileBaseName(image), block.data(), block.size());
     if (written) {
       ImageCount = image;
       return image;

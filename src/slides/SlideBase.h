@@ -102,7 +102,12 @@ class SlideBase {
   // becomes the number used and is returned. On failure (no number left up to
   // 999, a file that cannot be written) the count is not advanced and the
   // message says why.
+  // The image file and its name in images/ are synced before it returns.
   Expected<std::int16_t, std::string> SaveImage(const PictureBlock& block);
+  // The same as one of a run of saves into `images` (from ImageRun), which
+  // lists the directory once for the whole run: each image file is synced
+  // when it is saved, the directory's names once, when the run ends.
+  Expected<std::int16_t, std::string> SaveImage(const PictureBlock& block, files::Directory& images);
   // The block stored in images/IMA.<number>, or a message when the number is
   // outside 1..999 or the file is missing, short or unreadable.
   Expected<PictureBlock, std::string> LoadImage(std::int16_t number) const;
@@ -111,6 +116,9 @@ class SlideBase {
 // Counts the files images/IMA.* (any extension, case ignored), creating the
 // directory images when it is missing.
 std::int16_t CountImageFiles();
+
+// The directory images/ for a run of SaveImage calls; the run ends when it goes away.
+files::Directory ImageRun();
 
 // Image numbers have at most three digits in their file names.
 constexpr std::int16_t kMaxImageNumber = 999;

@@ -42,13 +42,15 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   std::size_t made = 0;
+  files::Directory images = ImageRun();  // the images' names are synced once, after the last
   for (const ImageDesc& desc : ParseImageDescriptions(text)) {
     ws.MakerZoom = desc.Zoom;
     ws.MakerPerspective = desc.Perspective;
     ws.ViewAngles = {desc.RotX, desc.RotY, desc.RotZ};
     DrawDescribed(ws, desc);
-    const auto saved = ws.slides.SaveImage(ws.screen.CaptureImage('1'));
+    const auto saved = ws.slides.SaveImage(ws.screen.CaptureImage('1'), images);
     if (!saved) {
+      (void)images.Sync();  // before the message waits for a key
       ShowMessage(ws.screen, file_name + ", line " + FormatInteger(static_cast<std::int64_t>(desc.Line)) + ": " +
                           saved.error());
       break;

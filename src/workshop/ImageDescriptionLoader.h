@@ -12,7 +12,8 @@ namespace kaze {
 // Every description line sets MakerZoom, MakerPerspective and ViewAngles (a
 // zoom of 0 draws the fitted wire frame and leaves the fitted zoom), then the
 // status panel is redrawn, the object drawn in window `1`, captured and saved
-// through SaveImage. A file that cannot be read, or an image that cannot be
+// through SaveImage, as one run: each image file is synced when it is saved,
+// the names in images/ once, after the last image (or the failed one). A file that cannot be read, or an image that cannot be
 // saved (no number left up to 999, a write error), gives a message in window
 // `m` and "Press any key... "; the latter names the line, stops the file and
 // keeps the images made before it. Returns the number of images made.

@@ -248,6 +248,53 @@ TEST_F(FilesTest, WriteNewCreatesAFileButNeverReplacesAnything) {
   EXPECT_EQ(Entries("images"), (Names{"IMA.1", "IMA.3", "ima.2"}));  // no temporary left
 }
 
+// A run of writes lists its directory once and keeps the listing: the
+// spellings there before the run are found, and so are the run's own files.
+TEST_F(FilesTest, ARunOfWritesFindsNamesIgnoringCaseAsSingleWritesDo) {
+  for (const files::Durability durability :
+       {files::Durability::kEveryWrite, files::Durability::kNamesAtSync, files::Durability::kAllAtSync}) {
+    fs::remove_all("images");
+    fs::create_directory("images");
+    Write("images/ima.2", "old");
+    Write("images/iMA.4", "old b");
+    Write("images/Ima.4", "old a");  // the first spelling in byte order wins
+    fs::create_directory("images/ima.3");
+    files::Directory run("IMAGES", durability);
+    ASSERT_TRUE(run.WriteNew("IMA.1", "one", 3));
+    for (const char* name : {"IMA.1", "ima.1", "IMA.2", "IMA.3"}) {
+      const auto error = run.WriteNew(name, "x", 1);
+      ASSERT_FALSE(error) << name;
+      EXPECT_EQ(error.error().code, EEXIST) << name;
+      EXPECT_NE(error.error().Message().find(std::string("IMAGES/") + name), std::string::npos) << error.error().Message();
+    }
+    ASSERT_TRUE(run.WriteAtomically("IMA.4", "new", 3));
+    ASSERT_TRUE(run.WriteAtomically("ima.5", "five", 4));
+    ASSERT_TRUE(run.WriteAtomically("IMA.5", "5", 1));  // replaces the run's own file under its spelling
+    EXPECT_TRUE(run.Sync());
+    EXPECT_EQ(Entries("images"), (Names{"IMA.1", "Ima.4", "iMA.4", "ima.2", "ima.3", "ima.5"}));
+    EXPECT_EQ(Content("images/IMA.1"), "one");
+    EXPECT_EQ(Content("images/Ima.4"), "new");
+    EXPECT_EQ(Content("images/iMA.4"), "old b");
+    EXPECT_EQ(Content("images/ima.5"), "5");
+    const auto bad = run.WriteNew("sub/IMA.6", "x", 1);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().code, EINVAL);
+  }
+}
+
+TEST_F(FilesTest, ARunIntoAMissingDirectoryFailsUntilTheDirectoryIsMade) {
+  files::Directory run("out", files::Durability::kAllAtSync);
+  const auto error = run.WriteAtomically("IMA001.png", "x", 1);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(error.error().code, ENOENT);
+  EXPECT_NE(error.error().Message().find("out/IMA001.png"), std::string::npos);
+  EXPECT_TRUE(run.Sync());  // nothing to sync
+  fs::create_directory("OUT");
+  ASSERT_TRUE(run.WriteAtomically("IMA001.png", "x", 1));
+  EXPECT_TRUE(run.Sync());
+  EXPECT_EQ(Entries("OUT"), (Names{"IMA001.png"}));
+}
+
 TEST_F(FilesTest, WriteOverADirectoryFailsAndRemovesItsTemporary) {
   fs::create_directory("BASE.SLD");
   const auto error = files::WriteAtomically("BASE.SLD", "x");

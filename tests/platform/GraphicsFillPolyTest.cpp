@@ -158,6 +158,28 @@ TEST_F(GraphicsFillPolyTest, FillIsTheEvenOddRuleAtPixelCentres) {
   }
 }
 
+// A clip that cuts the polygons: edges then start below their upper ends, on
+// the clip's first row, often one or two rows down.
+TEST_F(GraphicsFillPolyTest, ClippedFillIsTheEvenOddRuleInsideTheViewport) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> corner(0, 60), size(0, 80);
+  for (int n = 0; n < 400; ++n) {
+    const Polygon polygon = n % 2 ? RandomPolygon(random, 0, 120) : RandomConvexPolygon(random, 0, 120);
+    const int x1 = corner(random), y1 = corner(random), x2 = x1 + size(random), y2 = y1 + size(random);
+    Framebuffer fresh;
+    Graphics g(fresh);
+    g.SetViewPort(x1, y1, x2, y2, true);
+    g.SetFillStyle(FillStyle::Solid, 1);
+    g.FillPolyInterior(Offset(polygon, -x1, -y1));
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 160; ++x) {
+        const bool in_view = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+        ASSERT_EQ(fresh.At(x, y) == 1, in_view && InsideEvenOdd(polygon, x, y))
+            << "polygon " << n << " pixel " << x << "," << y;
+      }
+  }
+}
+
 // Two convex polygons on either side of a chord: every pixel of the whole is
 // filled by exactly one of them, so there is neither a gap nor an overlap.
 TEST_F(GraphicsFillPolyTest, AdjacentPolygonsLeaveNoGapAndDoNotOverlap) {

@@ -1,6 +1,7 @@
 // GetImage and PutImage: the picture block layout and the exact round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -111,6 +112,51 @@ TEST_F(GraphicsImageTest, PutImageObeysTheViewportClip) {
       }
     }
     EXPECT_EQ(outside > 0, !clip);
+  }
+}
+
+// Against the block layout pixel by pixel, anywhere on and off the screen:
+// rectangles of every width round the 8-pixel plane bytes, cut by each edge.
+TEST_F(GraphicsImageTest, CapturesAndDrawsEveryPixelWhereverTheRectangleLies) {
+  Scribble(frame, 7);
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int view_x = static_cast<int>(random() % 640), view_y = static_cast<int>(random() % 480);
+    graphics.SetViewPort(view_x, view_y, 639, 479, false);
+    const int x1 = static_cast<int>(random() % 1000) - 500, y1 = static_cast<int>(random() % 1000) - 500;
+    const int width = 1 + static_cast<int>(random() % 300), height = 1 + static_cast<int>(random() % 300);
+    const PictureBlock block = graphics.GetImage(x1 + width - 1, y1 + height - 1, x1, y1);
+    const int kept_width = std::min(width, kPictureSide), kept_height = std::min(height, kPictureSide);
+    PictureBlock expected(kPictureBlockSize, 0);
+    expected[0] = static_cast<std::uint8_t>((kept_width - 1) & 0xFF);
+    expected[1] = static_cast<std::uint8_t>((kept_width - 1) >> 8);
+    expected[2] = static_cast<std::uint8_t>((kept_height - 1) & 0xFF);
+    expected[3] = static_cast<std::uint8_t>((kept_height - 1) >> 8);
+    for (int row = 0; row < kept_height; ++row)
+      for (int column = 0; column < kept_width; ++column) {
+        const int colour = frame.At(view_x + x1 + column, view_y + y1 + row);  // 0 off the screen
+        for (int plane = 0; plane < 4; ++plane)
+          if (colour & (1 << plane)) expected[4 + row * 148 + plane * 37 + column / 8] |= 0x80 >> (column % 8);
+      }
+    ASSERT_EQ(block, expected) << "trial " << trial;
+
+    Framebuffer target;
+    Graphics g(target);
+    const int clip_x = static_cast<int>(random() % 640), clip_y = static_cast<int>(random() % 480);
+    const bool clip = random() % 2 == 0;
+    g.SetViewPort(clip_x, clip_y, clip_x + static_cast<int>(random() % 200), clip_y + static_cast<int>(random() % 200),
+                  clip);
+    const int put_x = static_cast<int>(random() % 800) - 400, put_y = static_cast<int>(random() % 800) - 400;
+    g.PutImage(put_x, put_y, block);
+    const ViewPort v = g.GetViewSettings();
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const int column = x - clip_x - put_x, row = y - clip_y - put_y;
+        const bool in_block = column >= 0 && column < kept_width && row >= 0 && row < kept_height;
+        const bool in_view = x >= v.x1 && x <= std::min(v.x2, 639) && y >= v.y1 && y <= std::min(v.y2, 479);
+        ASSERT_EQ(target.At(x, y), in_block && (!clip || in_view) ? BlockPixel(block, column, row) : 0)
+            << "trial " << trial << " at " << x << "," << y;
+      }
   }
 }
 
