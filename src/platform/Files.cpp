@@ -437,6 +437,23 @@ Expected<void, FileError> WriteAtomically(std::string_view name, const void* dat
   return WriteThroughTemporary(name, data, size, Replacing::kAllowed);
 }
 
+Expected<void, FileError> WriteOutput(std::string_view name, std::string_view text) {
+  constexpr std::string_view kAction = "Cannot write";
+  const SplitName split = SplitDirectory(name);
+  if (const std::optional<fs::path> directory = ResolveDirectory(split.directory)) {
+    std::error_code ec;
+    for (fs::directory_iterator it(Searchable(*directory), ec), end; !ec && it != end; it.increment(ec)) {
+      if (!EqualIgnoringCase(it->path().filename().string(), split.file)) continue;
+      std::error_code status_error;
+      if (!fs::is_regular_file(fs::symlink_status(it->path(), status_error))) {
+        return Unexpected(FileError{std::string(name), 0,
+                                    std::string(kAction) + " " + std::string(name) + ": not a regular file", EINVAL});
+      }
+    }
+  }
+  return WriteThroughTemporary(name, text.data(), text.size(), Replacing::kAllowed);
+}
+
 Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size) {
   return WriteThroughTemporary(name, data, size, Replacing::kRefused);
 }

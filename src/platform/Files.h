@@ -44,6 +44,12 @@ inline Expected<void, FileError> WriteAtomically(std::string_view name, std::str
   return WriteAtomically(name, text.data(), text.size());
 }
 
+// Like WriteAtomically, for a table or report written to a name the user
+// gives: refused (EINVAL, nothing written) when an entry of that name, found
+// ignoring case, is anything but a regular file (a directory, a device, a
+// pipe, a symbolic link), which the rename would replace or trip over.
+Expected<void, FileError> WriteOutput(std::string_view name, std::string_view text);
+
 // Like WriteAtomically, but never replaces anything: when an entry of that
 // name exists already (found ignoring case), the result is an error with code
 // EEXIST and nothing is written.
