@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>  // mkdtemp
 #include <random>
 #include <system_error>
 #include <utility>
@@ -452,6 +453,17 @@ Expected<void, FileError> WriteOutput(std::string_view name, std::string_view te
     }
   }
   return WriteThroughTemporary(name, text.data(), text.size(), Replacing::kAllowed);
+}
+
+Expected<std::string, FileError> MakeScratchDirectory(std::string_view prefix) {
+  std::string name = std::string(prefix) + "XXXXXX";
+  if (::mkdtemp(name.data()) == nullptr) return Unexpected(MakeError(errno, "Cannot make a directory", prefix));
+  return name;
+}
+
+void RemoveTree(std::string_view name) {
+  std::error_code ignored;
+  fs::remove_all(fs::path(name), ignored);
 }
 
 Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size) {

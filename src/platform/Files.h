@@ -82,6 +82,13 @@ bool Remove(std::string_view name);
 // Creates the directory (parents are not created); success when it exists.
 Expected<void, FileError> MakeDirectory(std::string_view name);
 
+// A new directory of a unique name `prefix` + six characters (mkdtemp),
+// private to its owner; its name (with the prefix's directory part).
+Expected<std::string, FileError> MakeScratchDirectory(std::string_view prefix);
+
+// Deletes the directory and everything in it; nothing when it is not there.
+void RemoveTree(std::string_view name);
+
 // Free bytes of the file system holding the working directory; -1 when unknown.
 std::int64_t FreeDiskBytes();
 
