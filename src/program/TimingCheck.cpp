@@ -1,7 +1,5 @@
 #include "program/TimingCheck.h"
 
-#include <sys/inotify.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "platform/Graphics.h"
 #include "platform/NumberFormat.h"
 #include "platform/SdlConsole.h"
+#include "program/AnswerLogWatch.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
 #include "shell/Workstation.h"
@@ -185,49 +184,6 @@ std::string FormatTimingReport(const TimingFigures& f, std::string_view started,
 
 namespace {
 
-// Answer rows in the log as they appear; the file is only ever appended to.
-class LogWatch {
- public:
-  explicit LogWatch(const std::filesystem::path& directory) : file_(directory / kAnswerLogFile) {
-    inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify_ >= 0) inotify_add_watch(inotify_, directory.c_str(), IN_MODIFY | IN_CREATE);
-  }
-  ~LogWatch() {
-    if (inotify_ >= 0) close(inotify_);
-  }
-  LogWatch(const LogWatch&) = delete;
-  LogWatch& operator=(const LogWatch&) = delete;
-
-  // Waits until the log holds `rows` rows; the time it saw them, or none after `timeout`.
-  std::optional<MonoTime> WaitForRows(std::size_t rows, MonoTime timeout) {
-    const MonoTime give_up = MonotonicNow() + timeout;
-    while (Rows() < rows) {
-      if (MonotonicNow() > give_up) return std::nullopt;
-      pollfd watch{inotify_, POLLIN, 0};
-      if (inotify_ < 0 || poll(&watch, 1, 20) > 0) {
-        char events[4096];
-        while (inotify_ >= 0 && read(inotify_, events, sizeof events) > 0) {
-        }
-      }
-      if (inotify_ < 0) SleepUntil(MonotonicNow() + milliseconds(1));
-    }
-    return MonotonicNow();
-  }
-
- private:
-  std::size_t Rows() const {
-    const auto bytes = files::ReadWhole(file_.string());
-    if (!bytes) return 0;
-    const std::string text(bytes->begin(), bytes->end());
-    std::size_t lines = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
-    return lines == 0 ? 0 : lines - 1;
-  }
-
-  std::filesystem::path file_;
-  int inotify_ = -1;
-};
-
 // The scratch folder, removed with everything in it however the check ends.
 class Scratch {
  public:
@@ -310,11 +266,11 @@ std::vector<MonoTime> MeasureFrames(Framebuffer& frame, Console& console, int fr
 // answered a random 100-400 ms after the previous answer's row reached the
 // log (by then the next slide is on screen), then the examiner's keys.
 struct Answerer {
-  Answerer(XTestKeyboard& keys, LogWatch& watched, const Settings& examiner, int count)
+  Answerer(XTestKeyboard& keys, AnswerLogWatch& watched, const Settings& examiner, int count)
       : keyboard(keys), log(watched), settings(examiner), slides(count) {}
 
   XTestKeyboard& keyboard;
-  LogWatch& log;
+  AnswerLogWatch& log;
   const Settings& settings;
   int slides;
   std::vector<MonoTime> sent;
@@ -427,7 +383,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
     run.presentation_path = (*console)->PresentationPath();
     run.stated_hz = (*console)->StatedRefreshHz();
 
-    LogWatch log(scratch_path);
+    AnswerLogWatch log(scratch_path);
     Answerer answerer{**keyboard, log, settings, slides};
     std::thread answering(std::ref(answerer));
     // The answerer's failure leaves the show waiting for a key that never

@@ -121,6 +121,7 @@ MonoTime XTestKeyboard::Type(char c) {
   const MonoTime sent = MonotonicNow();
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XFlush(display);
+  last_flush_ = MonotonicNow() - sent;
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
   XFlush(display);

@@ -34,11 +34,14 @@ class XTestKeyboard {
   MonoTime Type(char c);
   // Keys that need no timing, `gap` apart.
   void TypeSlowly(std::string_view text, MonoTime gap);
+  // How long the flush of the last press took.
+  MonoTime LastFlush() const { return last_flush_; }
 
  private:
   struct Connection;
   explicit XTestKeyboard(std::unique_ptr<Connection> connection);
   std::unique_ptr<Connection> connection_;
+  MonoTime last_flush_{};
 };
 
 // Sleeps until the monotonic clock reads `at`.
