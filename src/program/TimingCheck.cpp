@@ -154,7 +154,7 @@ std::string FormatTimingReport(const TimingFigures& f, std::string_view started,
   text += "refresh: " + FormatFixed(f.refresh_hz, 0, 1) + " Hz measured (frame interval mean " +
           Figure(f.frame_mean_ms) + ", sd " + Figure(f.frame_sd_ms) + ", min " + Figure(f.frame_min_ms) + ", max " +
           Figure(f.frame_max_ms) + ", " + FormatInteger(static_cast<std::int64_t>(f.frames)) +
-          " frames); the display mode states " +
+          " intervals); the display mode states " +
           (f.stated_hz > 0 ? FormatInteger(f.stated_hz) + " Hz" : std::string("no rate")) + "\n";
   text += "presentation: " + f.presentation_path + "\n";
   text += "answers: " + FormatInteger(static_cast<std::int64_t>(f.answers)) +

@@ -97,7 +97,7 @@ TEST(TimingFigures, TheReportHasEveryFieldAndTheVerdictFollowsTheGoals) {
             "LumiveraKAZE timing check\n"
             "started: 2024-05-01T14:03:07+02:00\n"
             "display: :5\n"
-            "refresh: 58.8 Hz measured (frame interval mean 17.0 ms, sd 0.82 ms, min 16.0 ms, max 18.0 ms, 3 frames); "
+            "refresh: 58.8 Hz measured (frame interval mean 17.0 ms, sd 0.82 ms, min 16.0 ms, max 18.0 ms, 3 intervals); "
             "the display mode states 60 Hz\n"
             "presentation: window surface (no hardware renderer)\n"
             "answers: 3 slides answered by keys of the X test extension, 100-400 ms after the previous answer's row\n"

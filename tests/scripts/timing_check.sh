@@ -54,7 +54,7 @@ for pattern in \
   "^LumiveraKAZE timing check\$" \
   "^started: [0-9-]*T[0-9:]*[+-][0-9:]*\$" \
   "^display: $DISPLAY\$" \
-  "^refresh: $number Hz measured (frame interval mean $number ms, sd $number ms, min $number ms, max $number ms, 29 frames); the display mode states " \
+  "^refresh: $number Hz measured (frame interval mean $number ms, sd $number ms, min $number ms, max $number ms, 29 intervals); the display mode states " \
   "^presentation: \(window surface (no hardware renderer)\|gpu (.*)\|software renderer (.*)\)\$" \
   "^answers: 8 slides answered by keys of the X test extension" \
   "^key stamp error: median $number ms, p99 $number ms, max $number ms; 0 stamped before they were sent (goal: median <= 1.00 ms, p99 <= 2.00 ms)\$" \
