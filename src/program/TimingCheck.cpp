@@ -27,6 +27,7 @@
 #include "program/AnswerLogWatch.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
+#include "shell/StatusPanel.h"
 #include "shell/Workstation.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
@@ -380,6 +381,10 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
       return kFailed;
     }
     run.frames = MeasureFrames(frame, **console, frames);
+    // The screen a session's slide show is seen on.
+    graphics.ClearViewPort();
+    ws.screen.ShowLogo();
+    ShowStatus(ws);
     run.presentation_path = (*console)->PresentationPath();
     run.stated_hz = (*console)->StatedRefreshHz();
 
