@@ -16,14 +16,8 @@
 // the times of both processes are on one clock.
 //
 // Usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED]]]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "program/AnswerLogWatch.h"
+#include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
 #include "platform/PictureBlock.h"
 #include "slides/SlideBase.h"
@@ -138,144 +134,15 @@ pid_t StartProgram(const fs::path& binary, const fs::path& dir) {
   _exit(127);
 }
 
-// ---------------------------------------------------------------------------
-// The X side: the window and the keys.
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-std::optional<Window> FindWindow(Display* display, Window under, const char* name) {
-  char* window_name = nullptr;
-  if (XFetchName(display, under, &window_name) && window_name != nullptr) {
-    const bool match = std::string(window_name) == name;
-    XFree(window_name);
-    if (match) return under;
+// Waiting for the program's rows in answers.csv, failing when it ends or stalls.
+std::int64_t WaitForRows(kaze::AnswerLogWatch& log, std::size_t rows, pid_t program) {
+  const std::int64_t give_up = MonotonicNs() + 30'000 * kNsPerMs;
+  while (!log.WaitForRows(rows, std::chrono::milliseconds(100))) {
+    if (MonotonicNs() > give_up) Fail("no new row in answers.csv for 30 s");
+    if (waitpid(program, nullptr, WNOHANG) == program) Fail("the program ended during the test");
   }
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
-  std::optional<Window> found;
-  for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(display, children[i], name);
-  if (children) XFree(children);
-  return found;
+  return MonotonicNs();
 }
-
-// Waits for the program's window to be on screen and gives it the keyboard.
-void FocusProgramWindow(Display* display, pid_t program) {
-  const std::int64_t give_up = MonotonicNs() + 20'000 * kNsPerMs;
-  while (MonotonicNs() < give_up) {
-    if (waitpid(program, nullptr, WNOHANG) == program) Fail("the program ended before its window appeared");
-    if (const auto window = FindWindow(display, DefaultRootWindow(display), "LumiveraKAZE")) {
-      XWindowAttributes attributes{};
-      if (XGetWindowAttributes(display, *window, &attributes) && attributes.map_state == IsViewable) {
-        XWarpPointer(display, None, *window, 0, 0, 0, 0, 100, 100);
-        XSetInputFocus(display, *window, RevertToParent, CurrentTime);
-        XSync(display, False);
-        SleepFor(500 * kNsPerMs);  // the program reaches its title animation
-        return;
-      }
-    }
-    SleepFor(50 * kNsPerMs);
-  }
-  Fail("the program's window did not appear");
-}
-
-class Keyboard {
- public:
-  explicit Keyboard(Display* display) : display_(display) {
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) Fail("the X server has no XTEST");
-  }
-
-  // Presses and releases the key of `c` (Enter for '\r'); returns the
-  // monotonic time just before the press was queued to the server.
-  std::int64_t Type(char c) {
-    const bool shifted = c >= 'A' && c <= 'Z';
-    KeySym symbol = 0;
-    if (c == '\r') symbol = XK_Return;
-    else if (c == ' ') symbol = XK_space;
-    else if (c == '/') symbol = XK_slash;
-    else if (shifted) symbol = XK_a + (c - 'A');
-    else if (c >= 'a' && c <= 'z') symbol = XK_a + (c - 'a');
-    else if (c >= '0' && c <= '9') symbol = XK_0 + (c - '0');
-    else Fail(std::string("no key for ") + c);
-    const KeyCode code = XKeysymToKeycode(display_, symbol);
-    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
-    if (shifted) {
-      XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-      XFlush(display_);
-    }
-    const std::int64_t sent = MonotonicNs();
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XFlush(display_);
-    last_flush_ns_ = MonotonicNs() - sent;
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-    XFlush(display_);
-    return sent;
-  }
-
-  // Keys that need no timing, a little apart.
-  void TypeSlowly(const std::string& text) {
-    for (const char c : text) {
-      Type(c);
-      SleepFor(120 * kNsPerMs);
-    }
-  }
-
-  std::int64_t LastFlushNs() const { return last_flush_ns_; }
-
- private:
-  Display* display_;
-  std::int64_t last_flush_ns_ = 0;
-};
-
-// ---------------------------------------------------------------------------
-// Watching answers.csv grow.
-
-class LogWatch {
- public:
-  explicit LogWatch(const fs::path& dir) : file_(dir / kaze::kAnswerLogFile) {
-    inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify_ < 0 || inotify_add_watch(inotify_, dir.c_str(), IN_MODIFY | IN_CREATE) < 0) {
-      Fail("inotify failed");
-    }
-  }
-  ~LogWatch() { close(inotify_); }
-  LogWatch(const LogWatch&) = delete;
-  LogWatch& operator=(const LogWatch&) = delete;
-
-  // Blocks until the log holds `rows` answer rows; the time it saw them.
-  std::int64_t WaitForRows(std::size_t rows, pid_t program) {
-    const std::int64_t give_up = MonotonicNs() + 30'000 * kNsPerMs;
-    while (Rows() < rows) {
-      if (MonotonicNs() > give_up) Fail("no new row in answers.csv for 30 s");
-      if (waitpid(program, nullptr, WNOHANG) == program) Fail("the program ended during the test");
-      pollfd watch{inotify_, POLLIN, 0};
-      if (poll(&watch, 1, 100) > 0) {
-        char events[4096];
-        while (read(inotify_, events, sizeof events) > 0) {
-        }
-      }
-    }
-    return MonotonicNs();
-  }
-
- private:
-  // Complete lines after the header.
-  std::size_t Rows() {
-    const std::string text = ReadText(file_);
-    std::size_t lines = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
-    return lines == 0 ? 0 : lines - 1;
-  }
-
-  fs::path file_;
-  int inotify_ = -1;
-};
 
 // ---------------------------------------------------------------------------
 // CPU of the program: ticks from /proc/<pid>/stat, and nanoseconds on a CPU
@@ -350,15 +217,19 @@ int main(int argc, char** argv) {
   const int idle_slide = slides / 2;  // 1-based: this slide waits idle_seconds for its answer
 
   PrepareWorkspace(dir, slides);
-  DisplayPtr display(XOpenDisplay(nullptr));
-  if (!display) Fail("cannot open the X display (DISPLAY)");
-  Keyboard keyboard(display.get());
-  LogWatch log(dir);
+  auto opened = kaze::XTestKeyboard::Open();
+  if (!opened) Fail(opened.error());
+  kaze::XTestKeyboard& keyboard = **opened;
+  kaze::AnswerLogWatch log(dir);
 
   const pid_t program = StartProgram(binary, dir);
-  FocusProgramWindow(display.get(), program);
+  if (!keyboard.FocusWindow("LumiveraKAZE", program, std::chrono::seconds(20))) {
+    Fail("the program's window did not appear");
+  }
+  SleepFor(500 * kNsPerMs);  // the program reaches its title animation
+  const kaze::MonoTime gap = std::chrono::milliseconds(120);
   // Past the title, slide management, load BENCH, back, slide show, the subject.
-  keyboard.TypeSlowly(std::string("x26") + kBaseName + "\r03" + kSubject + "\r");
+  keyboard.TypeSlowly(std::string("x26") + kBaseName + "\r03" + kSubject + "\r", gap);
   SleepFor(1000 * kNsPerMs);  // the first slide has no row before it to wait for
 
   std::mt19937 random(seed);
@@ -368,7 +239,7 @@ int main(int argc, char** argv) {
   std::int64_t longest_flush_ns = 0;
   CpuSample idle_start, idle_end;
   for (int n = 1; n <= slides; ++n) {
-    const std::int64_t row_seen = n == 1 ? MonotonicNs() : log.WaitForRows(static_cast<std::size_t>(n - 1), program);
+    const std::int64_t row_seen = n == 1 ? MonotonicNs() : WaitForRows(log, static_cast<std::size_t>(n - 1), program);
     if (n == idle_slide) {
       SleepFor(1000 * kNsPerMs);
       idle_start = SampleCpu(program);
@@ -377,13 +248,14 @@ int main(int argc, char** argv) {
     } else {
       SleepUntil(row_seen + delay_ms(random) * kNsPerMs);
     }
-    sent[static_cast<std::size_t>(n - 1)] = keyboard.Type(answer_keys[static_cast<std::size_t>(n) % answer_keys.size()]);
-    longest_flush_ns = std::max(longest_flush_ns, keyboard.LastFlushNs());
+    sent[static_cast<std::size_t>(n - 1)] =
+        keyboard.Type(answer_keys[static_cast<std::size_t>(n) % answer_keys.size()]).count();
+    longest_flush_ns = std::max(longest_flush_ns, keyboard.LastFlush().count());
   }
-  log.WaitForRows(static_cast<std::size_t>(slides), program);
+  WaitForRows(log, static_cast<std::size_t>(slides), program);
   // The examiner: key, password, no save, the summary, no 1guy; then goodbye.
   SleepFor(200 * kNsPerMs);
-  keyboard.TypeSlowly("XKELP\rnxn0 ");
+  keyboard.TypeSlowly("XKELP\rnxn0 ", gap);
   int status = 0;
   const std::int64_t give_up = MonotonicNs() + 20'000 * kNsPerMs;
   while (waitpid(program, &status, WNOHANG) != program) {

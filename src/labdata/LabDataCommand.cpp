@@ -12,6 +12,7 @@
 #include "labdata/ImageExport.h"
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
+#include "labdata/SlideStats.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
@@ -180,7 +181,21 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   check->add_option("FILE", checked, "Files to check; the objects of .STR files given are known to .IDF files")
       ->required();
 
-  for (CLI::App* sub : {export_png, analyse, check}) sub->fallthrough();  // -C after the subcommand too
+  SlideStatsOptions stats_options;
+  CLI::App* slide_stats = app.add_subcommand(
+      "slide-stats", "Per angle class, same-object against mirror slides: lit area, area ratio, overlap of the "
+                     "outlines, pixel correlation, centre shift; exit 1 when they differ by more than --max-diff");
+  slide_stats->add_option("--base", stats_options.base, "The slide base NAME.SLD (default: the one .SLD here)")
+      ->option_text("NAME");
+  slide_stats->add_option("--out", stats_options.out, "Write the measures of every slide as CSV")
+      ->option_text("FILE.csv");
+  slide_stats->add_option("--max-diff", stats_options.max_diff, "Largest same/mirror difference allowed in mean "
+                                                                "area ratio or overlap")
+      ->check(CLI::Range(0.0, 1.0))
+      ->option_text("D")
+      ->capture_default_str();
+
+  for (CLI::App* sub : {export_png, analyse, check, slide_stats}) sub->fallthrough();  // -C after the subcommand too
 
   try {
     app.parse(argc, argv);
@@ -198,6 +213,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   }
   if (export_png->parsed()) return RunExport(export_options, out, err);
   if (analyse->parsed()) return RunAnalyse(analyse_options, out, err);
+  if (slide_stats->parsed()) return RunSlideStats(stats_options, out, err);
   return RunCheck(checked, out);
 }
 

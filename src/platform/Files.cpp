@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>  // mkdtemp
 #include <random>
 #include <system_error>
 #include <unordered_map>
@@ -575,6 +576,23 @@ Expected<void, FileError> WriteAtomically(std::string_view name, const void* dat
   return DirectoryAccess::WriteOne(name, data, size, true);
 }
 
+Expected<void, FileError> WriteOutput(std::string_view name, std::string_view text) {
+  constexpr std::string_view kAction = "Cannot write";
+  const SplitName split = SplitDirectory(name);
+  if (const std::optional<fs::path> directory = ResolveDirectory(split.directory)) {
+    std::error_code ec;
+    for (fs::directory_iterator it(Searchable(*directory), ec), end; !ec && it != end; it.increment(ec)) {
+      if (!EqualIgnoringCase(it->path().filename().string(), split.file)) continue;
+      std::error_code status_error;
+      if (!fs::is_regular_file(fs::symlink_status(it->path(), status_error))) {
+        return Unexpected(FileError{std::string(name), 0,
+                                    std::string(kAction) + " " + std::string(name) + ": not a regular file", EINVAL});
+      }
+    }
+  }
+  return WriteAtomically(name, text);
+}
+
 Expected<void, FileError> WriteNew(std::string_view name, const void* data, std::size_t size) {
   return DirectoryAccess::WriteOne(name, data, size, false);
 }
@@ -820,9 +838,10 @@ Expected<void, FileError> CheckOutputTarget(const fs::path& path) {
   return Unexpected(FileError{path.string(), 0, "Cannot write " + path.string() + ": it exists and is not an ordinary file", EINVAL});
 }
 
-Expected<PrivateDirectory, FileError> PrivateDirectory::Make(std::string_view prefix) {
+Expected<PrivateDirectory, FileError> PrivateDirectory::Make(std::string_view prefix,
+                                                              const std::optional<fs::path>& parent) {
   std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
+  const fs::path base = parent ? *parent : fs::temp_directory_path(ec);
   std::string pattern = ((ec ? fs::path("/tmp") : base) / (std::string(prefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return Unexpected(MakeError(errno, "Cannot make directory", pattern));
   return PrivateDirectory(fs::path(pattern));

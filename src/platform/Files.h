@@ -52,6 +52,11 @@ struct FileFingerprint;
 // WriteAtomically, giving the new file's fingerprint (taken from the bytes
 // written and the written file's own status, so no later change can slip in).
 Expected<FileFingerprint, FileError> WriteAtomicallyFingerprinted(std::string_view name, std::string_view text);
+// Like WriteAtomically, for a table or report written to a name the user
+// gives: refused (EINVAL, nothing written) when an entry of that name, found
+// ignoring case, is anything but a regular file (a directory, a device, a
+// pipe, a symbolic link), which the rename would replace or trip over.
+Expected<void, FileError> WriteOutput(std::string_view name, std::string_view text);
 
 // Like WriteAtomically, but never replaces anything: when an entry of that
 // name exists already (found ignoring case), the result is an error with code
@@ -202,7 +207,9 @@ Expected<void, FileError> CheckOutputTarget(const std::filesystem::path& path);
 // scratch files that no other user can plant a link at.
 class PrivateDirectory {
  public:
-  static Expected<PrivateDirectory, FileError> Make(std::string_view prefix);
+  // In `parent`, or in the system's temporary directory when none is given.
+  static Expected<PrivateDirectory, FileError> Make(std::string_view prefix,
+                                                    const std::optional<std::filesystem::path>& parent = std::nullopt);
   PrivateDirectory(PrivateDirectory&& other) noexcept : path_(std::exchange(other.path_, {})) {}
   PrivateDirectory& operator=(PrivateDirectory&&) = delete;
   PrivateDirectory(const PrivateDirectory&) = delete;
@@ -252,6 +259,7 @@ bool Remove(std::string_view name);
 
 // Creates the directory (parents are not created); success when it exists.
 Expected<void, FileError> MakeDirectory(std::string_view name);
+
 
 // Free bytes of the file system holding the working directory; -1 when unknown.
 std::int64_t FreeDiskBytes();

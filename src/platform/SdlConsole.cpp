@@ -231,6 +231,21 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
 
 MonoTime SdlConsole::Now() { return MonotonicNow(); }
 
+std::string SdlConsole::PresentationPath() const {
+  if (on_surface_) return "window surface (no hardware renderer)";
+  SDL_RendererInfo info{};
+  if (!renderer_ || SDL_GetRendererInfo(renderer_.get(), &info) != 0) return "unknown";
+  const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  std::string path = DrawnByHardware(renderer_.get()) ? "gpu (" : "software renderer (";
+  return path + info.name + (vsync ? ", vsync)" : ", no vsync)");
+}
+
+int SdlConsole::StatedRefreshHz() const {
+  SDL_DisplayMode mode{};
+  if (!window_ || SDL_GetWindowDisplayMode(window_.get(), &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
 void SdlConsole::Pause(MonoTime duration) {
   const MonoTime until = MonotonicNow() + duration;
   Pump();

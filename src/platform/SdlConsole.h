@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Console.h"
@@ -52,6 +53,13 @@ class SdlConsole final : public Console {
   std::uint8_t ReadKey() override;
   MonoTime Now() override;
   void Pause(MonoTime duration) override;
+
+  // How the picture reaches the display, for the timing check: "gpu (NAME
+  // renderer, vsync)", "window surface (no hardware renderer)", or the
+  // renderer SDL fell back to.
+  std::string PresentationPath() const;
+  // The refresh rate the window's display mode states; 0 when unknown.
+  int StatedRefreshHz() const;
 
  private:
   struct SdlSession {  // SDL_Init's counterpart; destroyed last

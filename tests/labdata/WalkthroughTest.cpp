@@ -88,6 +88,27 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   for (const auto& slide : slides) same += SameObject(*slide);
   EXPECT_EQ(same, 30);
 
+  // The generated base's picture measures are the README's table, flags and all.
+  {
+    const std::string dir = workspace.Path().string();
+    std::vector<const char*> argv{"kaze-data", "-C", dir.c_str(), "slide-stats", "--base", "rot"};
+    std::ostringstream out, err;
+    const int status = labdata::RunLabData(static_cast<int>(argv.size()), argv.data(), out, err);
+    fs::current_path(workspace.Path());
+    EXPECT_EQ(status, 1) << err.str();  // the shipped pictures differ: mirrors overlap less at 0 degrees
+    EXPECT_EQ(err.str(), "");
+    std::istringstream readme(FileText(fs::path(KAZE_SOURCE_DIR) / "README.md"));
+    std::string line, table;
+    bool in_table = false;
+    while (std::getline(readme, line)) {
+      if (line.starts_with("    angle  kind")) in_table = true;
+      if (in_table && !line.starts_with("    ")) break;
+      if (in_table) table += line.substr(4) + "\n";
+    }
+    ASSERT_FALSE(table.empty()) << "no slide-stats table in the README";
+    EXPECT_NE(out.str().find(table), std::string::npos) << "README:\n" << table << "kaze-data:\n" << out.str();
+  }
+
   // Two subjects, then every report.
   const auto test = RunHeadless(workspace.Path(), "x" "13MROT<Enter>0" "26ROT<Enter>0" + Session(kAnn, slides) +
                                                       Session(kBob, slides) + "7all<Enter>" "28rep<Enter>0" "0<Space>");

@@ -223,6 +223,25 @@ TEST_F(FilesTest, WriteKeepsThePermissionsOfTheReplacedFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(FilesTest, AnOutputReplacesOnlyARegularFile) {
+  Write("Table.CSV", "old");
+  ASSERT_TRUE(files::WriteOutput("table.csv", "new"));
+  EXPECT_EQ(Content("Table.CSV"), "new");
+  ASSERT_EQ(::mkfifo("pipe.csv", 0600), 0);
+  fs::create_directory("dir.csv");
+  fs::create_symlink("Table.CSV", "link.csv");
+  for (const char* name : {"pipe.csv", "PIPE.csv", "dir.csv", "link.csv"}) {
+    const auto refused = files::WriteOutput(name, "x");
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().code, EINVAL) << name;
+    EXPECT_NE(refused.error().Message().find("not a regular file"), std::string::npos) << name;
+  }
+  EXPECT_EQ(fs::status("pipe.csv").type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink("link.csv"));
+  EXPECT_EQ(Content("Table.CSV"), "new");
+  EXPECT_EQ(Entries(), (Names{"Table.CSV", "dir.csv", "link.csv", "pipe.csv"}));
+}
+
 TEST_F(FilesTest, WriteIntoAMissingDirectoryFailsAndCreatesNothing) {
   const auto error = files::WriteAtomically("images/IMA.1", "x");
   ASSERT_FALSE(error);
