@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "labdata/LabDataRun.h"
 #include "labdata/LabDataCommand.h"
 #include "labdata/SlideStats.h"
 #include "platform/Csv.h"
@@ -161,24 +162,8 @@ TEST(SlideStatsMeasures, SlidesAreClassedByTheExperimentsNumbering) {
 // ---------------------------------------------------------------------------
 // The command.
 
-struct CommandRun {
-  int status = 0;
-  std::string out, err;
-};
-
-CommandRun KazeData(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "kaze-data");
-  std::vector<const char*> argv;
-  for (const std::string& a : arguments) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  CommandRun run;
-  const auto directory = std::filesystem::current_path();  // -C changes the process's directory
-  run.status = RunLabData(static_cast<int>(argv.size()), argv.data(), out, err);
-  std::filesystem::current_path(directory);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+using testing::CommandRun;
+using testing::KazeData;
 
 void WriteImage(int number, const IndexedPicture& picture) {
   Framebuffer frame;
