@@ -83,7 +83,7 @@ int DrawnSlides(const TempWorkspace& workspace) {
 
 // Checks the log the run left; returns its number of rows.
 std::size_t CheckLog(const TempWorkspace& workspace, int drawn, bool ended_normally) {
-  const std::string text = FileText("answers.csv");
+  const std::string text = FileText(workspace.Path() / "answers.csv");
   const auto log = ParseAnswerLog(text);
   EXPECT_TRUE(log.has_value()) << (log ? "" : log.error().Message());
   if (!log) return 0;

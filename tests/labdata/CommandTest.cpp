@@ -326,13 +326,13 @@ TEST(CommandLine, AnalyseReadsEveryLineEndAndRefusesALogWithoutRows) {
       "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns";
   const std::string rows[] = {"t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2",
                               "t,EXP,ANNA,2,1,5,true,80,y,y,true,1800.000,1.80,1,2"};
-  for (const std::string end : {"\n", "\r", "\r\n"}) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
     workspace.WriteFile("answers.csv", header + end + rows[0] + end + rows[1] + end);
     const CommandRun run = KazeData({"analyse"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("rt = 1000.0 ms + 10.000 ms/deg"), std::string::npos) << run.out;
   }
-  for (const std::string text : {header + "\r\n", header + "\n\n", std::string()}) {
+  for (const std::string& text : {header + "\r\n", header + "\n\n", std::string()}) {
     workspace.WriteFile("answers.csv", text);
     const CommandRun run = KazeData({"analyse"});
     EXPECT_EQ(run.status, 1) << text;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/NumberFormat.h"
 #include "labdata/LabDataCommand.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
@@ -160,9 +161,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   std::string report = "Subjects:\tann  \tbob  \tTotals\tMean time\tCorrect time\r\n";
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const Slide& slide = *slides[i];
-    char number[8];
-    std::snprintf(number, sizeof number, "%2zu", i + 1);
-    report += std::string("Slide#") + number;
+    report += "Slide#" + FormatInteger(static_cast<std::int64_t>(i + 1), 2);
     double all = 0, right = 0;
     int c = 0;
     for (const Subject& s : {kAnn, kBob}) {

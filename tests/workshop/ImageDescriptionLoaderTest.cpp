@@ -101,7 +101,9 @@ TEST_F(ImageDescriptionLoaderTest, EveryDescriptionLineMakesTheNextImageOfItsVie
     EXPECT_EQ(ImageFile(3 + i), drawn) << "image " << 3 + i;
     EXPECT_NE(drawn, previous) << "image " << 3 + i;  // three different pictures
     previous = drawn;
-    if (i == 0) EXPECT_GT(zoom, 0.0);
+    if (i == 0) {
+      EXPECT_GT(zoom, 0.0);
+    }
   }
   EXPECT_EQ(ImageFile(1), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
