@@ -13,6 +13,7 @@
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
 #include "labdata/SlideStats.h"
+#include "labdata/WebExport.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
@@ -195,7 +196,25 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->option_text("D")
       ->capture_default_str();
 
-  for (CLI::App* sub : {export_png, analyse, check, slide_stats}) sub->fallthrough();  // -C after the subcommand too
+  WebExportOptions web_options;
+  CLI::App* export_web = app.add_subcommand(
+      "export-web", "Write the slide base as an online study for a web server: index.html, the browser engine, "
+                    "the images as PNG, the slides and options, and K orders drawn for logged seeds");
+  export_web->add_option("--base", web_options.base, "The slide base NAME.SLD (default: the one .SLD here)")
+      ->option_text("NAME");
+  export_web->add_option("--scale", web_options.scale, "Enlarge every image pixel N times (1 to 16)")
+      ->check(CLI::Range(1, 16))
+      ->option_text("N")
+      ->capture_default_str();
+  export_web->add_option("--order-seeds", web_options.order_seeds, "Orders of a shuffled base, one per seed")
+      ->check(CLI::Range(1, 100000))
+      ->option_text("K")
+      ->capture_default_str();
+  export_web->add_option("--post-url", web_options.post_url, "Also send each participant's CSV there (POST, text/csv)")
+      ->option_text("URL");
+  export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")->required();
+
+  for (CLI::App* sub : {export_png, analyse, check, slide_stats, export_web}) sub->fallthrough();  // -C after the subcommand too
 
   try {
     app.parse(argc, argv);
@@ -214,6 +233,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   if (export_png->parsed()) return RunExport(export_options, out, err);
   if (analyse->parsed()) return RunAnalyse(analyse_options, out, err);
   if (slide_stats->parsed()) return RunSlideStats(stats_options, out, err);
+  if (export_web->parsed()) return RunWebExport(web_options, out, err);
   return RunCheck(checked, out);
 }
 

@@ -238,13 +238,6 @@ std::string FormatImbalances(const std::vector<Imbalance>& found, double max_dif
   return text;
 }
 
-namespace {
-
-constexpr int kDone = 0;
-constexpr int kDataProblem = 1;
-constexpr int kUsage = 2;
-
-// The base named, or the one ".SLD" file of the directory.
 Expected<std::string, std::string> ChooseBase(const std::optional<std::string>& named) {
   if (named) return SlideFileName(*named);
   const auto found = files::ListMatching("*.SLD");
@@ -256,6 +249,12 @@ Expected<std::string, std::string> ChooseBase(const std::optional<std::string>& 
   }
   return found->front();
 }
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kDataProblem = 1;
+constexpr int kUsage = 2;
 
 Expected<IndexedPicture, std::string> LoadPicture(int number) {
   const std::string name = ImageFileName(static_cast<std::int16_t>(number));

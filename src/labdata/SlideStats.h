@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Expected.h"
 #include "platform/Png.h"
 
 namespace kaze::labdata {
@@ -97,6 +98,10 @@ struct SlideStatsOptions {
   std::optional<std::string> out;   // the per-slide CSV
   double max_diff = 0.05;
 };
+
+// The file of the base named (NAME.SLD), or of the one ".SLD" file of the
+// working directory; the message for none or several.
+Expected<std::string, std::string> ChooseBase(const std::optional<std::string>& named);
 
 // The whole subcommand in the working directory: 0 when balanced, 1 for an
 // imbalance or data that cannot be read, 2 when the base cannot be chosen.

@@ -36,6 +36,10 @@ std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t 
   return order;
 }
 
+std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t practice, RandomSource& random) {
+  return PresentationOrder(slides.Slides.size(), practice, slides.Options.order == SlideOrder::kShuffled, random);
+}
+
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject) {
   const auto log = ParseAnswerLog(log_text);
   if (!log) return false;
@@ -72,7 +76,7 @@ SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime 
     plan.seed = std::max<std::int64_t>(0, now.count());
     random.Seed(static_cast<std::uint64_t>(*plan.seed));
   }
-  plan.order = PresentationOrder(count, plan.practice, shuffled, random);
+  plan.order = SessionOrder(slides, plan.practice, random);
   plan.keys_swapped = options.answer_keys == AnswerKeys::kAlternate &&
                       SwapsAnswerKeys(LogText(), slides.Name.str(), subject);
   return plan;

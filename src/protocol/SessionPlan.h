@@ -29,6 +29,12 @@ struct SessionPlan {
 std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t practice, bool shuffled,
                                            RandomSource& random);
 
+// The order of a session whose `random` was just seeded: the practice slides,
+// then the measured ones as the options order them. The slide show and the
+// online export (which draws its orders for logged seeds) both use it, so an
+// order online is one the workstation draws for the same seed.
+std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t practice, RandomSource& random);
+
 // Whether the subject is the second, fourth, ... distinct subject name of the
 // base in the answer log's text (names counted in the order they first appear
 // there; a subject not in it yet comes next). A log that does not read gives

@@ -1,0 +1,278 @@
+// The online study: the slide base's slides in one of the exported orders,
+// the answers as the lab's answer log (answers.csv columns) and a session
+// record (sessions.csv), offered as downloads and, when the export named a
+// URL, sent there.
+(function () {
+  "use strict";
+
+  const study = JSON.parse(document.getElementById("kaze-study").textContent);
+  const options = study.options;
+  const kFeedbackMs = 800; // as long as the workstation shows "Correct" / "Wrong"
+  const kPostRetries = 6;
+  const kSessionColumns = [
+    "session_started", "event", "slide_base", "slide_base_sha256", "subject", "station",
+    "program_version", "presentation", "refresh_hz", "scale", "fullscreen", "order",
+    "practice", "feedback", "answer_keys", "max_run", "iti_ms", "break_every",
+    "order_seed", "outcome", "trials"];
+
+  // ---- numbers and text as the lab's files have them
+
+  function digits(value, count) { return String(value).padStart(count, "0"); }
+
+  function isoLocalTime(date) {
+    const offset = -date.getTimezoneOffset();
+    const minutes = Math.abs(offset);
+    return date.getFullYear() + "-" + digits(date.getMonth() + 1, 2) + "-" + digits(date.getDate(), 2) + "T" +
+      digits(date.getHours(), 2) + ":" + digits(date.getMinutes(), 2) + ":" + digits(date.getSeconds(), 2) +
+      (offset < 0 ? "-" : "+") + digits(Math.floor(minutes / 60), 2) + ":" + digits(minutes % 60, 2);
+  }
+
+  // Milliseconds on the page's clock as whole nanoseconds.
+  function nanoseconds(ms) { return Math.round(ms * 1e6); }
+
+  // Nanoseconds as milliseconds with three decimals, to the nearest microsecond.
+  function milliseconds(ns) {
+    const us = Math.floor((ns + 500) / 1000);
+    return Math.floor(us / 1000) + "." + digits(us % 1000, 3);
+  }
+
+  // The time stored in a slide base: seconds in hundredths, rounded.
+  function storedTime(ns) {
+    const hundredths = ns <= 0 ? 0 : Math.floor((ns + 5e6) / 1e7);
+    return Math.floor(hundredths / 100) + "." + digits(hundredths % 100, 2);
+  }
+
+  function csvField(text) {
+    const value = String(text);
+    return /[",\r\n]/.test(value) ? '"' + value.replace(/"/g, '""') + '"' : value;
+  }
+  function csvLine(fields) { return fields.map(csvField).join(",") + "\r\n"; }
+
+  function randomBelow(n) {
+    const word = new Uint32Array(1);
+    crypto.getRandomValues(word);
+    return word[0] % n; // n is far below 2^32: the bias is negligible
+  }
+
+  // ---- the participant's session
+
+  const params = new URLSearchParams(location.search);
+  const started = isoLocalTime(new Date());
+  const chosen = study.orders[randomBelow(study.orders.length)];
+  const swapped = options.answer_keys === "alternate" && randomBelow(2) === 1;
+  // The two ends of the bottom row: left no, right yes (swapped: left yes, right no); y and n always.
+  const keys = { y: "y", n: "n", z: swapped ? "y" : "n", "/": swapped ? "n" : "y" };
+  const keyHelp = options.answer_keys === "alternate"
+    ? (swapped ? "Press 'z' for yes and '/' for no." : "Press '/' for yes and 'z' for no.")
+    : "Press 'y' for yes and 'n' for no.";
+  let subject = (params.get("subject") || "").trim();
+  const rows = [];
+  const frameTimes = [];
+
+  const jsPsych = initJsPsych({ on_finish: finish });
+
+  function textScreen(text, extra) {
+    return Object.assign({
+      type: jsPsychHtmlKeyboardResponse,
+      stimulus: '<div class="kaze-text"></div>',
+      choices: [" "],
+      on_load: () => { document.querySelector(".kaze-text").textContent = text; },
+    }, extra || {});
+  }
+
+  function blank(ms, fixation) {
+    const cross = '<div class="kaze-fixation">+</div>';
+    const size = 295 * study.scale;
+    const pane = '<div class="kaze-pane" style="width:' + size + "px;height:" + size + 'px">' +
+      (fixation ? cross : "") + "</div>";
+    return {
+      type: jsPsychHtmlKeyboardResponse,
+      stimulus: '<div class="kaze-slide"><div class="kaze-panes">' + pane + pane + "</div></div>",
+      choices: "NO_KEYS",
+      trial_duration: ms,
+    };
+  }
+
+  function slideTrial(position, presented, practice) {
+    const slide = study.slides[position];
+    return {
+      type: KazeSlidePlugin,
+      slide,
+      trial: presented + 1,
+      title: practice ? "Practice " + (presented + 1) : "Slide " + (presented + 1),
+      key_help: keyHelp,
+      size: 295 * study.scale,
+      keys,
+      on_finish: (data) => {
+        const onsetNs = nanoseconds(data.onset_ms);
+        const keyNs = nanoseconds(data.key_ms);
+        const measured = Math.max(0, keyNs - onsetNs);
+        data.kaze_row = {
+          session_started: started,
+          slide_base: study.slide_base,
+          subject,
+          slide: slide.slide,
+          image1: slide.image1,
+          image2: slide.image2,
+          same_object: slide.same_object,
+          angle_deg: slide.angle_deg,
+          correct_key: slide.correct_key,
+          answer_key: data.answer_key,
+          is_correct: data.answer_key === slide.correct_key ? "true" : "false",
+          rt_ms: milliseconds(measured),
+          stored_time: storedTime(measured),
+          onset_ns: onsetNs,
+          key_ns: keyNs,
+          phase: practice ? "practice" : "measured",
+          trial: presented + 1,
+          order_seed: chosen.seed === null ? "" : chosen.seed,
+          key_map: swapped ? "swapped" : "standard",
+          help_shown: "false",
+        };
+        rows.push(data.kaze_row);
+      },
+    };
+  }
+
+  function feedback(position) {
+    return {
+      type: jsPsychHtmlKeyboardResponse,
+      stimulus: () => {
+        const last = rows[rows.length - 1];
+        return '<div class="kaze-feedback">' + (last.is_correct === "true" ? "Correct" : "Wrong") + "</div>";
+      },
+      choices: "NO_KEYS",
+      trial_duration: kFeedbackMs,
+    };
+  }
+
+  function timeline() {
+    const steps = [];
+    if (!subject) {
+      steps.push({
+        type: jsPsychSurveyText,
+        questions: [{ prompt: "Your participant ID:", name: "subject", required: true }],
+        button_label: "Go on",
+        on_finish: (data) => { subject = String(data.response.subject).trim(); },
+      });
+    }
+    if (options.instructions_text) steps.push(textScreen(options.instructions_text + "\n\nPress the space bar to go on."));
+    steps.push(textScreen("Each slide shows two pictures and a question. " + keyHelp +
+      " Answer as fast as you can, but without mistakes.\n\nPress the space bar to begin."));
+    let measuredDone = 0;
+    chosen.order.forEach((position, presented) => {
+      const practice = presented < study.practice;
+      steps.push(slideTrial(position, presented, practice));
+      if (practice && options.feedback) steps.push(feedback(position));
+      const last = presented === chosen.order.length - 1;
+      if (!practice) ++measuredDone;
+      if (!practice && options.break_every && measuredDone % options.break_every === 0 && !last) {
+        steps.push(textScreen("Take a short break.\n\nPress the space bar when you are ready to go on."));
+      }
+      if (options.iti_ms > 0 && !last) steps.push(blank(options.iti_ms, options.fixation));
+    });
+    return steps;
+  }
+
+  // ---- the data at the end
+
+  function answersCsv() {
+    return csvLine(study.answer_columns) +
+      rows.map((row) => csvLine(study.answer_columns.map((column) => row[column] ?? ""))).join("");
+  }
+
+  function refreshHz() {
+    const gaps = [];
+    for (let i = 1; i < frameTimes.length; ++i) gaps.push(frameTimes[i] - frameTimes[i - 1]);
+    gaps.sort((a, b) => a - b);
+    return gaps.length ? (1000 / gaps[Math.floor(gaps.length / 2)]).toFixed(2) : "0.00";
+  }
+
+  function sessionsCsv(trials) {
+    const common = {
+      session_started: started, slide_base: study.slide_base, slide_base_sha256: "", subject, station: "web",
+      program_version: "", presentation: "browser", refresh_hz: refreshHz(), scale: study.scale, fullscreen: "false",
+      order: options.order, practice: study.practice, feedback: options.feedback ? "yes" : "no",
+      answer_keys: options.answer_keys, max_run: options.max_run ?? "", iti_ms: options.iti_ms ?? 0,
+      break_every: options.break_every ?? "", order_seed: chosen.seed === null ? "" : chosen.seed,
+    };
+    const start = Object.assign({}, common, { event: "start", outcome: "", trials: "" });
+    const end = Object.assign({}, common, { event: "end", outcome: "completed", trials });
+    return csvLine(kSessionColumns) + [start, end].map((row) => csvLine(kSessionColumns.map((c) => row[c] ?? ""))).join("");
+  }
+
+  function fileStem() {
+    const name = subject.replace(/[^A-Za-z0-9_-]/g, "_") || "subject";
+    return study.slide_base.trim() + "-" + name + "-" + started.slice(0, 19).replace(/[-:]/g, "");
+  }
+
+  function downloadLink(id, text, fileName, csv) {
+    const link = document.createElement("a");
+    link.id = id;
+    link.className = "kaze-download";
+    link.textContent = text;
+    link.download = fileName;
+    link.href = URL.createObjectURL(new Blob([csv], { type: "text/csv" }));
+    return link;
+  }
+
+  function postUrl(file) {
+    return study.post_url + (study.post_url.includes("?") ? "&" : "?") + "file=" + encodeURIComponent(file);
+  }
+
+  async function post(file, csv) {
+    for (let attempt = 0; attempt < kPostRetries; ++attempt) {
+      try {
+        const response = await fetch(postUrl(file), { method: "POST", headers: { "Content-Type": "text/csv" }, body: csv });
+        if (response.ok) return true;
+      } catch (error) {
+        // the network or the server: try again after a while
+      }
+      await new Promise((wait) => setTimeout(wait, 1000 * 2 ** attempt));
+    }
+    return false;
+  }
+
+  async function finish() {
+    const answers = answersCsv();
+    const sessions = sessionsCsv(rows.length);
+    const stem = fileStem();
+    const display = jsPsych.getDisplayElement();
+    const end = document.createElement("div");
+    end.className = "kaze-end kaze-text";
+    const status = document.createElement("div");
+    status.id = "kaze-status";
+    status.className = "kaze-status";
+    end.append(document.createTextNode("Thank you for taking part. The study is over."), document.createElement("br"),
+      downloadLink("kaze-download-answers", "Download your answers", stem + "-answers.csv", answers),
+      downloadLink("kaze-download-sessions", "Download the session record", stem + "-sessions.csv", sessions),
+      status);
+    display.replaceChildren(end);
+    const say = (text, className) => { status.textContent = text; status.className = "kaze-status " + className; status.dataset.state = className; };
+    if (!study.post_url) {
+      say("Please download both files and send them to the experimenter: your answers are safe once you have them.", "kaze-warning");
+      return;
+    }
+    say("Sending your answers to the study's server...", "kaze-sending");
+    const sent = (await post("answers.csv", answers)) && (await post("sessions.csv", sessions));
+    if (sent) {
+      say("Your answers are safe: the study's server has them. You may close this page now.", "kaze-safe");
+    } else {
+      say("Your answers could not be sent. Please download both files and send them to the experimenter.", "kaze-warning");
+    }
+  }
+
+  (function countFrames(time) {
+    if (frameTimes.length < 120) { frameTimes.push(time); requestAnimationFrame(countFrames); }
+  })(performance.now());
+
+  // Every picture is in the browser's cache before the first slide.
+  const pictures = new Set(study.slides.flatMap((slide) => [slide.image1_file, slide.image2_file]));
+  Promise.all([...pictures].map((src) => {
+    const image = new Image();
+    image.src = src;
+    return image.decode();
+  })).then(() => jsPsych.run(timeline()), () => {
+    document.body.textContent = "The study's pictures could not be loaded. Please reload the page.";
+  });
+})();
