@@ -185,8 +185,7 @@ async function main() {
       const status = document.getElementById("kaze-status");
       return status && status.dataset.state === "kaze-safe";
     }, { timeout: 60000 });
-    const endScreen = path.join(process.env.KAZE_WEB_SHOTS || work, "end.png");
-    await page.screenshot({ path: endScreen });
+    await page.screenshot({ path: path.join(process.env.KAZE_WEB_SHOTS || work, "end.png") });
     if (process.env.KAZE_WEB_SHOTS) fs.copyFileSync(path.join(work, "slide.png"), path.join(process.env.KAZE_WEB_SHOTS, "slide.png"));
 
     await page.click("#kaze-download-answers");
@@ -243,12 +242,17 @@ async function main() {
       quantile(signed, 0.5).toFixed(3) + ", median |error| " + quantile(absolute, 0.5).toFixed(3) + ", p99 |error| " +
       quantile(absolute, 0.99).toFixed(3) + ", max |error| " + absolute[absolute.length - 1].toFixed(3));
     check(quantile(absolute, 0.5) <= kMedianLimitMs, "median error above " + kMedianLimitMs + " ms");
-    console.log("screenshots: " + path.join(work, "slide.png") + " and " + endScreen);
+    if (process.env.KAZE_WEB_SHOTS) console.log("screenshots: slide.png and end.png in " + process.env.KAZE_WEB_SHOTS);
   } finally {
     await browser.close();
     server.close();
+    for (const dir of [profile, downloads]) fs.rmSync(dir, { recursive: true, force: true });
   }
-  if (failures) process.exit(1);
+  if (failures) {
+    console.error("the study and its data are kept in " + work);
+    process.exit(1);
+  }
+  fs.rmSync(work, { recursive: true, force: true });
   console.log("browser test passed");
 }
 
