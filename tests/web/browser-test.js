@@ -95,6 +95,7 @@ async function main() {
   // The study's server: the folder as static files, and the CSVs posted to /collect.
   const site = path.join(work, "site");
   const posted = {};
+  let refusals = 1;  // the first post is refused: the page must try again
   const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png" };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
@@ -103,6 +104,11 @@ async function main() {
       request.on("data", (chunk) => { body += chunk; });
       request.on("end", () => {
         check(request.headers["content-type"] === "text/csv", "posted as " + request.headers["content-type"]);
+        if (refusals > 0) {
+          --refusals;
+          response.writeHead(503).end();
+          return;
+        }
         posted[url.searchParams.get("file")] = body;
         response.writeHead(204).end();
       });
@@ -133,6 +139,15 @@ async function main() {
     const cdp = await page.createCDPSession();
     await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
 
+    // Nothing but the study's own server: the export works offline.
+    page.on("request", (request) => {
+      const url = request.url();
+      const own = url.startsWith(origin + "/") || url.startsWith("blob:") || url.startsWith("data:");
+      check(own, "a request elsewhere: " + url.slice(0, 100));
+    });
+    // What a participant sees, kept in KAZE_WEB_SHOTS when it is set.
+    const shots = process.env.KAZE_WEB_SHOTS || work;
+    const shot = (name) => page.screenshot({ path: path.join(shots, name) });
     const onsets = [];
     let wake = null;
     await page.exposeFunction("kazeTestShown", (detail) => { onsets.push(detail); if (wake) wake(); });
@@ -144,6 +159,18 @@ async function main() {
       wake = null;
       return onsets.shift();
     };
+
+    // Without ?subject= the first screen asks for the ID.
+    await page.goto(origin + "/index.html", { waitUntil: "load" });
+    await page.waitForSelector("#jspsych-survey-text-form input");
+    check((await page.$eval("#jspsych-survey-text-form", (e) => e.textContent)).includes("Your participant ID:"),
+      "no ID screen");
+    await shot("id.png");
+    await page.type("#jspsych-survey-text-form input", "asked");
+    await page.click("#jspsych-survey-text-next");
+    await page.waitForSelector(".kaze-text");
+    check((await page.$eval(".kaze-text", (e) => e.textContent)).startsWith("Each slide shows two pictures"),
+      "the ID screen does not lead to the instructions");
 
     await page.goto(origin + "/index.html?subject=web01", { waitUntil: "load" });
     const study = await page.evaluate(() => JSON.parse(document.getElementById("kaze-study").textContent));
@@ -158,6 +185,7 @@ async function main() {
     console.log("clock probe: round trip " + best.trip.toFixed(3) + " ms");
 
     await page.waitForSelector(".kaze-text");
+    await shot("instructions.png");
     await page.keyboard.press(" ");
 
     const sent = [];  // per trial: slide, key, answer meant, delay
@@ -176,17 +204,20 @@ async function main() {
       const noKey = trial % 5 === 0 ? "n" : study.swapped ? "/" : "z";
       const key = meant === "y" ? yesKey : noKey;
       const delay = 300 + ((trial * 137) % 600);
-      if (trial === 3) await page.screenshot({ path: path.join(work, "slide.png") });
+      if (trial === 3) await shot("slide.png");
       await until(shown.onset_ms - best.offset + delay);
       await page.keyboard.press(key);
       sent.push({ trial, slide: shown.slide, key, meant, delay });
+      if (trial === 1) {
+        await page.waitForSelector(".kaze-feedback");
+        await shot("feedback.png");
+      }
     }
     await page.waitForFunction(() => {
       const status = document.getElementById("kaze-status");
       return status && status.dataset.state === "kaze-safe";
     }, { timeout: 60000 });
-    await page.screenshot({ path: path.join(process.env.KAZE_WEB_SHOTS || work, "end.png") });
-    if (process.env.KAZE_WEB_SHOTS) fs.copyFileSync(path.join(work, "slide.png"), path.join(process.env.KAZE_WEB_SHOTS, "slide.png"));
+    await shot("end.png");
 
     await page.click("#kaze-download-answers");
     await page.click("#kaze-download-sessions");
@@ -232,6 +263,7 @@ async function main() {
       check(Math.abs(Number(row.rt_ms) - measured) < 0.001, where + "rt_ms " + row.rt_ms + " is not key_ns - onset_ns");
       errors.push(Number(row.rt_ms) - s.delay);
     });
+    check(refusals === 0, "the refused post was never tried again");
     const sessions = parseCsv(posted["sessions.csv"] || "");
     check(sessions.length === 2 && sessions.every((r) => r.station === "web" && r.order_seed === seed) &&
       sessions[1].outcome === "completed" && sessions[1].trials === String(rows.length), "session record");
@@ -242,7 +274,7 @@ async function main() {
       quantile(signed, 0.5).toFixed(3) + ", median |error| " + quantile(absolute, 0.5).toFixed(3) + ", p99 |error| " +
       quantile(absolute, 0.99).toFixed(3) + ", max |error| " + absolute[absolute.length - 1].toFixed(3));
     check(quantile(absolute, 0.5) <= kMedianLimitMs, "median error above " + kMedianLimitMs + " ms");
-    if (process.env.KAZE_WEB_SHOTS) console.log("screenshots: slide.png and end.png in " + process.env.KAZE_WEB_SHOTS);
+    if (process.env.KAZE_WEB_SHOTS) console.log("screenshots in " + shots);
   } finally {
     await browser.close();
     server.close();

@@ -61,7 +61,7 @@
   const chosen = study.orders[randomBelow(study.orders.length)];
   const swapped = options.answer_keys === "alternate" && randomBelow(2) === 1;
   // The two ends of the bottom row: left no, right yes (swapped: left yes, right no); y and n always.
-  const keys = { y: "y", n: "n", z: swapped ? "y" : "n", "/": swapped ? "n" : "y" };
+  const keys = { y: "y", n: "n", Y: "y", N: "n", z: swapped ? "y" : "n", Z: swapped ? "y" : "n", "/": swapped ? "n" : "y" };
   const keyHelp = options.answer_keys === "alternate"
     ? (swapped ? "Press 'z' for yes and '/' for no." : "Press '/' for yes and 'z' for no.")
     : "Press 'y' for yes and 'n' for no.";
