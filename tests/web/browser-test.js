@@ -270,8 +270,8 @@ async function main() {
 
     const absolute = errors.map(Math.abs).sort((a, b) => a - b);
     const signed = [...errors].sort((a, b) => a - b);
-    console.log("answer time minus the delay sent, over " + errors.length + " key events (ms): median " +
-      quantile(signed, 0.5).toFixed(3) + ", median |error| " + quantile(absolute, 0.5).toFixed(3) + ", p99 |error| " +
+    console.log("answer time minus the delay sent, over " + errors.length + " key events (ms): minimum " +
+      signed[0].toFixed(3) + ", median " + quantile(signed, 0.5).toFixed(3) + ", median |error| " + quantile(absolute, 0.5).toFixed(3) + ", p99 |error| " +
       quantile(absolute, 0.99).toFixed(3) + ", max |error| " + absolute[absolute.length - 1].toFixed(3));
     check(quantile(absolute, 0.5) <= kMedianLimitMs, "median error above " + kMedianLimitMs + " ms");
     if (process.env.KAZE_WEB_SHOTS) console.log("screenshots in " + shots);

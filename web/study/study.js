@@ -228,7 +228,7 @@
       } catch (error) {
         // the network or the server: try again after a while
       }
-      await new Promise((wait) => setTimeout(wait, 1000 * 2 ** attempt));
+      if (attempt + 1 < kPostRetries) await new Promise((wait) => setTimeout(wait, 1000 * 2 ** attempt));
     }
     return false;
   }
