@@ -246,6 +246,20 @@ async function main() {
     const seed = rows[0].order_seed;
     const order = study.orders.find((o) => o.seed === seed);
     check(order !== undefined, "order_seed " + seed + " is none of the export's");
+    // A run limit on the answers holds in every order the export drew.
+    const maxRun = study.options.max_run;
+    if (maxRun) {
+      for (const o of study.orders) {
+        let streak = 0, last = "";
+        for (const position of o.order.slice(study.practice)) {
+          const answer = study.slides[position].correct_key;
+          streak = answer === last ? streak + 1 : 1;
+          last = answer;
+          check(streak <= maxRun, "the order of seed " + o.seed + " has more than " + maxRun + " answers " + answer + " in a row");
+        }
+      }
+    }
+    if (process.env.KAZE_WEB_SHOTS) fs.copyFileSync(path.join(downloads, answersFile), path.join(shots, "answers.csv"));
     const errors = [];
     rows.forEach((row, i) => {
       const s = sent[i];
