@@ -206,15 +206,20 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->check(CLI::Range(1, 16))
       ->option_text("N")
       ->capture_default_str();
-  export_web->add_option("--order-seeds", web_options.order_seeds, "Orders of a shuffled base, one per seed")
+  export_web
+      ->add_option("--order-seeds", web_options.order_seeds, "Orders of a shuffled base, one per seed (default 1000)")
       ->check(CLI::Range(1, 100000))
       ->option_text("K")
       ->capture_default_str();
-  export_web->add_option("--post-url", web_options.post_url, "Also send each participant's CSV there (POST, text/csv)")
+  export_web
+      ->add_option("--post-url", web_options.post_url,
+                   "Also send each participant's answers and session record there (POST, text/csv)")
       ->option_text("URL");
-  export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")->required();
+  export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")
+      ->required();
 
-  for (CLI::App* sub : {export_png, analyse, check, slide_stats, export_web}) sub->fallthrough();  // -C after the subcommand too
+  for (CLI::App* sub : {export_png, analyse, check, slide_stats, export_web})
+    sub->fallthrough();  // -C after the subcommand too
 
   try {
     app.parse(argc, argv);

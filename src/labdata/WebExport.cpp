@@ -154,7 +154,8 @@ Expected<void, std::string> WritePage(const std::filesystem::path& web, const st
   for (const std::string_view folder : {"jspsych", "kaze"}) {
     if (auto made = files::MakeDirectory((out / folder).string()); !made) return Unexpected(made.error().Message());
   }
-  for (const std::span<const CopiedFile> list : {std::span<const CopiedFile>(kEngineFiles), std::span<const CopiedFile>(kStudyFiles)}) {
+  using Files = std::span<const CopiedFile>;
+  for (const Files list : {Files(kEngineFiles), Files(kStudyFiles)}) {
     for (const CopiedFile& file : list) {
       if (auto copied = CopyFile(web / file.from, out / file.to); !copied) return copied;
     }
@@ -165,10 +166,17 @@ Expected<void, std::string> WritePage(const std::filesystem::path& web, const st
   const auto mark = html.find(kStudyMark);
   if (mark == std::string::npos)
     return Unexpected((web / kPageTemplate).string() + " has no " + std::string(kStudyMark) + " line");
-  html.replace(mark, kStudyMark.size(), "<script id=\"kaze-study\" type=\"application/json\">" + study_json + "</script>");
+  html.replace(mark, kStudyMark.size(),
+               "<script id=\"kaze-study\" type=\"application/json\">" + study_json + "</script>");
   if (auto written = files::WriteAtomically((out / "index.html").string(), html); !written)
     return Unexpected(written.error().Message());
   return {};
+}
+
+// The practice slides a session has: as in the session plan, at least one slide stays measured.
+std::size_t PracticeCount(const SlideBase& slides) {
+  const std::size_t count = slides.Slides.size();
+  return count == 0 ? 0 : std::min(slides.Options.practice, count - 1);
 }
 
 }  // namespace
@@ -186,10 +194,10 @@ std::vector<std::int64_t> DrawOrderSeeds(std::size_t count, RandomSource& random
 }
 
 std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<std::int64_t>& seeds) {
-  const std::size_t count = slides.Slides.size();
-  const std::size_t practice = count == 0 ? 0 : std::min(slides.Options.practice, count - 1);
+  const std::size_t practice = PracticeCount(slides);
   RandomSource random(0);
-  if (slides.Options.order != SlideOrder::kShuffled) return {StudyOrder{std::nullopt, SessionOrder(slides, practice, random)}};
+  if (slides.Options.order != SlideOrder::kShuffled)
+    return {StudyOrder{std::nullopt, SessionOrder(slides, practice, random)}};
   std::vector<StudyOrder> orders;
   orders.reserve(seeds.size());
   for (const std::int64_t seed : seeds) {
@@ -205,11 +213,10 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
   for (std::size_t i = 0; i < slides.Slides.size(); ++i) slide_items.push_back(SlideJson(*slides.Slides[i], i));
   for (const StudyOrder& order : orders) order_items.push_back(OrderJson(order));
   for (const std::string_view column : kAnswerLogColumns) columns.push_back(Quoted(column));
-  const std::size_t count = slides.Slides.size();
   return Object({
       Field("slide_base", Quoted(slides.Name.str())),
       Field("options", OptionsJson(slides.Options)),
-      Field("practice", FormatInteger(static_cast<std::int64_t>(count == 0 ? 0 : std::min(slides.Options.practice, count - 1)))),
+      Field("practice", FormatInteger(static_cast<std::int64_t>(PracticeCount(slides)))),
       Field("scale", FormatInteger(scale)),
       Field("post_url", post_url ? Quoted(*post_url) : "null"),
       Field("answer_columns", Array(columns)),
