@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "labdata/BidsExport.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
 #include "labdata/Pooling.h"
@@ -116,6 +117,30 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
   }
   out << FormatInteger(static_cast<std::int64_t>(pooled->rows.size())) << " rows written to " << options.out
       << " in time order\n";
+  return kDone;
+}
+
+struct BidsOptions {
+  std::string out_dir;
+  std::vector<std::string> inputs{std::string(kAnswerLogFile)};
+};
+
+int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& err) {
+  const auto inputs = ResolveInputs(options.inputs);
+  if (!inputs) {
+    err << "kaze-data export-bids: " << inputs.error() << "\n";
+    return kDataProblem;
+  }
+  const auto pooled = ReadInputs("export-bids", *inputs, out, err);
+  if (!pooled) return kDataProblem;
+  const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION);
+  if (!report) {
+    err << "kaze-data export-bids: " << report.error() << "\n";
+    return kDataProblem;
+  }
+  for (const std::string& note : report->notes) err << "kaze-data export-bids: " << note << "\n";
+  out << FormatInteger(static_cast<std::int64_t>(report->files.size())) << " files written to " << options.out_dir
+      << "/\n";
   return kDone;
 }
 
@@ -243,13 +268,21 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   merge->add_option("INPUT", merge_options.inputs, "Answer logs or working directories holding answers.csv")
       ->required();
 
+  BidsOptions bids_options;
+  CLI::App* export_bids = app.add_subcommand(
+      "export-bids", "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
+                     "its sidecar, the slides' pictures in stimuli/");
+  export_bids->add_option("OUT_DIR", bids_options.out_dir, "A new (or empty) folder for the data set")->required();
+  export_bids->add_option("INPUT", bids_options.inputs, "Answer logs or working directories holding answers.csv")
+      ->capture_default_str();
+
   std::vector<std::string> checked;
   CLI::App* check = app.add_subcommand(
       "check", "Read .STR, .SLD and .IDF files with the workstation's readers and name each problem as FILE:LINE");
   check->add_option("FILE", checked, "Files to check; the objects of .STR files given are known to .IDF files")
       ->required();
 
-  for (CLI::App* sub : {export_png, analyse, merge, check}) sub->fallthrough();  // -C after the subcommand too
+  for (CLI::App* sub : {export_png, analyse, merge, export_bids, check}) sub->fallthrough();  // -C after the subcommand too
 
   try {
     app.parse(argc, argv);
@@ -268,6 +301,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   if (export_png->parsed()) return RunExport(export_options, out, err);
   if (analyse->parsed()) return RunAnalyse(analyse_options, out, err);
   if (merge->parsed()) return RunMerge(merge_options, out, err);
+  if (export_bids->parsed()) return RunExportBids(bids_options, out, err);
   return RunCheck(checked, out);
 }
 
