@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Console.h"
@@ -52,6 +53,9 @@ class SdlConsole final : public Console {
   std::uint8_t ReadKey() override;
   MonoTime Now() override;
   void Pause(MonoTime duration) override;
+  // The refresh rate is measured at the first call (a dozen presents of the
+  // picture on screen, about 0.2 s) and kept.
+  PresentationInfo Presentation() override;
 
  private:
   struct SdlSession {  // SDL_Init's counterpart; destroyed last
@@ -105,6 +109,8 @@ class SdlConsole final : public Console {
   std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
   // Without a renderer the picture goes to the window surface (owned by SDL).
   bool on_surface_ = false;
+  bool hardware_ = false;              // the renderer is drawn by the graphics card
+  std::optional<double> refresh_hz_;  // measured once
   std::vector<std::uint8_t> shown_;         // the colour indices on the surface
   std::vector<std::uint32_t> scaled_row_;   // one scaled row in the surface's format
 

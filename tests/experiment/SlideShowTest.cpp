@@ -91,7 +91,7 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
     EXPECT_EQ(Keys(*slides[3]), "");
   }
   {
-    WorkstationBench bench("ann<Enter>ynq" + kExaminerEnds, kEmptyDirectory);
+    WorkstationBench bench("ann<Enter>y" "ynq" + kExaminerEnds, kEmptyDirectory);  // y: replace ann's answers
     AddSlides(bench, 10);
     for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y'), Answer("ann  ", 2.0, 'n')};
     RunSlideShow(bench.ws);
@@ -122,7 +122,7 @@ TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
 }
 
 TEST(SlideShow, ASecondSessionOfTheSameNameOverwritesInPlace) {
-  WorkstationBench bench("bob<Enter><wait 3>nn" + kExaminerEnds, kEmptyDirectory);
+  WorkstationBench bench("bob<Enter>y<wait 3>nn" + kExaminerEnds, kEmptyDirectory);  // y: replace them
   AddSlides(bench, 2);
   for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y'), Answer("cy   ", 2.0, 'n')};
   RunSlideShow(bench.ws);
@@ -456,7 +456,7 @@ TEST(SlideShowOptions, NoFeedbackWithoutTheOptionAndNoneForMeasuredSlides) {
 
 TEST(SlideShowOptions, AlternateKeysSwapZAndSlashForTheSecondSubject) {
   WorkstationBench bench("ann<Enter>z" + kExaminerEnds + "bob<Enter><F1><snap help.png>z" + kExaminerEnds +
-                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>/" + kExaminerEnds, kEmptyDirectory);
+                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>y/" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 1);
   bench.ws.slides.Name = "EXP";
   bench.ws.slides.Options.answer_keys = AnswerKeys::kAlternate;

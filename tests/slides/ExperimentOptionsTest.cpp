@@ -16,7 +16,12 @@ namespace {
 using testing::TempWorkspace;
 
 ExperimentOptions Options(SlideOrder order, std::size_t practice, bool feedback, AnswerKeys keys) {
-  return ExperimentOptions{order, practice, feedback, keys};
+  ExperimentOptions options;
+  options.order = order;
+  options.practice = practice;
+  options.feedback = feedback;
+  options.answer_keys = keys;
+  return options;
 }
 
 TEST(ExperimentOptionsTest, GoodFiles) {
@@ -80,14 +85,14 @@ TEST(ExperimentOptionsTest, TheFileIsNamedAfterTheBaseAndItsFaultNamesFileAndLin
   EXPECT_EQ(OptionsFileName("EXP"), "EXP.EXP");
   EXPECT_EQ(OptionsFileName("ABCDEFGHIJ"), "ABCDEFGH.EXP");
   TempWorkspace workspace;
-  EXPECT_EQ(*ReadExperimentOptions("EXP", 3), ExperimentOptions{}) << "no file: the defaults";
+  EXPECT_EQ(*ReadExperimentOptions("EXP", "yny"), ExperimentOptions{}) << "no file: the defaults";
   workspace.WriteFile("exp.exp", "order = shuffled\nfeedback = sometimes\n");
-  const auto refused = ReadExperimentOptions("EXP", 3);
+  const auto refused = ReadExperimentOptions("EXP", "yny");
   ASSERT_FALSE(refused);
   EXPECT_EQ(RefusedOptionsMessage(refused.error()),
             "exp.exp, line 2: bad value \"sometimes\" for feedback (yes or no). No option of this file is used.");
   workspace.WriteFile("exp.exp", std::string(64 * 1024 + 1, '#'));
-  EXPECT_EQ(ReadExperimentOptions("EXP", 3).error().line, 0u) << "a huge file is no options file";
+  EXPECT_EQ(ReadExperimentOptions("EXP", "yny").error().line, 0u) << "a huge file is no options file";
 }
 
 TEST(ExperimentOptionsTest, StatusText) {
