@@ -10,6 +10,7 @@ namespace kaze {
 
 namespace {
 
+constexpr std::string_view kInstructionsTitle = "Instructions";
 constexpr std::string_view kNextPage = "SPACE: next page";
 constexpr std::string_view kStart = "SPACE: start";
 constexpr std::string_view kBreak = "Take a short break. Press SPACE to go on. ";
@@ -59,6 +60,8 @@ void ShowInstructions(Screen& screen, std::string_view text) {
   const int lines = (right.y2 - left.y1 - 2 * margin) / screen.CellHeight;
   const auto rows = static_cast<std::size_t>(std::max(1, lines - 2));
   const auto pages = InstructionPages(text, columns, rows);
+  screen.Title = kInstructionsTitle;
+  screen.ShowTitle();
   screen.SelectWindow('m');
   screen.ClearWindow();
   screen.HelpText = kInstructionsHelp;

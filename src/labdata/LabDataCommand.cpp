@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 
@@ -63,6 +64,37 @@ bool SameFile(const std::string& output, const std::string& input) {
   return input_file && output_file && std::filesystem::equivalent(*output_file, *input_file, error);
 }
 
+// Per subject, the sessions of sessions.csv beside the log (when there is
+// one) and how each ended.
+void PrintSessions(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string file = (std::filesystem::path(options.log).parent_path() / kSessionLogFile).string();
+  if (!files::FindIgnoringCase(file)) return;
+  const auto bytes = files::ReadWhole(file);
+  if (!bytes) {
+    err << "kaze-data analyse: " << bytes.error().Message() << "\n";
+    return;
+  }
+  const auto rows = ParseSessionLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!rows) {
+    err << "kaze-data analyse: " << file << ":" << rows.error().line << ": " << rows.error().reason << "\n";
+    return;
+  }
+  const auto sessions = SummariseSessions(*rows);
+  std::vector<std::string> subjects;  // in the order they first come
+  for (const SessionSummary& s : sessions)
+    if (std::find(subjects.begin(), subjects.end(), s.subject) == subjects.end()) subjects.push_back(s.subject);
+  out << "\nSessions (" << SessionCounts(sessions) << ")\n";
+  for (const std::string& subject : subjects) {
+    if (options.subject && LoggedName(*options.subject) != subject) continue;
+    out << (subject.empty() ? "(no name)" : subject) << "\n";
+    for (const SessionSummary& s : sessions) {
+      if (s.subject != subject) continue;
+      out << "  " << s.session_started << "  " << s.slide_base << "  "
+          << (s.outcome ? *s.outcome + ", " + s.trials + " trials" : std::string("interrupted")) << "\n";
+    }
+  }
+}
+
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
   for (const auto& output : {options.plot, options.out}) {
     if (output && SameFile(*output, options.log)) {
@@ -101,6 +133,7 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
+  PrintSessions(options, out, err);
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {

@@ -120,4 +120,37 @@ Expected<std::vector<CsvRecord>, CsvError> ParseSessionLog(std::string_view text
   return rows;
 }
 
+std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows) {
+  constexpr std::size_t kStarted = SessionLogColumn("session_started");
+  constexpr std::size_t kEvent = SessionLogColumn("event");
+  constexpr std::size_t kBase = SessionLogColumn("slide_base");
+  constexpr std::size_t kSubject = SessionLogColumn("subject");
+  std::vector<SessionSummary> sessions;
+  for (const CsvRecord& row : rows) {
+    const auto& f = row.fields;
+    const bool end = f[kEvent] == "end";
+    auto open = std::find_if(sessions.rbegin(), sessions.rend(), [&](const SessionSummary& s) {
+      return !s.outcome && s.session_started == f[kStarted] && s.slide_base == f[kBase] && s.subject == f[kSubject];
+    });
+    if (!end || open == sessions.rend()) {
+      sessions.push_back({f[kStarted], f[kBase], f[kSubject], std::nullopt, ""});
+      if (!end) continue;
+      open = sessions.rbegin();
+    }
+    open->outcome = f[SessionLogColumn("outcome")];
+    open->trials = f[SessionLogColumn("trials")];
+  }
+  return sessions;
+}
+
+std::string SessionCounts(const std::vector<SessionSummary>& sessions) {
+  const auto count = [&sessions](const std::optional<std::string>& outcome) {
+    return FormatInteger(static_cast<std::int64_t>(
+        std::count_if(sessions.begin(), sessions.end(), [&](const SessionSummary& s) { return s.outcome == outcome; })));
+  };
+  return FormatInteger(static_cast<std::int64_t>(sessions.size())) + " sessions: " + count("completed") +
+         " completed, " + count("quit") + " quit, " + count("escape") + " escape, " + count(std::nullopt) +
+         " interrupted";
+}
+
 }  // namespace kaze

@@ -82,4 +82,22 @@ Expected<void, std::string> AppendSessionRow(const SessionRow& row, std::string_
 // and repeated headers are skipped; a last line cut short by a kill is left out.
 Expected<std::vector<CsvRecord>, CsvError> ParseSessionLog(std::string_view text);
 
+// One session as its rows tell it: its start row, and its end row's outcome
+// and trials; none for a session that was interrupted (no end row).
+struct SessionSummary {
+  std::string session_started;
+  std::string slide_base;
+  std::string subject;
+  std::optional<std::string> outcome;  // completed | quit | escape
+  std::string trials;
+};
+
+// The sessions of the rows in the order they started: an end row belongs to
+// the last start row of the same started time, base and subject before it.
+// An end row without its start row is a session too (its start row lost).
+std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows);
+
+// "5 sessions: 3 completed, 1 quit, 0 escape, 1 interrupted".
+std::string SessionCounts(const std::vector<SessionSummary>& sessions);
+
 }  // namespace kaze
