@@ -431,7 +431,8 @@ int main(int argc, char** argv) {
       (idle_wall / 1e9);
   const double cpu_run_percent = 100.0 * static_cast<double>(idle_end.run_ns - idle_start.run_ns) / idle_wall;
 
-  std::printf("slides answered: %d (seed %u), key delays 100-400 ms after the previous row\n", slides, seed);
+  std::printf("slides answered: %d (seed %u), key delays %d-%d ms after the previous row\n", slides, seed,
+              iti_ms + 100, iti_ms + 400);
   std::printf("key time stamp error |key_ns - sent|: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
               Ms(Percentile(errors, 50)), Ms(Percentile(errors, 99)), Ms(Percentile(errors, 100)),
               Verdict(Percentile(errors, 50) <= kNsPerMs && Percentile(errors, 99) <= 2 * kNsPerMs));
