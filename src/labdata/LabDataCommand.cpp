@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 
@@ -62,6 +63,35 @@ int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     return kDataProblem;
   }
   return report->failures.empty() ? kDone : kDataProblem;
+}
+
+// Per subject, the sessions of a sessions.csv and how each ended.
+void PrintSessions(const std::string& file, const std::optional<std::string>& only_subject, std::ostream& out,
+                   std::ostream& err) {
+  const auto bytes = files::ReadWhole(file);
+  if (!bytes) {
+    err << "kaze-data analyse: " << bytes.error().Message() << "\n";
+    return;
+  }
+  const auto rows = ParseSessionLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!rows) {
+    err << "kaze-data analyse: " << file << ":" << rows.error().line << ": " << rows.error().reason << "\n";
+    return;
+  }
+  const auto sessions = SummariseSessions(*rows);
+  std::vector<std::string> subjects;  // in the order they first come
+  for (const SessionSummary& s : sessions)
+    if (std::find(subjects.begin(), subjects.end(), s.subject) == subjects.end()) subjects.push_back(s.subject);
+  out << "\nSessions (" << SessionCounts(sessions) << ")\n";
+  for (const std::string& subject : subjects) {
+    if (only_subject && LoggedName(*only_subject) != subject) continue;
+    out << (subject.empty() ? "(no name)" : subject) << "\n";
+    for (const SessionSummary& s : sessions) {
+      if (s.subject != subject) continue;
+      out << "  " << s.session_started << "  " << s.slide_base << "  "
+          << (s.outcome ? *s.outcome + ", " + s.trials + " trials" : std::string("interrupted")) << "\n";
+    }
+  }
 }
 
 // Refuses an output that would replace an input or is no ordinary file.
@@ -167,6 +197,9 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
+  for (const LogInput& input : *inputs) {
+    if (input.sessions) PrintSessions(*input.sessions, options.subject, out, err);
+  }
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {
