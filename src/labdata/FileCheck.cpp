@@ -301,9 +301,12 @@ CheckResult CheckSessionLog(std::string_view text) {
   for (const CsvRecord& row : *rows) {
     const std::string& event = row.fields[SessionLogColumn("event")];
     const std::string& outcome = row.fields[SessionLogColumn("outcome")];
-    if (event != "start" && event != "end") result.problems.push_back({row.line, "event \"" + event + "\" is neither start nor end"});
+    if (event != "start" && event != "end" && event != "timing-check")
+      result.problems.push_back({row.line, "event \"" + event + "\" is none of start, end, timing-check"});
     if (event == "end" && outcome != "completed" && outcome != "quit" && outcome != "escape")
       result.problems.push_back({row.line, "outcome \"" + outcome + "\" is none of completed, quit, escape"});
+    if (event == "timing-check" && outcome != "goals-met" && outcome != "goal-missed")
+      result.problems.push_back({row.line, "outcome \"" + outcome + "\" is neither goals-met nor goal-missed"});
   }
   result.counts = SessionCounts(SummariseSessions(*rows));
   return result;

@@ -23,6 +23,8 @@ std::string_view OutcomeText(SessionOutcome outcome) {
     case SessionOutcome::kCompleted: return "completed";
     case SessionOutcome::kQuit: return "quit";
     case SessionOutcome::kEscape: return "escape";
+    case SessionOutcome::kGoalsMet: return "goals-met";
+    case SessionOutcome::kGoalMissed: return "goal-missed";
   }
   return "";
 }
@@ -43,6 +45,8 @@ bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::str
 
 }  // namespace
 
+constexpr std::string_view kTimingCheckEvent = "timing-check";
+
 std::string StationName() {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0) return {};
@@ -58,7 +62,7 @@ std::string SessionLogHeader() {
 std::vector<std::string> SessionLogFields(const SessionRow& row) {
   return {
       row.session_started,
-      row.end ? "end" : "start",
+      row.timing_check ? "timing-check" : row.end ? "end" : "start",
       row.slide_base,
       row.slide_base_sha256,
       row.subject,
@@ -76,8 +80,8 @@ std::vector<std::string> SessionLogFields(const SessionRow& row) {
       FormatInteger(row.iti_ms),
       Optional(row.break_every),
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
-      row.end ? std::string(OutcomeText(row.outcome)) : std::string(),
-      row.end ? FormatInteger(row.trials) : std::string(),
+      row.end || row.timing_check ? std::string(OutcomeText(row.outcome)) : std::string(),
+      row.end || row.timing_check ? FormatInteger(row.trials) : std::string(),
   };
 }
 
@@ -128,6 +132,7 @@ std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows
   std::vector<SessionSummary> sessions;
   for (const CsvRecord& row : rows) {
     const auto& f = row.fields;
+    if (f[kEvent] == kTimingCheckEvent) continue;  // a machine's timing check, no session
     const bool end = f[kEvent] == "end";
     auto open = std::find_if(sessions.rbegin(), sessions.rend(), [&](const SessionSummary& s) {
       return !s.outcome && s.session_started == f[kStarted] && s.slide_base == f[kBase] && s.subject == f[kSubject];

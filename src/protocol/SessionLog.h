@@ -32,13 +32,16 @@ consteval std::size_t SessionLogColumn(std::string_view name) {
   throw "no such column";
 }
 
-enum class SessionOutcome { kCompleted, kQuit, kEscape };
+enum class SessionOutcome { kCompleted, kQuit, kEscape, kGoalsMet, kGoalMissed };
 
 // One row: what the session ran on and under which options; the outcome and
 // the number of trials presented only on the end row.
 struct SessionRow {
   std::string session_started;  // as in the session's answer rows
   bool end = false;
+  // The row of a timing check (event timing-check): no session, its outcome
+  // goals-met or goal-missed, and the slides it answered as its trials.
+  bool timing_check = false;
   std::string slide_base;
   std::string slide_base_sha256;  // of the ".SLD" file as loaded; empty for a base without a file
   std::string subject;            // trailing blanks trimmed, as in the answer log
