@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) {
     const kaze::KeyScriptError& error = parsed.error();
     if (error.offset >= size || text[error.offset] != '<' || error.line < 1 || error.column < 1 ||
-        error.message.empty()) {
+        error.reason.empty()) {
       std::abort();
     }
     if (!kaze::ParseKeyScript(text.substr(0, error.offset))) std::abort();

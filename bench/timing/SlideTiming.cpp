@@ -11,11 +11,14 @@
 //     hundredth, half up, computed here on whole nanoseconds;
 //   - from an answer key to the next slide on screen (onset_ns of slide n+1 -
 //     key_ns of slide n): median, p99, maximum;
-//   - the program's CPU while a slide waits for the answer.
+//   - the program's CPU while a slide waits for the answer;
+//   - with ITI_MS > 0 (an options file BENCH.EXP with iti_ms = ITI_MS, keys
+//     sent that much later): onset_ns of slide n+1 - key_ns of slide n -
+//     ITI_MS, median, p99 and maximum, which should stay within one refresh.
 // The program's monotonic clock is CLOCK_MONOTONIC (platform/Clock.cpp), so
 // the times of both processes are on one clock.
 //
-// Usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED]]]
+// Usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED [ITI_MS]]]]
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -205,7 +208,7 @@ const char* Verdict(bool met) { return met ? "goal met" : "GOAL MISSED"; }
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED]]]\n");
+    std::fprintf(stderr, "usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED [ITI_MS]]]]\n");
     return 2;
   }
   const fs::path binary = fs::absolute(argv[1]);
@@ -213,10 +216,12 @@ int main(int argc, char** argv) {
   const int slides = argc > 3 ? std::atoi(argv[3]) : 1000;
   const int idle_seconds = argc > 4 ? std::atoi(argv[4]) : 10;
   const unsigned seed = argc > 5 ? static_cast<unsigned>(std::atol(argv[5])) : std::random_device{}();
+  const int iti_ms = argc > 6 ? std::atoi(argv[6]) : 0;
   if (slides < 2) Fail("at least 2 slides");
   const int idle_slide = slides / 2;  // 1-based: this slide waits idle_seconds for its answer
 
   PrepareWorkspace(dir, slides);
+  if (iti_ms > 0) WriteBytes(dir / kaze::OptionsFileName(kBaseName), "iti_ms = " + std::to_string(iti_ms) + "\n");
   auto opened = kaze::XTestKeyboard::Open();
   if (!opened) Fail(opened.error());
   kaze::XTestKeyboard& keyboard = **opened;
@@ -246,16 +251,17 @@ int main(int argc, char** argv) {
       SleepFor(std::int64_t{idle_seconds} * 1000 * kNsPerMs);
       idle_end = SampleCpu(program);
     } else {
-      SleepUntil(row_seen + delay_ms(random) * kNsPerMs);
+      SleepUntil(row_seen + (iti_ms + delay_ms(random)) * kNsPerMs);
     }
     sent[static_cast<std::size_t>(n - 1)] =
         keyboard.Type(answer_keys[static_cast<std::size_t>(n) % answer_keys.size()]).count();
     longest_flush_ns = std::max(longest_flush_ns, keyboard.LastFlush().count());
   }
   WaitForRows(log, static_cast<std::size_t>(slides), program);
-  // The examiner: key, password, no save, the summary, no 1guy; then goodbye.
+  // The examiner: key, password, no save, the summary, no 1guy; then leaving
+  // without saving the answers, and goodbye.
   SleepFor(200 * kNsPerMs);
-  keyboard.TypeSlowly("XKELP\rnxn0 ", gap);
+  keyboard.TypeSlowly("XKELP\rnxn0y ", gap);
   int status = 0;
   const std::int64_t give_up = MonotonicNs() + 20'000 * kNsPerMs;
   while (waitpid(program, &status, WNOHANG) != program) {
@@ -287,7 +293,7 @@ int main(int argc, char** argv) {
     errors.push_back(std::abs(error));
     if (sent[i] < onset) ++early_keys;
     if (Hundredths(row[stored_column]) != RoundedHundredths(onset, key)) ++mismatches;
-    if (i > 0) next_slide.push_back(onset - previous_key);
+    if (i > 0) next_slide.push_back(onset - previous_key - std::int64_t{iti_ms} * kNsPerMs);
     previous_key = key;
   }
 
@@ -297,7 +303,8 @@ int main(int argc, char** argv) {
       (idle_wall / 1e9);
   const double cpu_run_percent = 100.0 * static_cast<double>(idle_end.run_ns - idle_start.run_ns) / idle_wall;
 
-  std::printf("slides answered: %d (seed %u), key delays 100-400 ms after the previous row\n", slides, seed);
+  std::printf("slides answered: %d (seed %u), key delays %d-%d ms after the previous row\n", slides, seed,
+              iti_ms + 100, iti_ms + 400);
   std::printf("key time stamp error |key_ns - sent|: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
               Ms(Percentile(errors, 50)), Ms(Percentile(errors, 99)), Ms(Percentile(errors, 100)),
               Verdict(Percentile(errors, 50) <= kNsPerMs && Percentile(errors, 99) <= 2 * kNsPerMs));
@@ -306,6 +313,7 @@ int main(int argc, char** argv) {
               Ms(most_negative), static_cast<long long>(early_keys), Ms(longest_flush_ns));
   std::printf("stored_time differing from (key_ns - onset_ns) rounded half up to 0.01 s: %lld of %zu  (%s)\n",
               static_cast<long long>(mismatches), rows.size(), Verdict(mismatches == 0));
+  if (iti_ms > 0) std::printf("with iti_ms = %d, the figures below are onset - key - %d ms\n", iti_ms, iti_ms);
   std::printf("answer key to next slide on screen: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
               Ms(Percentile(next_slide, 50)), Ms(Percentile(next_slide, 99)), Ms(Percentile(next_slide, 100)),
               Verdict(Percentile(next_slide, 99) * 6 <= 100 * kNsPerMs));  // 16.7 ms

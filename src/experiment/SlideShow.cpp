@@ -7,6 +7,8 @@
 
 #include "protocol/AnswerLog.h"
 #include "experiment/Reports.h"
+#include "experiment/SessionScreens.h"
+#include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
@@ -23,6 +25,9 @@ constexpr std::string_view kNamePrompt = "Give a short name (max5char) for the s
 constexpr std::string_view kNameHelp =
     "Give the subject's name (up to 5 letters): the answers are stored under it, in the place of "
     "any answers already stored under the same name. Esc goes back without a test.   ";
+constexpr std::string_view kReturningQuestion = " has answers in this slide base already. Replace them? (y/n) ";
+constexpr std::string_view kReturningHelp =
+    "'y' runs the test under this name and its new answers replace the stored ones; 'n' asks for another name.   ";
 constexpr std::string_view kSlideTitle = "Look at the pictures and answer the question    (F1=Help) ";
 constexpr std::string_view kSlideHelp =
     "Use the keys 'y', 'n', to answer the question, 'q' to quit the test.   ";
@@ -80,6 +85,9 @@ struct Session {
   AnswerLog log;
   SessionPlan plan;
   bool withdrew = false;  // the subject ended the test with "q"
+  SessionOutcome outcome = SessionOutcome::kCompleted;
+  int trials = 0;              // slides presented
+  std::string record_failure;  // why a row of sessions.csv could not be written
 };
 
 // The slide's panes, the second loaded first and shown last, then the question
@@ -171,16 +179,38 @@ void ShowFeedback(Screen& screen, bool correct) {
   screen.Keyboard().Pause(kFeedbackTime);
 }
 
+// Between one answer and the next slide: the feedback of a practice slide,
+// a break when one is due, then the blank of the inter-trial interval, which
+// runs from the key (or from the end of the feedback or the break).
+void BetweenSlides(Workstation& ws, const Trial& trial, const Answered& answered, bool correct,
+                   int measured_done) {
+  const ExperimentOptions& options = ws.slides.Options;
+  MonoTime interval_from = answered.key_at;
+  if (trial.practice && options.feedback) {
+    ShowFeedback(ws.screen, correct);
+    interval_from = ws.screen.Keyboard().Now();
+  }
+  if (!trial.practice && options.break_every && measured_done % *options.break_every == 0) {
+    ShowBreak(ws.screen);
+    interval_from = ws.screen.Keyboard().Now();
+  }
+  if (options.iti_ms > 0) {
+    ShowInterval(ws.screen, options.fixation, interval_from, std::chrono::milliseconds(options.iti_ms));
+  }
+}
+
 // Shows the slides in the session's order until the last or an ending key.
 // Practice answers go to the log only, never into the base.
 void Test(Workstation& ws, Session& session) {
   const SessionPlan& plan = session.plan;
   const std::string_view help = SlideHelp(ws.slides, plan);
+  int measured_done = 0;
   for (std::size_t presented = 0; presented < plan.order.size(); ++presented) {
     const std::size_t index = plan.order[presented];
     Slide& slide = *ws.slides.Slides[index];
     const Trial trial{static_cast<int>(index + 1), static_cast<int>(presented + 1), presented < plan.practice};
     const Answered answered = PresentSlide(ws, slide, trial.trial, help);
+    session.trials = trial.trial;
     if (answered.key == 'q') {
       DiscardSubject(ws.slides, session.subject);
       session.withdrew = true;
@@ -193,10 +223,76 @@ void Test(Workstation& ws, Session& session) {
     if (!trial.practice) {
       RecordAnswer(slide, answer);
       ws.slides.Modified = true;
+      ++measured_done;
     }
     LogAnswer(ws, session, trial, slide, answer, answered);
-    if (EndsTest(answered.key)) return;
-    if (trial.practice && ws.slides.Options.feedback) ShowFeedback(ws.screen, answer.Answer == slide.Correct);
+    if (EndsTest(answered.key)) {
+      session.outcome = answered.key == 'q' ? SessionOutcome::kQuit : SessionOutcome::kEscape;
+      return;
+    }
+    if (presented + 1 < plan.order.size()) {
+      BetweenSlides(ws, trial, answered, answer.Answer == slide.Correct, measured_done);
+    } else if (trial.practice && ws.slides.Options.feedback) {
+      ShowFeedback(ws.screen, answer.Answer == slide.Correct);
+    }
+  }
+}
+
+// The record of the session in sessions.csv: its start or its end.
+void RecordSession(Workstation& ws, Session& session, bool end) {
+  const ExperimentOptions& options = ws.slides.Options;
+  const PresentationInfo presentation = ws.screen.Keyboard().Presentation();
+  SessionRow row;
+  row.session_started = session.started;
+  row.end = end;
+  row.slide_base = ws.slides.Name.str();
+  row.slide_base_sha256 = ws.slides.FileSha256;
+  row.subject = LoggedName(session.subject.str());
+  row.station = StationName();
+  row.program_version = ProgramVersion();
+  row.presentation = presentation.kind;
+  row.refresh_hz = presentation.refresh_hz;
+  row.scale = ws.settings.scale;
+  row.fullscreen = ws.settings.fullscreen;
+  row.order = options.order == SlideOrder::kShuffled ? "shuffled" : "file";
+  row.practice = session.plan.practice;
+  row.feedback = options.feedback;
+  row.answer_keys = options.answer_keys == AnswerKeys::kAlternate ? "alternate" : "fixed";
+  row.max_run = options.max_run;
+  row.iti_ms = options.iti_ms;
+  row.break_every = options.break_every;
+  row.order_seed = session.plan.seed;
+  row.outcome = session.outcome;
+  row.trials = session.trials;
+  // A failure is kept for the examiner; the subject must not notice.
+  if (const auto appended = AppendSessionRow(row); !appended) session.record_failure = appended.error();
+}
+
+// Whether the subject has answers stored in the base already (which the
+// session would replace in place).
+bool HasAnswers(const SlideBase& slides, const ShortName& subject) {
+  for (const auto& slide : slides.Slides) {
+    for (const SubjectAnswer& answer : slide->Answers)
+      if (answer.Name == subject) return true;
+  }
+  return false;
+}
+
+// The name prompt until a name is accepted: a name with answers in the base
+// already is asked about first ("n", or Esc, asks for a name again). Nothing
+// when the prompt is left with Esc.
+std::optional<std::string> AskSubject(Screen& screen, const SlideBase& slides) {
+  while (true) {
+    std::string typed;
+    screen.HelpText = kNameHelp;
+    screen.InputLine(typed, kNamePrompt, ShortName::kMaxLength);
+    if (screen.LastKey == keys::kEsc) return std::nullopt;
+    if (!HasAnswers(slides, SubjectName(typed))) return typed;
+    screen.HelpText = kReturningHelp;
+    do {
+      screen.Ask(typed + std::string(kReturningQuestion));
+    } while (screen.LastKey != 'y' && screen.LastKey != 'n' && screen.LastKey != keys::kEsc);
+    if (screen.LastKey == 'y') return typed;
   }
 }
 
@@ -272,25 +368,38 @@ void RunSlideShow(Workstation& ws) {
     screen.LastKey = '3';
     return;
   }
-  screen.SelectWindow('l');
-  screen.ClearWindow();
-  std::string typed;
-  screen.HelpText = kNameHelp;
-  screen.InputLine(typed, kNamePrompt, ShortName::kMaxLength);
-  if (screen.LastKey == keys::kEsc) {  // no subject: back to the main menu
+  if (const auto limit = CheckRunLimit(ws.slides); !limit) {
+    ShowMessage(screen, limit.error());
     screen.LastKey = '3';
     return;
   }
+  screen.SelectWindow('l');
+  screen.ClearWindow();
+  const std::optional<std::string> asked = AskSubject(screen, ws.slides);
+  if (!asked) {  // no subject: back to the main menu
+    screen.LastKey = '3';
+    return;
+  }
+  const std::string& typed = *asked;
   const ShortName subject = SubjectName(typed);
-  Session session{subject, IsoLocalTime(std::chrono::system_clock::now()), AnswerLog(),
-                  PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str())};
+  Session session;
+  session.subject = subject;
+  session.started = IsoLocalTime(std::chrono::system_clock::now());
+  session.plan = PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str());
+  RecordSession(ws, session, /*end=*/false);
+  if (!ws.slides.Options.instructions.empty()) ShowInstructions(screen, ws.slides.Options.instructions_text);
   Test(ws, session);
   session.log.Finish();  // the last answer's sync, before the examiner hears of failures
+  RecordSession(ws, session, /*end=*/true);
   ExaminerUnlocks(ws);
   if (!session.log.Failure().empty()) {
     ShowMessage(screen, FormatInteger(static_cast<std::int64_t>(session.log.UnwrittenRows())) +
                             " answers could not be written to " + std::string(kAnswerLogFile) + ": " +
                             session.log.Failure() + " They are in memory until the slide base is saved.");
+  }
+  if (!session.record_failure.empty()) {
+    ShowMessage(screen, "The session could not be recorded in " + std::string(kSessionLogFile) + ": " +
+                            session.record_failure);
   }
   // A withdrawn subject's answers are gone from the base: no summary of
   // anyone else is offered in their place.

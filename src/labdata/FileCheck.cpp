@@ -14,6 +14,7 @@
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
 #include "platform/RuntimeError.h"
+#include "protocol/SessionLog.h"
 #include "slides/ImageDescriptions.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
@@ -290,11 +291,33 @@ std::string Extension(const std::string& file) {
 
 }  // namespace
 
+CheckResult CheckSessionLog(std::string_view text) {
+  CheckResult result;
+  const auto rows = ParseSessionLog(text);
+  if (!rows) {
+    result.problems.push_back({rows.error().line, rows.error().reason});
+    return result;
+  }
+  for (const CsvRecord& row : *rows) {
+    const std::string& event = row.fields[SessionLogColumn("event")];
+    const std::string& outcome = row.fields[SessionLogColumn("outcome")];
+    if (event != "start" && event != "end" && event != "timing-check")
+      result.problems.push_back({row.line, "event \"" + event + "\" is none of start, end, timing-check"});
+    if (event == "end" && outcome != "completed" && outcome != "quit" && outcome != "escape")
+      result.problems.push_back({row.line, "outcome \"" + outcome + "\" is none of completed, quit, escape"});
+    if (event == "timing-check" && outcome != "goals-met" && outcome != "goal-missed")
+      result.problems.push_back({row.line, "outcome \"" + outcome + "\" is neither goals-met nor goal-missed"});
+  }
+  result.counts = SessionCounts(SummariseSessions(*rows));
+  return result;
+}
+
 FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects) {
   FileReport report;
   const std::string extension = Extension(file);
-  if (extension != ".STR" && extension != ".SLD" && extension != ".IDF") {
-    report.lines.push_back(file + ": not a .STR, .SLD or .IDF file");
+  const bool session_log = std::filesystem::path(file).filename() == kSessionLogFile;
+  if (extension != ".STR" && extension != ".SLD" && extension != ".IDF" && !session_log) {
+    report.lines.push_back(file + ": not a .STR, .SLD or .IDF file, nor sessions.csv");
     return report;
   }
   const auto bytes = files::ReadWhole(file);
@@ -303,7 +326,8 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     return report;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  const CheckResult result = extension == ".STR"   ? CheckObjectBase(text)
+  const CheckResult result = session_log          ? CheckSessionLog(text)
+                             : extension == ".STR" ? CheckObjectBase(text)
                              : extension == ".SLD" ? CheckSlideBase(text)
                                                    : CheckImageDescriptions(text, known_objects.empty() ? nullptr
                                                                                                         : &known_objects);

@@ -37,6 +37,10 @@ CheckResult CheckSlideBase(std::string_view text);
 // objects that are not among them.
 CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std::string>* known_objects);
 
+// sessions.csv: whether it reads as the session log, each event and outcome
+// one of its words; the counts of its sessions by outcome.
+CheckResult CheckSessionLog(std::string_view text);
+
 // The names of the definitions of an object base text (position 0, the title
 // object, is never found by name and is left out); empty when it cannot be read.
 std::vector<std::string> DefinitionNames(std::string_view text);

@@ -8,8 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include "labdata/BidsExport.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
+#include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
 #include "labdata/SlideStats.h"
@@ -17,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 
@@ -32,11 +35,18 @@ struct ExportOptions {
 };
 
 struct AnalyseOptions {
-  std::string log = std::string(kAnswerLogFile);
+  std::vector<std::string> logs{std::string(kAnswerLogFile)};
   std::optional<std::string> subject;
   std::optional<std::string> plot;
+  std::optional<std::string> accuracy_plot;
   std::optional<std::string> out;
   bool pooled_plot = false;
+  ExclusionRules rules;
+};
+
+struct MergeOptions {
+  std::string out;
+  std::vector<std::string> inputs;
 };
 
 int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
@@ -56,53 +66,141 @@ int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   return report->failures.empty() ? kDone : kDataProblem;
 }
 
-// True when the output would replace the input (the same file, whatever the spelling).
-bool SameFile(const std::string& output, const std::string& input) {
-  // Writes replace a file found ignoring case, so the output is looked up the same way.
-  std::error_code error;
-  const auto input_file = files::FindIgnoringCase(input);
-  const auto output_file = files::FindIgnoringCase(output);
-  return input_file && output_file && std::filesystem::equivalent(*output_file, *input_file, error);
+// Per subject, the sessions of a sessions.csv and how each ended.
+void PrintSessions(const std::string& file, const std::optional<std::string>& only_subject, std::ostream& out,
+                   std::ostream& err) {
+  const auto bytes = files::ReadWhole(file);
+  if (!bytes) {
+    err << "kaze-data analyse: " << bytes.error().Message() << "\n";
+    return;
+  }
+  const auto rows = ParseSessionLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!rows) {
+    err << "kaze-data analyse: " << file << ":" << rows.error().line << ": " << rows.error().reason << "\n";
+    return;
+  }
+  const auto sessions = SummariseSessions(*rows);
+  std::vector<std::string> subjects;  // in the order they first come
+  for (const SessionSummary& s : sessions)
+    if (std::find(subjects.begin(), subjects.end(), s.subject) == subjects.end()) subjects.push_back(s.subject);
+  out << "\nSessions (" << SessionCounts(sessions) << ")\n";
+  for (const std::string& subject : subjects) {
+    if (only_subject && LoggedName(*only_subject) != subject) continue;
+    out << (subject.empty() ? "(no name)" : subject) << "\n";
+    for (const SessionSummary& s : sessions) {
+      if (s.subject != subject) continue;
+      out << "  " << s.session_started << "  " << s.slide_base << "  "
+          << (s.outcome ? *s.outcome + ", " + s.trials + " trials" : std::string("interrupted")) << "\n";
+    }
+  }
 }
 
-int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
-  for (const auto& output : {options.plot, options.out}) {
-    if (output && SameFile(*output, options.log)) {
-      err << "kaze-data analyse: " << *output << " is the answer log itself; it is never written over\n";
+// Refuses an output that would replace an input or is no ordinary file.
+// The status to end with, none when the outputs may be written.
+std::optional<int> RefuseOutputs(const char* command, const std::vector<LogInput>& inputs,
+                                 const std::vector<std::optional<std::string>>& outputs, std::ostream& err) {
+  for (const auto& output : outputs) {
+    if (!output) continue;
+    if (IsInputFile(inputs, *output)) {
+      err << "kaze-data " << command << ": " << *output << " is an input (the answer log itself); it is never written over\n";
       return kUsage;
     }
     // A device, a FIFO or /dev/stdout would be replaced by a file (or fed a PNG).
-    if (output) {
-      if (const auto checked = files::CheckOutputTarget(*output); !checked) {
-        err << "kaze-data analyse: " << checked.error().Message() << "\n";
-        return kDataProblem;
-      }
+    if (const auto checked = files::CheckOutputTarget(*output); !checked) {
+      err << "kaze-data " << command << ": " << checked.error().Message() << "\n";
+      return kDataProblem;
     }
   }
-  const auto bytes = files::ReadWhole(options.log);
-  if (!bytes) {
-    err << "kaze-data analyse: " << bytes.error().Message() << "\n";
+  return std::nullopt;
+}
+
+// The pooled inputs with their notes on stderr and their checks on stdout.
+std::optional<PooledLog> ReadInputs(const char* command, const std::vector<LogInput>& inputs, std::ostream& out,
+                                    std::ostream& err) {
+  auto pooled = PoolLogs(inputs);
+  if (!pooled) {
+    err << "kaze-data " << command << ": " << pooled.error() << "\n";
+    return std::nullopt;
+  }
+  for (const std::string& note : pooled->notes) err << "kaze-data " << command << ": " << note << "\n";
+  if (inputs.size() > 1 || pooled->duplicate_rows > 0) {
+    out << FormatInteger(static_cast<std::int64_t>(pooled->rows.size())) << " rows from "
+        << FormatInteger(static_cast<std::int64_t>(inputs.size())) << " inputs; "
+        << FormatInteger(static_cast<std::int64_t>(pooled->duplicate_rows))
+        << " rows present in two inputs counted once\n";
+  }
+  for (const std::string& check : pooled->checks) out << "Check: " << check << "\n";
+  if (inputs.size() > 1 || !pooled->checks.empty()) out << "\n";
+  return std::move(*pooled);
+}
+
+int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) {
+  const auto inputs = ResolveInputs(options.inputs);
+  if (!inputs) {
+    err << "kaze-data merge: " << inputs.error() << "\n";
     return kDataProblem;
   }
-  const auto log = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!log) {
-    err << "kaze-data analyse: " << options.log << ":" << log.error().line << ": " << log.error().reason << "\n";
+  if (const auto refused = RefuseOutputs("merge", *inputs, {options.out}, err)) return *refused;
+  const auto pooled = ReadInputs("merge", *inputs, out, err);
+  if (!pooled) return kDataProblem;
+  if (auto written = files::WriteAtomically(options.out, MergedLog(*pooled)); !written) {
+    err << "kaze-data merge: " << written.error().Message() << "\n";
     return kDataProblem;
   }
-  if (log->cut_short_line)
-    err << "kaze-data analyse: " << options.log << ":" << *log->cut_short_line
-        << ": an unfinished last row (a write cut short) is left out\n";
-  if (log->rows.empty()) {  // never "0 trials" for a log that holds nothing to analyse
-    err << "kaze-data analyse: " << options.log << ": no answer rows\n";
+  out << FormatInteger(static_cast<std::int64_t>(pooled->rows.size())) << " rows written to " << options.out
+      << " in time order\n";
+  return kDone;
+}
+
+struct BidsOptions {
+  std::string out_dir;
+  std::vector<std::string> inputs{std::string(kAnswerLogFile)};
+};
+
+int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& err) {
+  const auto inputs = ResolveInputs(options.inputs);
+  if (!inputs) {
+    err << "kaze-data export-bids: " << inputs.error() << "\n";
     return kDataProblem;
   }
-  const auto analysis = Analyse(log->rows, options.subject);
+  const auto pooled = ReadInputs("export-bids", *inputs, out, err);
+  if (!pooled) return kDataProblem;
+  const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION);
+  if (!report) {
+    err << "kaze-data export-bids: " << report.error() << "\n";
+    return kDataProblem;
+  }
+  for (const std::string& note : report->notes) err << "kaze-data export-bids: " << note << "\n";
+  out << FormatInteger(static_cast<std::int64_t>(report->files.size())) << " files written to " << options.out_dir
+      << "/\n";
+  return kDone;
+}
+
+int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
+  const auto inputs = ResolveInputs(options.logs);
+  if (!inputs) {
+    err << "kaze-data analyse: " << inputs.error() << "\n";
+    return kDataProblem;
+  }
+  if (const auto refused = RefuseOutputs("analyse", *inputs, {options.plot, options.accuracy_plot, options.out}, err))
+    return *refused;
+  const auto log = ReadInputs("analyse", *inputs, out, err);
+  if (!log) return kDataProblem;
+  AnalysisSettings settings;
+  settings.only_subject = options.subject;
+  settings.rules = options.rules;
+  if (inputs->size() > 1) settings.place = [&log](const CsvRecord& row) { return log->Place(row); };
+  const auto analysis = Analyse(log->rows, settings);
   if (!analysis) {
-    err << "kaze-data analyse: " << options.log << ": " << analysis.error() << "\n";
+    err << "kaze-data analyse: " << (inputs->size() > 1 ? std::string() : inputs->front().log + ": ")
+        << analysis.error() << "\n";
     return kDataProblem;
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
+  for (const LogInput& input : *inputs) {
+    if (input.sessions) PrintSessions(*input.sessions, options.subject, out, err);
+  }
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {
@@ -111,18 +209,25 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     }
     out << "Figures written to " << *options.out << "\n";
   }
+  std::vector<const SeriesFigures*> series;
+  if (options.pooled_plot) {
+    series.push_back(&analysis->pooled);
+  } else {
+    for (const SeriesFigures& s : analysis->subjects) series.push_back(&s);
+  }
   if (options.plot) {
-    std::vector<const SeriesFigures*> series;
-    if (options.pooled_plot) {
-      series.push_back(&analysis->pooled);
-    } else {
-      for (const SeriesFigures& s : analysis->subjects) series.push_back(&s);
-    }
     if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
       err << "kaze-data analyse: " << plotted.error() << "\n";
       return kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
+  }
+  if (options.accuracy_plot) {
+    if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
+      err << "kaze-data analyse: " << plotted.error() << "\n";
+      return kDataProblem;
+    }
+    out << "Accuracy plot written to " << *options.accuracy_plot << "\n";
   }
   return kDone;
 }
@@ -174,7 +279,37 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->option_text("FILE.png");
   analyse->add_flag("--pooled", analyse_options.pooled_plot, "Plot the pooled series instead of one per subject");
   analyse->add_option("--out", analyse_options.out, "Write the figures as CSV")->option_text("FILE.csv");
-  analyse->add_option("answers.csv", analyse_options.log, "The answer log")->capture_default_str();
+  analyse->add_option("--plot-accuracy", analyse_options.accuracy_plot,
+                      "Draw the accuracy against angle into a PNG (per subject, or pooled with --pooled)")
+      ->option_text("FILE.png");
+  analyse->add_option("--min-rt", analyse_options.rules.min_rt_ms, "Remove answers faster than MS milliseconds")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("MS");
+  analyse->add_option("--max-rt", analyse_options.rules.max_rt_ms, "Remove answers slower than MS milliseconds")
+      ->check(CLI::PositiveNumber)
+      ->option_text("MS");
+  analyse->add_option("--sd", analyse_options.rules.sd,
+                      "Then remove correct answers beyond mean +/- K SD of their subject and angle")
+      ->check(CLI::PositiveNumber)
+      ->option_text("K");
+  analyse->add_option("answers.csv", analyse_options.logs,
+                      "Answer logs, or working directories holding answers.csv (and sessions.csv), taken together")
+      ->capture_default_str();
+
+  MergeOptions merge_options;
+  CLI::App* merge = app.add_subcommand(
+      "merge", "Write the rows of several answer logs (or working directories) as one log, each row once, in time order");
+  merge->add_option("OUT.csv", merge_options.out, "The merged log (never one of the inputs)")->required();
+  merge->add_option("INPUT", merge_options.inputs, "Answer logs or working directories holding answers.csv")
+      ->required();
+
+  BidsOptions bids_options;
+  CLI::App* export_bids = app.add_subcommand(
+      "export-bids", "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
+                     "its sidecar, the slides' pictures in stimuli/");
+  export_bids->add_option("OUT_DIR", bids_options.out_dir, "A new (or empty) folder for the data set")->required();
+  export_bids->add_option("INPUT", bids_options.inputs, "Answer logs or working directories holding answers.csv")
+      ->capture_default_str();
 
   std::vector<std::string> checked;
   CLI::App* check = app.add_subcommand(
@@ -218,7 +353,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")
       ->required();
 
-  for (CLI::App* sub : {export_png, analyse, check, slide_stats, export_web})
+  for (CLI::App* sub : {export_png, analyse, merge, export_bids, check, slide_stats, export_web})
     sub->fallthrough();  // -C after the subcommand too
 
   try {
@@ -238,6 +373,8 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   if (export_png->parsed()) return RunExport(export_options, out, err);
   if (analyse->parsed()) return RunAnalyse(analyse_options, out, err);
   if (slide_stats->parsed()) return RunSlideStats(stats_options, out, err);
+  if (merge->parsed()) return RunMerge(merge_options, out, err);
+  if (export_bids->parsed()) return RunExportBids(bids_options, out, err);
   if (export_web->parsed()) return RunWebExport(web_options, out, err);
   return RunCheck(checked, out);
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "labdata/GroupFigures.h"
 #include "platform/Csv.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -76,6 +77,7 @@ SeriesFigures EmptySeries(std::string subject) {
   SeriesFigures series;
   series.subject = std::move(subject);
   for (std::size_t i = 0; i < std::size(series.angles); ++i) series.angles[i].angle_deg = static_cast<int>(i) * kDegreesPerClass;
+  series.different_object.angle_deg = -1;  // no angle: the two objects differ
   return series;
 }
 
@@ -91,42 +93,48 @@ constexpr std::size_t kHelpShown = AnswerLogColumn("help_shown");
 constexpr std::size_t kSessionStarted = AnswerLogColumn("session_started");
 constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
 
-std::string AtLine(const CsvRecord& row) { return "line " + FormatInteger(static_cast<std::int64_t>(row.line)) + ": "; }
+// The place of a bad row in the messages: "line N: " or the caller's "FILE:LINE: ".
+using Place = std::function<std::string(const CsvRecord&)>;
 
-Expected<bool, std::string> ReadBoolean(const CsvRecord& row, std::size_t column, const char* name) {
+std::string AtLine(const CsvRecord& row, const Place& place) {
+  return place ? place(row) + ": " : "line " + FormatInteger(static_cast<std::int64_t>(row.line)) + ": ";
+}
+
+Expected<bool, std::string> ReadBoolean(const CsvRecord& row, std::size_t column, const char* name, const Place& place) {
   const std::string& value = row.fields[column];
   if (value == "true") return true;
   if (value == "false") return false;
-  return Unexpected(AtLine(row) + name + " is \"" + value + "\", not true or false");
+  return Unexpected(AtLine(row, place) + name + " is \"" + value + "\", not true or false");
 }
 
-// One same-object answer, added to a series.
-struct Answer {
-  std::size_t angle_index = 0;
-  bool correct = false;
-  double rt_ms = 0.0;
-};
-
-void Add(SeriesFigures& series, const Answer& answer) {
-  AngleFigures& figures = series.angles[answer.angle_index];
-  ++figures.trials;
-  if (answer.correct) {
-    ++figures.correct;
-    figures.correct_rt_ms.push_back(answer.rt_ms);
+Expected<JudgedTrial, std::string> ReadAnswer(const CsvRecord& row, bool same_object, const Place& place) {
+  JudgedTrial trial;
+  trial.group = kDifferentObjectGroup;
+  if (same_object) {
+    const auto angle = ParseInteger(row.fields[kAngle]);
+    if (!angle || *angle < 0 || *angle > kLargestAngle || *angle % kDegreesPerClass != 0)
+      return Unexpected(AtLine(row, place) + "angle_deg \"" + row.fields[kAngle] +
+                        "\" is not one of 0, 20, ..., 180");
+    trial.group = static_cast<int>(*angle / kDegreesPerClass);
   }
-}
-
-Expected<Answer, std::string> ReadAnswer(const CsvRecord& row) {
-  const auto angle = ParseInteger(row.fields[kAngle]);
-  if (!angle || *angle < 0 || *angle > kLargestAngle || *angle % kDegreesPerClass != 0)
-    return Unexpected(AtLine(row) + "angle_deg \"" + row.fields[kAngle] +
-                      "\" is not one of 0, 20, ..., 180");
-  const auto correct = ReadBoolean(row, kIsCorrect, "is_correct");
+  const auto correct = ReadBoolean(row, kIsCorrect, "is_correct", place);
   if (!correct) return Unexpected(correct.error());
   const auto rt = ParseReal(row.fields[kRt]);
   if (!rt || !std::isfinite(*rt) || *rt < 0.0)
-    return Unexpected(AtLine(row) + "rt_ms \"" + row.fields[kRt] + "\" is not a time in milliseconds");
-  return Answer{static_cast<std::size_t>(*angle / kDegreesPerClass), *correct, *rt};
+    return Unexpected(AtLine(row, place) + "rt_ms \"" + row.fields[kRt] + "\" is not a time in milliseconds");
+  trial.correct = *correct;
+  trial.rt_ms = *rt;
+  return trial;
+}
+
+void Add(SeriesFigures& series, const JudgedTrial& trial) {
+  AngleFigures& figures =
+      trial.group == kDifferentObjectGroup ? series.different_object : series.angles[static_cast<std::size_t>(trial.group)];
+  ++figures.trials;
+  if (trial.correct) {
+    ++figures.correct;
+    figures.correct_rt_ms.push_back(trial.rt_ms);
+  }
 }
 
 // One session of one subject on one slide base.
@@ -150,11 +158,21 @@ std::set<SessionKey> WithdrawnSessions(const std::vector<CsvRecord>& rows) {
 
 Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
                                         const std::optional<std::string>& only_subject) {
+  AnalysisSettings settings;
+  settings.only_subject = only_subject;
+  return Analyse(rows, settings);
+}
+
+Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings) {
+  const std::optional<std::string>& only_subject = settings.only_subject;
+  const Place& place = settings.place;
   Analysis analysis;
   analysis.pooled = EmptySeries("");
+  analysis.rules = settings.rules;
   bool subject_seen = false;
   const std::set<SessionKey> withdrawn = WithdrawnSessions(rows);
   std::set<SessionKey> withdrawn_seen;
+  std::vector<JudgedTrial> trials;
   for (const CsvRecord& row : rows) {
     const std::string& subject = row.fields[kSubject];
     if (only_subject && subject != *only_subject) continue;
@@ -168,36 +186,39 @@ Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
       ++analysis.practice_rows_left_out;
       continue;
     }
-    const auto helped = ReadBoolean(row, kHelpShown, "help_shown");
+    const auto helped = ReadBoolean(row, kHelpShown, "help_shown", place);
     if (!helped) return Unexpected(helped.error());
     if (*helped) {
       ++analysis.help_rows_left_out;
       continue;
     }
-    const auto same = ReadBoolean(row, kSameObject, "same_object");
+    const auto same = ReadBoolean(row, kSameObject, "same_object", place);
     if (!same) return Unexpected(same.error());
-    if (!*same) {
-      ++analysis.different_object_rows;
-      continue;
-    }
+    if (!*same) ++analysis.different_object_rows;
     const std::string& key = row.fields[kAnswerKey];
     if (key != "y" && key != "n") {  // ESC left the test: no judgement
-      ++analysis.non_answers_left_out;
+      if (*same) ++analysis.non_answers_left_out;
       continue;
     }
-    const auto answer = ReadAnswer(row);
-    if (!answer) return Unexpected(answer.error());
+    auto trial = ReadAnswer(row, *same, place);
+    if (!trial) return Unexpected(trial.error());
     auto series = std::find_if(analysis.subjects.begin(), analysis.subjects.end(),
                                [&subject](const SeriesFigures& s) { return s.subject == subject; });
     if (series == analysis.subjects.end()) {
       analysis.subjects.push_back(EmptySeries(subject));
       series = analysis.subjects.end() - 1;
     }
-    Add(*series, *answer);
-    Add(analysis.pooled, *answer);
+    trial->series = static_cast<std::size_t>(series - analysis.subjects.begin());
+    trials.push_back(*trial);
   }
   if (only_subject && !subject_seen) return Unexpected("no row of the subject \"" + *only_subject + "\"");
   analysis.withdrawn_sessions_left_out = withdrawn_seen.size();
+  analysis.excluded = ApplyExclusions(trials, settings.rules);
+  for (const JudgedTrial& trial : trials) {
+    if (trial.removed) continue;
+    Add(analysis.subjects[trial.series], trial);
+    Add(analysis.pooled, trial);
+  }
   return analysis;
 }
 
@@ -216,6 +237,25 @@ std::string SeriesTitle(const SeriesFigures& series) {
   return series.subject.empty() ? std::string("All subjects (pooled)") : "Subject " + series.subject;
 }
 
+std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t>(n)); }
+
+void AppendDifferentObject(std::string& out, const AngleFigures& d) {
+  out += "  different-object slides: " + Count(static_cast<std::size_t>(d.trials)) + " trials, accuracy " +
+         Optional(d.Accuracy(), 3, "-") + ", mean time of correct answers " + Optional(d.MeanMs(), 1, "-") + " ms\n";
+}
+
+void AppendSplitHalf(std::string& out, const SplitHalf& half) {
+  out += "  split-half (odd against even trials of each angle, " + Count(static_cast<std::size_t>(half.angles)) +
+         " angles): ";
+  if (!half.odd || !half.even) {
+    out += "too few angles with two correct answers\n";
+    return;
+  }
+  out += "slopes " + FormatFixed(half.odd->slope_ms_per_deg, 0, 3) + " and " +
+         FormatFixed(half.even->slope_ms_per_deg, 0, 3) + " ms/deg, r = " + Optional(half.r, 4, "-") +
+         ", Spearman-Brown " + Optional(half.spearman_brown, 4, "-") + "\n";
+}
+
 void AppendSeriesTable(std::string& out, const SeriesFigures& series) {
   out += SeriesTitle(series) + "\n";
   out += "  angle  trials  correct  accuracy   mean_ms  median_ms\n";
@@ -231,7 +271,31 @@ void AppendSeriesTable(std::string& out, const SeriesFigures& series) {
   } else {
     out += "  no line: fewer than two angles with a correct answer\n";
   }
+  AppendDifferentObject(out, series.different_object);
+  if (!series.subject.empty()) AppendSplitHalf(out, SplitHalfOf(series));
   out += "\n";
+}
+
+std::string Interval(const GroupEstimate& e, int decimals) {
+  if (!e.ci_low) return "no interval with one subject";
+  return "95 % CI " + FormatFixed(*e.ci_low, 0, decimals) + " to " + FormatFixed(*e.ci_high, 0, decimals) +
+         " (Student's t, " + FormatInteger(e.subjects - 1) + " df)";
+}
+
+void AppendGroupTable(std::string& out, const GroupFigures& group) {
+  out += "Group\n";
+  if (!group.slope_ms_per_deg) {
+    out += "  no subject has a line\n\n";
+    return;
+  }
+  out += "  subjects with a line: " + FormatInteger(group.slope_ms_per_deg->subjects) + "\n";
+  out += "  mean intercept " + FormatFixed(group.intercept_ms->mean, 0, 1) + " ms, " + Interval(*group.intercept_ms, 1) +
+         "\n";
+  out += "  mean slope " + FormatFixed(group.slope_ms_per_deg->mean, 0, 3) + " ms/deg, " +
+         Interval(*group.slope_ms_per_deg, 3) + "\n";
+  out += "  slope reliability (odd-half against even-half slopes across " + FormatInteger(group.reliability_subjects) +
+         " subjects): r = " + Optional(group.slope_r, 4, "-") + ", Spearman-Brown " +
+         Optional(group.slope_spearman_brown, 4, "-") + "\n\n";
 }
 
 std::vector<const SeriesFigures*> Series(const Analysis& analysis, bool with_pooled) {
@@ -245,6 +309,13 @@ std::vector<const SeriesFigures*> Series(const Analysis& analysis, bool with_poo
 
 std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
   std::string out;
+  const std::vector<std::string> rules = DescribeExclusions(analysis.rules, analysis.excluded);
+  if (!analysis.rules.Any()) {
+    out += "Exclusion rules: none\n";
+  } else {
+    out += "Exclusion rules (in this order):\n";
+    for (const std::string& rule : rules) out += "  " + rule + "\n";
+  }
   out += "Practice rows left out: " + FormatInteger(static_cast<std::int64_t>(analysis.practice_rows_left_out)) + "\n";
   out += "Rows with help shown left out: " + FormatInteger(static_cast<std::int64_t>(analysis.help_rows_left_out)) + "\n";
   out += "Sessions ended with q (subject withdrew) left out: " +
@@ -254,24 +325,49 @@ std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
          " different-object rows and " + FormatInteger(static_cast<std::int64_t>(analysis.non_answers_left_out)) +
          " rows ended with ESC left out); times are of correct answers.\n\n";
   for (const SeriesFigures* series : Series(analysis, with_pooled)) AppendSeriesTable(out, *series);
+  if (with_pooled) AppendGroupTable(out, GroupFiguresOf(analysis));
   return out;
 }
 
 std::string FormatAnalysisCsv(const Analysis& analysis, bool with_pooled) {
+  // One row per series and angle, then one per series for the different-object
+  // slides, then the group's. Figures of the whole series repeat on its rows;
+  // every row names the exclusion rules its figures were made under.
   std::string out =
       "series,subject,angle_deg,trials,correct,accuracy,mean_rt_ms,median_rt_ms,se_rt_ms,intercept_ms,"
-      "slope_ms_per_deg,r_squared\r\n";
+      "slope_ms_per_deg,r_squared,split_half_r,spearman_brown,subjects,intercept_ci95_low,intercept_ci95_high,"
+      "slope_ci95_low,slope_ci95_high,exclusions\r\n";
+  const std::string exclusions = "," + CsvField(ExclusionField(analysis.rules, analysis.excluded));
+  const auto times = [](const AngleFigures& a) {
+    return FormatInteger(a.trials) + "," + FormatInteger(a.correct) + "," + Optional(a.Accuracy(), 6, "") + "," +
+           Optional(a.MeanMs(), 3, "") + "," + Optional(a.MedianMs(), 3, "") + "," + Optional(a.StandardErrorMs(), 3, "");
+  };
   for (const SeriesFigures* series : Series(analysis, with_pooled)) {
     const auto fit = series->Fit();
     const std::string fit_fields =
         fit ? FormatFixed(fit->intercept_ms, 0, 3) + "," + FormatFixed(fit->slope_ms_per_deg, 0, 6) + "," +
                   Optional(fit->r_squared, 6, "")
             : std::string(",,");
-    for (const AngleFigures& a : series->angles) {
-      out += std::string(series->subject.empty() ? "pooled" : "subject") + "," + CsvField(series->subject) + "," +
-             FormatInteger(a.angle_deg) + "," + FormatInteger(a.trials) + "," + FormatInteger(a.correct) + "," +
-             Optional(a.Accuracy(), 6, "") + "," + Optional(a.MeanMs(), 3, "") + "," +
-             Optional(a.MedianMs(), 3, "") + "," + Optional(a.StandardErrorMs(), 3, "") + "," + fit_fields + "\r\n";
+    std::string half_fields = ",";
+    if (!series->subject.empty()) {
+      const SplitHalf half = SplitHalfOf(*series);
+      half_fields = Optional(half.r, 6, "") + "," + Optional(half.spearman_brown, 6, "");
+    }
+    const std::string tail = "," + fit_fields + "," + half_fields + ",,,,," + exclusions + "\r\n";
+    const std::string name = std::string(series->subject.empty() ? "pooled" : "subject") + "," + CsvField(series->subject);
+    for (const AngleFigures& a : series->angles) out += name + "," + FormatInteger(a.angle_deg) + "," + times(a) + tail;
+    out += "different_object," + CsvField(series->subject) + ",," + times(series->different_object) +
+           ",,,,,,,,,," + exclusions + "\r\n";
+  }
+  if (with_pooled) {
+    const GroupFigures group = GroupFiguresOf(analysis);
+    if (group.slope_ms_per_deg) {
+      const GroupEstimate& a = *group.intercept_ms;
+      const GroupEstimate& b = *group.slope_ms_per_deg;
+      out += "group,,,,,,,,," + FormatFixed(a.mean, 0, 3) + "," + FormatFixed(b.mean, 0, 6) + ",," +
+             Optional(group.slope_r, 6, "") + "," + Optional(group.slope_spearman_brown, 6, "") + "," +
+             FormatInteger(b.subjects) + "," + Optional(a.ci_low, 3, "") + "," + Optional(a.ci_high, 3, "") + "," +
+             Optional(b.ci_low, 6, "") + "," + Optional(b.ci_high, 6, "") + exclusions + "\r\n";
     }
   }
   return out;

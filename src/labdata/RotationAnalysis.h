@@ -5,10 +5,12 @@
 // least-squares line rt = a + b x angle through the mean times.
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "labdata/Exclusions.h"
 #include "platform/Csv.h"
 #include "platform/Expected.h"
 #include "protocol/AnswerLog.h"
@@ -38,6 +40,9 @@ struct LineFit {
 struct SeriesFigures {
   std::string subject;  // empty for the pooled series
   std::array<AngleFigures, kAngleClasses> angles;
+  // The different-object (mirror) slides, all angles together: their
+  // accuracy and correct times apart from the rotation line.
+  AngleFigures different_object;
   // Through the mean times of the angles that have one; none with fewer than two.
   std::optional<LineFit> Fit() const;
 };
@@ -53,14 +58,25 @@ struct Analysis {
   std::size_t withdrawn_rows_left_out = 0;
   std::size_t different_object_rows = 0;
   std::size_t non_answers_left_out = 0;  // ESC rows of same-object slides
+  ExclusionRules rules;      // in force
+  ExclusionCounts excluded;  // the rows each rule removed
 };
 
 // Reads the rows of an answer log (as ParseAnswerLog gives them); the rows of
 // a session that ended with q, then practice rows and rows with help_shown,
 // are left out and counted; only_subject keeps one subject (an error
-// when it has no row). Bad rows are errors naming their line.
+// when it has no row); then the exclusion rules remove answers, counted
+// per rule. Bad rows are errors naming their line.
 Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
                                         const std::optional<std::string>& only_subject);
+
+struct AnalysisSettings {
+  std::optional<std::string> only_subject;
+  // Where a bad row is ("FILE:LINE" of pooled logs); "line N" when not set.
+  std::function<std::string(const CsvRecord&)> place;
+  ExclusionRules rules;
+};
+Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings);
 
 // The least-squares line through the points (x, y); none with fewer than two distinct x.
 std::optional<LineFit> FitLine(const std::vector<double>& x, const std::vector<double>& y);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
@@ -20,8 +21,10 @@ constexpr int kColourCount = static_cast<int>(std::size(kSeriesColours));
 constexpr int kFirstSeriesColour = 2;
 constexpr const char* kMarker = "#(728)";  // the same mark in the figure and in its legend
 
+std::string Name(const SeriesFigures& s) { return s.subject.empty() ? std::string("pooled") : s.subject; }
+
 std::string Label(const SeriesFigures& s) {
-  std::string label = s.subject.empty() ? std::string("pooled") : s.subject;
+  std::string label = Name(s);
   if (const auto fit = s.Fit()) label += "  (" + FormatFixed(fit->slope_ms_per_deg, 0, 2) + " ms/deg)";
   return label;
 }
@@ -76,10 +79,25 @@ void DrawSeries(const SeriesFigures& s, int colour) {
   }
 }
 
-void DrawLegend(const std::vector<const SeriesFigures*>& series) {
+void DrawAccuracySeries(const SeriesFigures& s, int colour) {
+  plcol0(colour);
+  std::vector<double> x, y;
+  for (const AngleFigures& a : s.angles) {
+    if (const auto accuracy = a.Accuracy()) {
+      x.push_back(a.angle_deg);
+      y.push_back(*accuracy);
+    }
+  }
+  plwidth(2.0);
+  plline(static_cast<PLINT>(x.size()), x.data(), y.data());
+  plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), kMarker);
+}
+
+void DrawLegend(const std::vector<const SeriesFigures*>& series,
+                const std::function<std::string(const SeriesFigures&)>& label, PLINT position) {
   const auto n = static_cast<PLINT>(series.size());
   std::vector<std::string> labels;
-  for (const SeriesFigures* s : series) labels.push_back(Label(*s));
+  for (const SeriesFigures* s : series) labels.push_back(label(*s));
   std::vector<const char*> texts, symbols(series.size(), kMarker);
   std::vector<PLINT> options(series.size(), PL_LEGEND_LINE | PL_LEGEND_SYMBOL), colours, styles(series.size(), 1),
       numbers(series.size(), 1), zero(series.size(), 0);
@@ -90,8 +108,7 @@ void DrawLegend(const std::vector<const SeriesFigures*>& series) {
   }
   PLFLT width = 0.0, height = 0.0;
   plcol0(1);
-  pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_TOP | PL_POSITION_LEFT |
-                                                                                 PL_POSITION_INSIDE,
+  pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, position | PL_POSITION_LEFT | PL_POSITION_INSIDE,
            0.02, 0.02, 0.08, 0, 1, 1, 0, 0, n, options.data(), 1.0, 0.9, 2.0, 0.0, colours.data(), texts.data(),
            zero.data(), zero.data(), zero_f.data(), zero_f.data(), colours.data(), styles.data(), widths.data(),
            colours.data(), scales.data(), numbers.data(), symbols.data());
@@ -104,18 +121,10 @@ int OnPlplotExit(const char* message) {
   return 1;
 }
 
-}  // namespace
-
-Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& all_series,
-                                         const std::filesystem::path& png) {
-  std::vector<const SeriesFigures*> series;
-  for (const SeriesFigures* s : all_series) {
-    if (std::any_of(s->angles.begin(), s->angles.end(), [](const AngleFigures& a) { return a.MeanMs(); }))
-      series.push_back(s);
-  }
-  if (series.empty()) return Unexpected(std::string("nothing to plot: no correct answer on a same-object slide"));
-  // The plotting library writes only to a named file: one in a directory of
-  // our own, where nobody else can have put a link to follow.
+// Draws one figure with `draw` (between plinit and plend) and writes it as
+// the PNG. The plotting library writes only to a named file: one in a
+// directory of our own, where nobody else can have put a link to follow.
+Expected<void, std::string> Render(const std::filesystem::path& png, const std::function<void()>& draw) {
   const auto scratch_directory = files::PrivateDirectory::Make("kaze-data-plot-");
   if (!scratch_directory) return Unexpected(scratch_directory.error().Message());
   const std::filesystem::path scratch = scratch_directory->Path() / "plot.png";
@@ -129,17 +138,10 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
   for (int i = 0; i < kColourCount; ++i)
     plscol0(kFirstSeriesColour + i, kSeriesColours[i][0], kSeriesColours[i][1], kSeriesColours[i][2]);
   plinit();
-  const Range range = TimeRange(series);
   plcol0(1);
   pladv(0);
   plvsta();
-  plwind(-10.0, 190.0, range.low, range.high);
-  plbox("bcnst", 20.0, 2, "bcnstv", 0.0, 0);  // a tick at every view step
-  pllab("Angle between the two views (degrees)", "Mean answer time of correct answers (ms)",
-        "Answer time by angle (same-object slides, mean +/- SE)");
-  for (std::size_t i = 0; i < series.size(); ++i)
-    DrawSeries(*series[i], kFirstSeriesColour + static_cast<int>(i % kColourCount));
-  DrawLegend(series);
+  draw();
   plend();
 
   const auto bytes = files::ReadWhole(scratch.string());
@@ -147,6 +149,47 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
   if (auto written = files::WriteAtomically(png.string(), bytes->data(), bytes->size()); !written)
     return Unexpected(written.error().Message());
   return {};
+}
+
+int ColourOf(std::size_t i) { return kFirstSeriesColour + static_cast<int>(i % kColourCount); }
+
+}  // namespace
+
+Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& all_series,
+                                         const std::filesystem::path& png) {
+  std::vector<const SeriesFigures*> series;
+  for (const SeriesFigures* s : all_series) {
+    if (std::any_of(s->angles.begin(), s->angles.end(), [](const AngleFigures& a) { return a.MeanMs(); }))
+      series.push_back(s);
+  }
+  if (series.empty()) return Unexpected(std::string("nothing to plot: no correct answer on a same-object slide"));
+  return Render(png, [&series] {
+    const Range range = TimeRange(series);
+    plwind(-10.0, 190.0, range.low, range.high);
+    plbox("bcnst", 20.0, 2, "bcnstv", 0.0, 0);  // a tick at every view step
+    pllab("Angle between the two views (degrees)", "Mean answer time of correct answers (ms)",
+          "Answer time by angle (same-object slides, mean +/- SE)");
+    for (std::size_t i = 0; i < series.size(); ++i) DrawSeries(*series[i], ColourOf(i));
+    DrawLegend(series, Label, PL_POSITION_TOP);
+  });
+}
+
+Expected<void, std::string> PlotAccuracy(const std::vector<const SeriesFigures*>& all_series,
+                                         const std::filesystem::path& png) {
+  std::vector<const SeriesFigures*> series;
+  for (const SeriesFigures* s : all_series) {
+    if (std::any_of(s->angles.begin(), s->angles.end(), [](const AngleFigures& a) { return a.Accuracy(); }))
+      series.push_back(s);
+  }
+  if (series.empty()) return Unexpected(std::string("nothing to plot: no answer on a same-object slide"));
+  return Render(png, [&series] {
+    plwind(-10.0, 190.0, -0.05, 1.05);  // a margin below 0 so a mark at 0 is whole
+    plbox("bcnst", 20.0, 2, "bcnstv", 0.1, 0);
+    pllab("Angle between the two views (degrees)", "Proportion correct",
+          "Accuracy by angle (same-object slides)");
+    for (std::size_t i = 0; i < series.size(); ++i) DrawAccuracySeries(*series[i], ColourOf(i));
+    DrawLegend(series, Name, PL_POSITION_BOTTOM);  // accuracy is high at small angles: the lower corner is free
+  });
 }
 
 }  // namespace kaze::labdata

@@ -1,5 +1,5 @@
 #pragma once
-// The figure of a mental-rotation analysis: mean answer time of the correct
+// The figures of a mental-rotation analysis: mean answer time of the correct
 // answers against the angle, with standard-error bars and each series' fitted
 // line, axis titles and a legend; drawn by PLplot's cairo PNG driver.
 #include <filesystem>
@@ -15,6 +15,12 @@ namespace kaze::labdata {
 // as it was). A series without any mean time is left out of the figure; an
 // error when none has one.
 Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& series,
+                                         const std::filesystem::path& png);
+
+// The accuracy of the same-object slides against the angle, one line per
+// series through the angles that had a trial; written the same way. An error
+// when no series has a trial.
+Expected<void, std::string> PlotAccuracy(const std::vector<const SeriesFigures*>& series,
                                          const std::filesystem::path& png);
 
 }  // namespace kaze::labdata

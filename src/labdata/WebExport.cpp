@@ -15,6 +15,7 @@
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/ExperimentImages.h"
+#include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
 
 #ifndef KAZE_WEB_DIR
@@ -90,13 +91,20 @@ std::string Array(const std::vector<std::string>& items) {
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
 
-// The options as the options file names them. A later option adds its field here.
+std::string Optional(const std::optional<int>& value) { return value ? FormatInteger(*value) : "null"; }
+
+// The options as the options file names them (the instructions as their text).
 std::string OptionsJson(const ExperimentOptions& options) {
   return Object({
       Field("order", Quoted(options.order == SlideOrder::kShuffled ? "shuffled" : "file")),
       Field("practice", FormatInteger(static_cast<std::int64_t>(options.practice))),
       Field("feedback", Bool(options.feedback)),
       Field("answer_keys", Quoted(options.answer_keys == AnswerKeys::kAlternate ? "alternate" : "fixed")),
+      Field("max_run", Optional(options.max_run)),
+      Field("iti_ms", FormatInteger(options.iti_ms)),
+      Field("fixation", Bool(options.fixation)),
+      Field("break_every", Optional(options.break_every)),
+      Field("instructions_text", Quoted(options.instructions_text)),
   });
 }
 
@@ -213,13 +221,18 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
   for (std::size_t i = 0; i < slides.Slides.size(); ++i) slide_items.push_back(SlideJson(*slides.Slides[i], i));
   for (const StudyOrder& order : orders) order_items.push_back(OrderJson(order));
   for (const std::string_view column : kAnswerLogColumns) columns.push_back(Quoted(column));
+  std::vector<std::string> session_columns;
+  for (const std::string_view column : kSessionLogColumns) session_columns.push_back(Quoted(column));
   return Object({
       Field("slide_base", Quoted(slides.Name.str())),
+      Field("slide_base_sha256", Quoted(slides.FileSha256)),
+      Field("program_version", Quoted(ProgramVersion())),
       Field("options", OptionsJson(slides.Options)),
       Field("practice", FormatInteger(static_cast<std::int64_t>(PracticeCount(slides)))),
       Field("scale", FormatInteger(scale)),
       Field("post_url", post_url ? Quoted(*post_url) : "null"),
       Field("answer_columns", Array(columns)),
+      Field("session_columns", Array(session_columns)),
       Field("slides", Array(slide_items)),
       Field("orders", Array(order_items)),
   });

@@ -45,10 +45,11 @@ std::vector<std::int64_t> DrawOrderSeeds(std::size_t count, RandomSource& random
 // slide show draws it for that seed; the file order alone otherwise.
 std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<std::int64_t>& seeds);
 
-// The study as the page reads it: one JSON object with the base's name, its
-// options, every slide (text, images, correct key, same_object and angle_deg
-// as the answer log writes them), the orders, the answer log's columns, the
-// image scale and the post URL. Safe inside a <script> element.
+// The study as the page reads it: one JSON object with the base's name and
+// the SHA-256 of its file, the program's version, its options, every slide (text, images, correct key, same_object and angle_deg
+// as the answer log writes them), the orders, the columns of the answer log
+// and of the session log, the image scale and the post URL. Safe inside a
+// <script> element.
 std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& orders, int scale,
                       const std::optional<std::string>& post_url);
 

@@ -279,11 +279,12 @@ std::string FormatObjectFile(const ObjectList& definitions) {
 Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_view name) {
   base.LoadFailed = false;
   const std::string file_name = ObjectFileName(name);
-  // A file that is missing or cannot be read at all counts as not opened.
+  // A file that is missing or cannot be read at all is not opened: the error
+  // says so (Missing() for no file), as a slide base's load does.
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) {
     base.LoadFailed = true;
-    return {};
+    return Unexpected(bytes.error());
   }
   auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
   if (!parsed) {

@@ -50,10 +50,11 @@ inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std
 std::string FormatDefinition(const ObjectDef& def);
 std::string FormatObjectFile(const ObjectList& definitions);
 
-// Reads name + ".STR" (found ignoring case) into base. base.LoadFailed when it
-// cannot be opened. A malformed file is an error (code 106 or 201, naming the
-// file, line and token) and leaves the base as it was; the default base at
-// start-up makes it fatal, a menu shows it.
+// Reads name + ".STR" (found ignoring case) into base. A file that cannot be
+// opened is an error of line 0 with the OS error number (Missing() when there
+// is none) and sets base.LoadFailed. A malformed file is an error (code 106 or
+// 201, naming the file, line and token). Either leaves the base as it was; the
+// default base at start-up makes a malformed one fatal, a menu shows both.
 Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_view name);
 // Writes base to name + ".STR" through a temporary file; a failure leaves the
 // old file in place.

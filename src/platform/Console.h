@@ -35,6 +35,15 @@ struct KeyTiming {
   bool help_shown = false;
 };
 
+// How the frames reach the display, for the record of a session: `kind` gpu
+// (a hardware renderer), window-surface (written into the window by the CPU)
+// or headless; `refresh_hz` measured from the times of presents that wait for
+// the display's refresh, 0 when unknown.
+struct PresentationInfo {
+  std::string kind;
+  double refresh_hz = 0;
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -58,6 +67,9 @@ class Console {
   // `duration` passes on the console's clock (a timed message). Keys pressed
   // meanwhile stay queued for the next read.
   virtual void Pause(MonoTime duration) = 0;
+
+  // A console without a display says so (a test's wrapper of the headless one included).
+  virtual PresentationInfo Presentation() { return {"headless", 0}; }
 };
 
 // Why a console could not be had, for stderr.

@@ -9,7 +9,8 @@ namespace kaze {
 
 std::string Error::Message() const {
   if (line == 0) return reason;
-  const std::string where = "line " + FormatInteger(static_cast<std::int64_t>(line));
+  std::string where = "line " + FormatInteger(static_cast<std::int64_t>(line));
+  if (column > 0) where += ", column " + FormatInteger(static_cast<std::int64_t>(column));
   return (file.empty() ? where : file + ", " + where) + ": " + reason;
 }
 

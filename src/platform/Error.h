@@ -13,9 +13,11 @@ struct Error {
   std::size_t line = 0;  // 1-based line of the file or text at fault; 0 for the whole of it
   std::string reason;    // what is wrong; for the whole of a file it names the file itself
   int code = 0;          // the OS error number (errno), or the run-time error code of a bad number
+  std::size_t column = 0;  // 1-based column in the line, where it is known; 0 otherwise
 
   // One line for the user: "FILE, line N: reason", "line N: reason" when no
-  // file is known, and the reason alone for the whole of a file.
+  // file is known ("line N, column C: reason" where the column is known), and
+  // the reason alone for the whole of a file.
   std::string Message() const;
   // The file at fault does not exist.
   bool Missing() const;

@@ -95,8 +95,8 @@ class Parser {
       } else if (c != '<') {
         script_.push_back(ScriptKey{{static_cast<std::uint8_t>(c)}});
         ++position_;
-      } else if (auto error = ParseToken()) {
-        return Unexpected{std::move(*error)};
+      } else if (auto parsed = ParseToken(); !parsed) {
+        return Unexpected{parsed.error()};
       }
     }
     return std::move(script_);
@@ -104,11 +104,11 @@ class Parser {
 
  private:
   // The token that starts at position_ (a "<"); moves past its ">".
-  std::optional<KeyScriptError> ParseToken() {
+  Expected<void, KeyScriptError> ParseToken() {
     const std::size_t start = position_;
     const std::size_t end = text_.find_first_of("<>\r\n", start + 1);
     if (end == std::string_view::npos || text_[end] != '>') {
-      return ErrorAt(start, "a \"<\" without its \">\" (write <lt> for the character <)");
+      return Unexpected(ErrorAt(start, "a \"<\" without its \">\" (write <lt> for the character <)"));
     }
     const std::string_view token = text_.substr(start + 1, end - start - 1);
     position_ = end + 1;
@@ -117,39 +117,41 @@ class Parser {
 
     for (const NamedKey& named : NamedKeys()) {
       if (name != named.name) continue;
-      if (token != named.name) return ErrorAt(start, "the token " + shown + " takes no argument");
+      if (token != named.name) return Unexpected(ErrorAt(start, "the token " + shown + " takes no argument"));
       script_.push_back(named.key);
-      return std::nullopt;
+      return {};
     }
     if (name == "wait") {
       const auto duration = ParseSeconds(argument);
       if (!duration) {
-        return ErrorAt(start, "malformed number of seconds in " + shown + " (like <wait 1.52>)");
+        return Unexpected(ErrorAt(start, "malformed number of seconds in " + shown + " (like <wait 1.52>)"));
       }
       script_.push_back(ScriptWait{*duration});
-      return std::nullopt;
+      return {};
     }
     if (name == "frames") {
       const auto count = ParseDigits(argument, std::numeric_limits<std::int64_t>::max());
       if (!count) {
-        return ErrorAt(start, "malformed number of frames in " + shown + " (like <frames 30>)");
+        return Unexpected(ErrorAt(start, "malformed number of frames in " + shown + " (like <frames 30>)"));
       }
       script_.push_back(ScriptFrames{*count});
-      return std::nullopt;
+      return {};
     }
     if (name == "snap") {
       if (argument.empty()) {
-        return ErrorAt(start, "the token " + shown + " needs a file name (like <snap a.png>)");
+        return Unexpected(ErrorAt(start, "the token " + shown + " needs a file name (like <snap a.png>)"));
       }
       script_.push_back(ScriptSnap{std::string(argument)});
-      return std::nullopt;
+      return {};
     }
-    return ErrorAt(start, "unknown token " + shown);
+    return Unexpected(ErrorAt(start, "unknown token " + shown));
   }
 
   KeyScriptError ErrorAt(std::size_t offset, std::string what) const {
     KeyScriptError error;
     error.offset = offset;
+    error.line = 1;
+    error.column = 1;
     for (std::size_t i = 0; i < offset; ++i) {
       const char c = text_[i];
       // CR LF is one line break; a lone CR or LF is one too.
@@ -162,8 +164,7 @@ class Parser {
         ++error.column;
       }
     }
-    error.message = "line " + FormatInteger(error.line) + ", column " +
-                    FormatInteger(error.column) + ": " + std::move(what);
+    error.reason = std::move(what);
     return error;
   }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze {
@@ -48,10 +49,10 @@ using KeyScriptItem = std::variant<ScriptKey, ScriptWait, ScriptFrames, ScriptSn
 // The items in script order.
 using KeyScript = std::vector<KeyScriptItem>;
 
-struct KeyScriptError {
-  std::size_t offset = 0;    // of the offending "<" (or character), from 0
-  int line = 1, column = 1;  // the same place for people, both from 1
-  std::string message;       // says what is wrong and where
+// What is wrong and where: the line and column (from 1) of the offending "<"
+// (or character), and its offset in the text (from 0).
+struct KeyScriptError : Error {
+  std::size_t offset = 0;
 };
 
 Expected<KeyScript, KeyScriptError> ParseKeyScript(std::string_view text);

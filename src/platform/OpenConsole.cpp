@@ -29,7 +29,7 @@ Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenHeadless(const std::s
   }
   auto script = ParseKeyScript(text);
   if (!script) {
-    return Unexpected{BadKeyScript("key script " + script_path + ": " + script.error().message)};
+    return Unexpected{BadKeyScript("key script " + script_path + ": " + script.error().Message())};
   }
   return std::unique_ptr<Console>(std::make_unique<HeadlessConsole>(frame, std::move(*script)));
 }

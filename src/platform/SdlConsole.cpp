@@ -200,6 +200,7 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
     console->renderer_.reset(SDL_CreateRenderer(console->window_.get(), -1, SDL_RENDERER_ACCELERATED));
   }
   if (console->renderer_ && DrawnByHardware(console->renderer_.get())) {
+    console->hardware_ = true;
     SDL_ShowWindow(console->window_.get());
   } else {
     // A fresh window: the one a renderer was made for keeps that renderer's setup.
@@ -244,6 +245,34 @@ int SdlConsole::StatedRefreshHz() const {
   SDL_DisplayMode mode{};
   if (!window_ || SDL_GetWindowDisplayMode(window_.get(), &mode) != 0) return 0;
   return mode.refresh_rate;
+}
+
+PresentationInfo SdlConsole::Presentation() {
+  // A renderer that is not the graphics card's is the CPU's work, as the surface is.
+  PresentationInfo info{hardware_ ? "gpu" : "window-surface", 0};
+  if (!refresh_hz_) {
+    refresh_hz_ = 0.0;
+    if (hardware_) {
+      // Presents that wait for vsync come one refresh apart; ones that do
+      // not come far faster than any display and tell nothing.
+      PresentIfChanged();
+      constexpr int kPresents = 13;
+      std::vector<std::int64_t> intervals;
+      MonoTime before = MonotonicNow();
+      for (int i = 0; i < kPresents; ++i) {
+        PresentWithRenderer(/*content_changed=*/false);
+        const MonoTime after = MonotonicNow();
+        if (i > 0) intervals.push_back((after - before).count());  // the first only finds the slot
+        before = after;
+      }
+      std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+      const std::int64_t median_ns = intervals[intervals.size() / 2];
+      constexpr std::int64_t kFastestRefreshNs = 2'000'000;  // 500 Hz
+      if (median_ns >= kFastestRefreshNs) refresh_hz_ = 1e9 / static_cast<double>(median_ns);
+    }
+  }
+  info.refresh_hz = *refresh_hz_;
+  return info;
 }
 
 void SdlConsole::Pause(MonoTime duration) {

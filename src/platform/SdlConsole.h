@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "platform/Console.h"
@@ -53,6 +54,9 @@ class SdlConsole final : public Console {
   std::uint8_t ReadKey() override;
   MonoTime Now() override;
   void Pause(MonoTime duration) override;
+  // The refresh rate is measured at the first call (a dozen presents of the
+  // picture on screen, about 0.2 s) and kept.
+  PresentationInfo Presentation() override;
 
   // How the picture reaches the display, for the timing check: "gpu (NAME
   // renderer, vsync)", "window surface (no hardware renderer)", or the
@@ -113,6 +117,8 @@ class SdlConsole final : public Console {
   std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
   // Without a renderer the picture goes to the window surface (owned by SDL).
   bool on_surface_ = false;
+  bool hardware_ = false;              // the renderer is drawn by the graphics card
+  std::optional<double> refresh_hz_;  // measured once
   std::vector<std::uint8_t> shown_;         // the colour indices on the surface
   std::vector<std::uint32_t> scaled_row_;   // one scaled row in the surface's format
 

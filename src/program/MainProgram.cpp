@@ -27,8 +27,9 @@ constexpr std::string_view kStartPrompt =
 void LoadDefaultBase(Workstation& ws) {
   // Taken before the read: a change made while it loads counts as a change.
   auto fingerprint = files::FingerprintOf(ObjectFileName(kDefaultBase));
-  // Without its default base the program has nothing to show: a malformed one is fatal.
-  if (const auto loaded = LoadObjectBase(ws.objects, kDefaultBase); !loaded) {
+  // Without its default base the program has nothing to show: a malformed one
+  // is fatal; one that cannot be opened is said so before the end (LoadFailed).
+  if (const auto loaded = LoadObjectBase(ws.objects, kDefaultBase); !loaded && !ws.objects.LoadFailed) {
     throw RuntimeError(loaded.error().code, loaded.error().Message());
   }
   ws.objects.Name = "DEFLT";

@@ -27,6 +27,7 @@
 #include "program/AnswerLogWatch.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/SessionLog.h"
 #include "shell/StatusPanel.h"
 #include "shell/Workstation.h"
 #include "slides/SlideBase.h"
@@ -374,6 +375,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
     ws.screen.ShowLogo();
     ShowStatus(ws);
     run.presentation_path = (*console)->PresentationPath();
+    run.presentation = (*console)->Presentation();
     run.stated_hz = (*console)->StatedRefreshHz();
 
     AnswerLogWatch log(scratch_path);
@@ -434,7 +436,24 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
     return kFailed;
   }
   std::cout << "Written to " << kTimingReportFile << "\n";
-  return MissedGoals(*figures).empty() ? kDone : kFailed;
+  const bool met = MissedGoals(*figures).empty();
+  // The machine's record beside the lab's sessions: which machine, when, and how it did.
+  SessionRow row;
+  row.session_started = started;
+  row.timing_check = true;
+  row.station = StationName();
+  row.program_version = std::string(ProgramVersion());
+  row.presentation = run.presentation.kind;
+  row.refresh_hz = figures->refresh_hz;
+  row.scale = settings.scale;
+  row.fullscreen = settings.fullscreen;
+  row.outcome = met ? SessionOutcome::kGoalsMet : SessionOutcome::kGoalMissed;
+  row.trials = static_cast<int>(figures->answers);
+  if (auto recorded = AppendSessionRow(row); !recorded) {
+    std::cerr << kName << recorded.error() << '\n';
+    return kFailed;
+  }
+  return met ? kDone : kFailed;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/Clock.h"
 #include "platform/Csv.h"
 #include "platform/Expected.h"
@@ -24,6 +25,7 @@ struct TimingRun {
   std::vector<MonoTime> frames;  // when each changed frame's poll returned
   std::string presentation_path;
   int stated_hz = 0;
+  PresentationInfo presentation;    // as sessions.csv names it
   std::vector<MonoTime> sent;       // when each slide's answer key was sent, in slide order
   std::vector<CsvRecord> rows;      // the scratch answer log's rows
   std::vector<MonoTime> log_syncs;  // how long each append of a row and its sync took

@@ -29,6 +29,35 @@ struct SessionPlan {
 std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t practice, bool shuffled,
                                            RandomSource& random);
 
+// The number of sequences of `yes` answers y and `no` answers n in which no
+// more than `max_run` equal answers stand in a row, in decimal (it can have
+// hundreds of digits).
+std::string CountRunLimitedSequences(std::size_t yes, std::size_t no, int max_run);
+
+// One of those sequences (true: y), every one equally likely, or nothing when
+// there is none. The count of valid sequences is built exactly, one number
+// per (y left, n left) and first answer, then a single number below the count
+// is drawn from `random` and read off as a sequence: nothing is drawn again
+// because a sequence broke the limit. (The one uniform big draw rejects a
+// number at or above the count and draws again, at most 64 times: each try
+// succeeds with a chance above one half.)
+std::optional<std::vector<bool>> DrawRunLimitedSequence(std::size_t yes, std::size_t no, int max_run,
+                                                        RandomSource& random);
+
+// PresentationOrder under a run limit on the measured slides' correct answers
+// (`correct_keys`, one a slide in file order; 'y' counts as one answer,
+// anything else as the other). Shuffled: every order of the measured slides
+// that meets the limit is equally likely (an answer sequence drawn uniformly,
+// then the slides of each answer shuffled into its places); in file order,
+// or without a limit, as PresentationOrder. A limit that no order meets
+// gives the unconstrained order (CheckRunLimit stops such a session first).
+std::vector<std::size_t> RunLimitedOrder(std::string_view correct_keys, std::size_t practice, bool shuffled,
+                                         std::optional<int> max_run, RandomSource& random);
+
+// A run limit that the slides as they are now cannot meet (slides made or
+// deleted since the options were read): the message that the test cannot start.
+Expected<void, std::string> CheckRunLimit(const SlideBase& slides);
+
 // The order of a session whose `random` was just seeded: the practice slides,
 // then the measured ones as the options order them. The slide show and the
 // online export (which draws its orders for logged seeds) both use it, so an

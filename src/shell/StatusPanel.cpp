@@ -47,8 +47,13 @@ void ShowStatus(Workstation& ws) {
   if (const std::string options = OptionsStatusText(ws.slides.Options); !options.empty()) {
     WriteLine(screen, 7, options);
   }
-  WriteSizeLine(screen, 8, "Memory:", files::FreeMemoryBytes());
-  WriteSizeLine(screen, 9, "Disk:", files::FreeDiskBytes());
+  // How a session runs, on a line of its own, which moves the sizes down.
+  int line = 8;
+  if (const std::string flow = SessionFlowStatusText(ws.slides.Options); !flow.empty()) {
+    WriteLine(screen, line++, flow);
+  }
+  WriteSizeLine(screen, line++, "Memory:", files::FreeMemoryBytes());
+  WriteSizeLine(screen, line, "Disk:", files::FreeDiskBytes());
 }
 
 void ShowFileList(Workstation& ws, std::string_view mask) {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
+#include "platform/PrintableText.h"
 #include "slides/SlideFile.h"
 
 namespace kaze {
@@ -49,12 +51,24 @@ std::optional<T> Choice(std::string_view value, std::string_view first, T first_
   return std::nullopt;
 }
 
+// The range of a key with a whole-number value.
+struct Range {
+  std::int64_t low;
+  std::int64_t high;
+};
+
+struct ParsedOptions {
+  ExperimentOptions options;
+  std::size_t max_run_line = 0;  // the line of each key checked against more than its text
+  std::size_t instructions_line = 0;
+};
+
 class OptionsReader {
  public:
   explicit OptionsReader(std::size_t slide_count) : slide_count_(slide_count) {}
 
   // Applies one line; an error gives the reason.
-  Expected<void, std::string> Line(std::string_view line) {
+  Expected<void, std::string> Line(std::string_view line, std::size_t number) {
     line = Trimmed(line.substr(0, line.find('#')));
     if (line.empty()) return {};
     const std::size_t equals = line.find('=');
@@ -67,23 +81,39 @@ class OptionsReader {
     if (given) return Unexpected("the key " + key + " is given twice");
     given = true;
     if (!Apply(key, value)) return Unexpected("bad value " + Quoted(value) + " for " + key + Allowed(key));
+    if (key == "max_run") parsed_.max_run_line = number;
+    if (key == "instructions") parsed_.instructions_line = number;
     return {};
   }
 
-  const ExperimentOptions& Options() const { return options_; }
+  const ParsedOptions& Parsed() const { return parsed_; }
 
  private:
-  static constexpr std::array<std::string_view, 4> kKeys = {"order", "practice", "feedback", "answer_keys"};
+  static constexpr std::array<std::string_view, 9> kKeys = {"order",  "practice", "feedback",
+                                                            "answer_keys", "max_run", "iti_ms",
+                                                            "fixation", "break_every", "instructions"};
 
   bool Apply(std::string_view key, std::string_view value) {
-    if (key == "order") return Set(options_.order, Choice(value, "file", SlideOrder::kFile, "shuffled", SlideOrder::kShuffled));
-    if (key == "feedback") return Set(options_.feedback, Choice(value, "yes", true, "no", false));
+    ExperimentOptions& options = parsed_.options;
+    if (key == "order") return Set(options.order, Choice(value, "file", SlideOrder::kFile, "shuffled", SlideOrder::kShuffled));
+    if (key == "feedback") return Set(options.feedback, Choice(value, "yes", true, "no", false));
+    if (key == "fixation") return Set(options.fixation, Choice(value, "yes", true, "no", false));
     if (key == "answer_keys") {
-      return Set(options_.answer_keys, Choice(value, "fixed", AnswerKeys::kFixed, "alternate", AnswerKeys::kAlternate));
+      return Set(options.answer_keys, Choice(value, "fixed", AnswerKeys::kFixed, "alternate", AnswerKeys::kAlternate));
     }
-    const std::optional<std::int64_t> count = ParseInteger(value);
-    if (!count || *count < 0 || *count > MaxPractice()) return false;
-    options_.practice = static_cast<std::size_t>(*count);
+    if (key == "instructions") {
+      // A file beside the base: a name without a directory part.
+      if (value.empty() || value.find_first_of("/\\") != std::string_view::npos) return false;
+      options.instructions = value;
+      return true;
+    }
+    const std::optional<std::int64_t> number = ParseInteger(value);
+    const Range range = RangeOf(key);
+    if (!number || *number < range.low || *number > range.high) return false;
+    if (key == "practice") options.practice = static_cast<std::size_t>(*number);
+    if (key == "max_run") options.max_run = static_cast<int>(*number);
+    if (key == "iti_ms") options.iti_ms = static_cast<int>(*number);
+    if (key == "break_every") options.break_every = static_cast<int>(*number);
     return true;
   }
 
@@ -93,20 +123,86 @@ class OptionsReader {
     return value.has_value();
   }
 
-  // At least one slide must stay a measured one.
-  std::int64_t MaxPractice() const { return slide_count_ == 0 ? 0 : static_cast<std::int64_t>(slide_count_) - 1; }
+  Range RangeOf(std::string_view key) const {
+    if (key == "max_run") return {1, 20};
+    if (key == "iti_ms") return {0, 5000};
+    if (key == "break_every") return {1, 9999};
+    // At least one slide must stay a measured one.
+    return {0, slide_count_ == 0 ? 0 : static_cast<std::int64_t>(slide_count_) - 1};
+  }
 
   std::string Allowed(std::string_view key) const {
     if (key == "order") return " (file or shuffled)";
-    if (key == "feedback") return " (yes or no)";
+    if (key == "feedback" || key == "fixation") return " (yes or no)";
     if (key == "answer_keys") return " (fixed or alternate)";
-    return " (0 to " + FormatInteger(MaxPractice()) + ")";
+    if (key == "instructions") return " (a file name beside the slide base)";
+    const Range range = RangeOf(key);
+    return " (" + FormatInteger(range.low) + " to " + FormatInteger(range.high) + ")";
   }
 
   std::size_t slide_count_;
-  ExperimentOptions options_;
+  ParsedOptions parsed_;
   std::array<bool, kKeys.size()> given_{};
 };
+
+Expected<ParsedOptions, OptionsFileError> Parse(std::string_view text, std::size_t slide_count) {
+  OptionsReader reader(slide_count);
+  std::size_t line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (auto applied = reader.Line(line, line_number); !applied) {
+      return Unexpected(OptionsFileError{{}, line_number, applied.error()});
+    }
+  }
+  return reader.Parsed();
+}
+
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The instructions' text with LF line ends, or why it is no plain text.
+Expected<std::string, std::string> PlainText(std::string_view bytes, std::string_view shown) {
+  std::string text;
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;  // CR LF
+    if (c == '\n') {
+      ++line;
+    } else if (c < ' ' || c > '~') {
+      return Unexpected(std::string(shown) + " is no plain text (" + Printable(std::string(1, c)) + " in its line " +
+                        FormatInteger(static_cast<std::int64_t>(line)) + ")");
+    }
+    text += c;
+  }
+  return text;
+}
+
+// The instructions file's text, or why it cannot be shown.
+Expected<std::string, std::string> ReadInstructions(const std::string& name) {
+  const auto found = files::FindIgnoringCase(name);
+  if (!found) return Unexpected("the instructions file " + name + " is missing");
+  const std::string shown = found->filename().string();
+  const auto bytes = files::ReadWhole(name);
+  if (!bytes) return Unexpected("the instructions file " + bytes.error().Message());
+  if (bytes->size() > kMaxOptionsFileBytes) {
+    return Unexpected("the instructions file " + shown + " is larger than 64 KiB");
+  }
+  return PlainText(AsText(*bytes), "the instructions file " + shown);
+}
+
+std::size_t LongestRun(std::string_view keys) {
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    run = i > 0 && keys[i] == keys[i - 1] ? run + 1 : 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
 
 }  // namespace
 
@@ -121,22 +217,30 @@ std::string OptionsFileName(std::string_view base_name) {
 
 Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text,
                                                                      std::size_t slide_count) {
-  OptionsReader reader(slide_count);
-  std::size_t line_number = 0;
-  while (!text.empty()) {
-    ++line_number;
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (auto applied = reader.Line(line); !applied) {
-      return Unexpected(OptionsFileError{{}, line_number, applied.error()});
-    }
+  auto parsed = Parse(text, slide_count);
+  if (!parsed) return Unexpected(parsed.error());
+  return parsed->options;
+}
+
+std::optional<std::string> RunLimitConflict(const ExperimentOptions& options, std::string_view measured_keys) {
+  if (!options.max_run) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(*options.max_run);
+  const std::string said = "max_run = " + FormatInteger(*options.max_run);
+  if (options.order == SlideOrder::kFile) {
+    const std::size_t longest = LongestRun(measured_keys);
+    if (longest <= limit) return std::nullopt;
+    return said + " is broken by the file order of the measured slides (" +
+           FormatInteger(static_cast<std::int64_t>(longest)) + " in a row with the same correct answer)";
   }
-  return reader.Options();
+  const auto yes = static_cast<std::size_t>(std::count(measured_keys.begin(), measured_keys.end(), 'y'));
+  const std::size_t no = measured_keys.size() - yes;
+  if (std::max(yes, no) <= limit * (std::min(yes, no) + 1)) return std::nullopt;
+  return said + " cannot be met by any order of the measured slides (" +
+         FormatInteger(static_cast<std::int64_t>(yes)) + " y, " + FormatInteger(static_cast<std::int64_t>(no)) + " n)";
 }
 
 Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_view base_name,
-                                                                    std::size_t slide_count) {
+                                                                    std::string_view correct_keys) {
   const std::string file_name = OptionsFileName(base_name);
   const auto found = files::FindIgnoringCase(file_name);
   if (!found) return ExperimentOptions{};
@@ -146,13 +250,23 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
   if (bytes->size() > kMaxOptionsFileBytes) {
     return Unexpected(OptionsFileError{shown, 0, shown + ": larger than an options file can be (64 KiB)"});
   }
-  auto parsed = ParseExperimentOptions({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, slide_count);
+  auto parsed = Parse(AsText(*bytes), correct_keys.size());
   if (!parsed) {
     OptionsFileError error = parsed.error();
     error.file = shown;
     return Unexpected(std::move(error));
   }
-  return parsed;
+  ExperimentOptions& options = parsed->options;
+  const std::string_view measured = correct_keys.substr(std::min(options.practice, correct_keys.size()));
+  if (const auto conflict = RunLimitConflict(options, measured)) {
+    return Unexpected(OptionsFileError{shown, parsed->max_run_line, *conflict});
+  }
+  if (!options.instructions.empty()) {
+    auto text = ReadInstructions(options.instructions);
+    if (!text) return Unexpected(OptionsFileError{shown, parsed->instructions_line, text.error()});
+    options.instructions_text = std::move(*text);
+  }
+  return std::move(options);
 }
 
 std::string OptionsStatusText(const ExperimentOptions& options) {
@@ -164,6 +278,25 @@ std::string OptionsStatusText(const ExperimentOptions& options) {
   }
   if (options.answer_keys == AnswerKeys::kAlternate) add("Alt");
   return text;
+}
+
+}  // namespace kaze
+
+namespace kaze {
+
+std::string SessionFlowStatusText(const ExperimentOptions& options) {
+  std::vector<std::string> tokens;
+  if (options.max_run) tokens.push_back("R" + FormatInteger(*options.max_run));
+  if (options.iti_ms > 0) tokens.push_back("I" + FormatInteger(options.iti_ms) + (options.fixation ? "+" : ""));
+  if (options.break_every) tokens.push_back("B" + FormatInteger(*options.break_every));
+  if (!options.instructions.empty()) tokens.push_back("T");
+  constexpr std::size_t kPanelCells = 12;
+  std::string spaced, packed;
+  for (const std::string& token : tokens) {
+    spaced += (spaced.empty() ? "" : " ") + token;
+    packed += token;
+  }
+  return spaced.size() <= kPanelCells ? spaced : packed;
 }
 
 }  // namespace kaze

@@ -7,9 +7,16 @@
 //   practice    = N                 the first N slides are practice slides
 //   feedback    = yes | no          "Correct" / "Wrong" after a practice answer
 //   answer_keys = fixed | alternate "z" and "/" swapped for every second subject
+//   max_run     = N (1 to 20)       no more than N measured slides in a row with
+//                                   the same correct answer
+//   iti_ms      = T (0 to 5000)     a blank of T ms after each answer
+//   fixation    = yes | no          a "+" in each picture pane during that blank
+//   break_every = N (1 to 9999)     a break after every N measured slides
+//   instructions = NAME.TXT         a text beside the base, paged before the first slide
 // The options never change the ".SLD" file or what is stored in it; a base
 // without an options file has every option at its default.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +33,12 @@ struct ExperimentOptions {
   std::size_t practice = 0;  // below the number of slides when read from a file
   bool feedback = false;
   AnswerKeys answer_keys = AnswerKeys::kFixed;
+  std::optional<int> max_run;      // none: any run of answers
+  int iti_ms = 0;                  // the blank after each answer
+  bool fixation = false;           // a "+" in each pane during the blank
+  std::optional<int> break_every;  // none: no breaks
+  std::string instructions;        // the file as named in the options file; empty: none
+  std::string instructions_text;   // its text as read with the base, lines ended by LF
 
   bool operator==(const ExperimentOptions&) const = default;
 };
@@ -47,10 +60,21 @@ std::string OptionsFileName(std::string_view base_name);
 Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text,
                                                                      std::size_t slide_count);
 
-// Reads the options file of the base (found ignoring case): no file gives the
-// defaults; a file that cannot be read or does not parse is an error naming it.
+// Reads the options file of the base (found ignoring case) for slides whose
+// correct answers, in file order, are `correct_keys` (one 'y' or 'n' a slide):
+// no file gives the defaults; a file that cannot be read or does not parse is
+// an error naming it. So is a max_run that the measured slides cannot meet (in
+// file order with `order = file`, in any order with `order = shuffled`), and
+// an instructions file that is missing, unreadable, larger than 64 KiB or not
+// printable text; the error names the options file and the line of the key.
 Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_view base_name,
-                                                                    std::size_t slide_count);
+                                                                    std::string_view correct_keys);
+
+// Why `max_run` cannot be met by the measured slides (correct answers in file
+// order) under the order option, or nothing when it can: shuffled, some order
+// meets it exactly when the more frequent answer fits in runs of max_run
+// between the others (max <= max_run * (min + 1)).
+std::optional<std::string> RunLimitConflict(const ExperimentOptions& options, std::string_view measured_keys);
 
 // The options as one line of the status panel (at most 12 characters, the
 // panel's width, for a practice count below 100): "Rnd" for a shuffled order, "P" + the practice
@@ -58,5 +82,11 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
 // alternating answer keys, separated by blanks; empty when every option is
 // at its default.
 std::string OptionsStatusText(const ExperimentOptions& options);
+
+// The options of how a session runs, the status panel's second options line:
+// "R" + max_run, "I" + iti_ms ("+" after it with a fixation cross), "B" +
+// break_every, "T" with instructions, separated by blanks (without blanks
+// when that would run past the panel's 12 characters); empty when none is given.
+std::string SessionFlowStatusText(const ExperimentOptions& options);
 
 }  // namespace kaze

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Files.h"
+#include "platform/Sha256.h"
 
 namespace kaze {
 
@@ -29,6 +30,7 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
     Name = "none";
     ImageCount = CountImageFiles();
     File.reset();
+    FileSha256.clear();
     Modified = false;
     return SlideBaseLoaded{};
   }
@@ -49,11 +51,14 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   ImageCount = CountImageFiles();
   Options = ExperimentOptions{};
   File = std::move(fingerprint);
+  FileSha256 = Sha256Hex(AsText(*bytes));
   Modified = false;
   if (bytes->empty()) return SlideBaseLoaded{};
   Name = name;
   Slides = std::move(*parsed);
-  auto options = ReadExperimentOptions(name, Slides.size());
+  std::string correct_keys;  // what the options are checked against
+  for (const auto& slide : Slides) correct_keys += slide->Correct;
+  auto options = ReadExperimentOptions(name, correct_keys);
   if (!options) return SlideBaseLoaded{options.error()};
   Options = *options;
   return SlideBaseLoaded{};
@@ -67,8 +72,10 @@ Expected<void, files::FileError> SlideBase::Save(std::string_view name) {
   } else if (read.error().code != ENOENT) {
     return Unexpected(read.error());  // its note lines would be lost
   }
-  auto written = files::WriteAtomicallyFingerprinted(file_name, FormatSlideFile(Slides, AsText(old)));
+  const std::string text = FormatSlideFile(Slides, AsText(old));
+  auto written = files::WriteAtomicallyFingerprinted(file_name, text);
   if (!written) return Unexpected(written.error());
+  FileSha256 = Sha256Hex(text);
   Name = name;
   File = std::move(*written);
   Modified = false;

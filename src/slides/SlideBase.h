@@ -52,6 +52,8 @@ class SlideBase {
   // (taken before the load read it, so a change during the load counts as a
   // change); none for a base never loaded from or saved to a file.
   std::optional<files::FileFingerprint> File;
+  // The SHA-256 of that file's bytes as read or written (hex); empty without a file.
+  std::string FileSha256;
   // Slides made or deleted, or answers recorded, since the last load or save.
   bool Modified = false;
 

@@ -13,6 +13,9 @@
 #include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
 #include "protocol/SessionPlan.h"
+#include "protocol/SessionLog.h"
+#include "platform/Png.h"
+#include "platform/Sha256.h"
 #include "experiment/SlideShow.h"
 #include "support/Pictures.h"
 #include "support/ScreenText.h"
@@ -91,7 +94,7 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
     EXPECT_EQ(Keys(*slides[3]), "");
   }
   {
-    WorkstationBench bench("ann<Enter>ynq" + kExaminerEnds, kEmptyDirectory);
+    WorkstationBench bench("ann<Enter>y" "ynq" + kExaminerEnds, kEmptyDirectory);  // y: replace ann's answers
     AddSlides(bench, 10);
     for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y'), Answer("ann  ", 2.0, 'n')};
     RunSlideShow(bench.ws);
@@ -122,7 +125,7 @@ TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
 }
 
 TEST(SlideShow, ASecondSessionOfTheSameNameOverwritesInPlace) {
-  WorkstationBench bench("bob<Enter><wait 3>nn" + kExaminerEnds, kEmptyDirectory);
+  WorkstationBench bench("bob<Enter>y<wait 3>nn" + kExaminerEnds, kEmptyDirectory);  // y: replace them
   AddSlides(bench, 2);
   for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y'), Answer("cy   ", 2.0, 'n')};
   RunSlideShow(bench.ws);
@@ -456,7 +459,7 @@ TEST(SlideShowOptions, NoFeedbackWithoutTheOptionAndNoneForMeasuredSlides) {
 
 TEST(SlideShowOptions, AlternateKeysSwapZAndSlashForTheSecondSubject) {
   WorkstationBench bench("ann<Enter>z" + kExaminerEnds + "bob<Enter><F1><snap help.png>z" + kExaminerEnds +
-                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>/" + kExaminerEnds, kEmptyDirectory);
+                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>y/" + kExaminerEnds, kEmptyDirectory);
   AddSlides(bench, 1);
   bench.ws.slides.Name = "EXP";
   bench.ws.slides.Options.answer_keys = AnswerKeys::kAlternate;
@@ -516,6 +519,191 @@ TEST(SlideShowOptions, TheKeyMapCountsOnlyTheSubjectsOfThisBase) {
   EXPECT_FALSE(SwapsAnswerKeys(log, "EXP", "ann  "));
   EXPECT_TRUE(SwapsAnswerKeys(log, "EXP", "bob  "));
   EXPECT_FALSE(SwapsAnswerKeys("not a log", "EXP", "bob  ")) << "an unreadable log: standard keys";
+}
+
+// ---------------------------------------------------------------------------
+// How a session runs: the interval, breaks, instructions, a returning name
+// and the record of each session.
+
+constexpr std::int64_t kMs = 1'000'000;
+
+// The interval between slides: each onset 250 ms after the answer key, the
+// time of each slide still from its own onset; the blank shows a cross in
+// the middle of each pane and nothing else.
+TEST(SlideShowFlow, TheIntervalPutsEachOnsetItsLengthAfterTheKey) {
+  WatchedWorkstation bench("ann<Enter><wait 1>y<wait 0.5>n<wait 2>y" + kExaminerEnds);
+  AddSlides(bench, 3);
+  bench.ws.slides.Options.iti_ms = 250;
+  bench.ws.slides.Options.fixation = true;
+  int blanks = 0;
+  bench.watch.at_pause = [&] {
+    if (!WritePng(bench.frame, "blank" + std::to_string(++blanks) + ".png")) ADD_FAILURE() << "no snapshot";
+    return std::string();
+  };
+  RunSlideShow(bench.ws);
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(std::stoll(rows[i][kOnsetColumn]) - std::stoll(rows[i - 1][kKeyColumn]), 250 * kMs) << i;
+  }
+  EXPECT_EQ(rows[1][AnswerLogColumn("rt_ms")], "500.000") << "from the slide's own onset";
+  EXPECT_EQ(bench.watch.durations, (std::vector<MonoTime>{std::chrono::milliseconds(250), std::chrono::milliseconds(250)}))
+      << "no interval after the last slide";
+  ASSERT_EQ(blanks, 2);
+  Framebuffer blank;
+  ASSERT_TRUE(testing::LoadSnapshot("blank1.png", blank));
+  for (const char pane : {'1', '2'}) {
+    // Inside the frame, only the cross is lit: one glyph, in the middle.
+    const WindowFrame f = bench.ws.screen.FrameOf(pane);
+    int left = 640, right = -1, top = 480, bottom = -1;
+    for (int y = f.y1 + 1; y < f.y2; ++y) {
+      for (int x = f.x1 + 1; x < f.x2; ++x) {
+        if (blank.Row(y)[x] == 0) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_GE(right, 0) << pane << ": no cross";
+    EXPECT_LE(right - left, 7) << pane;
+    EXPECT_LE(bottom - top, 7) << pane;
+    EXPECT_NEAR((left + right) / 2.0, (f.x1 + f.x2) / 2.0, 4) << pane;
+    EXPECT_NEAR((top + bottom) / 2.0, (f.y1 + f.y2) / 2.0, 4) << pane;
+  }
+  const WindowFrame m = bench.ws.screen.FrameOf('m');
+  for (const auto& line : testing::WindowLines(blank, m.x1 + 1, m.y1 + 1, m.x2 - m.x1 - 1, m.y2 - m.y1 - 1))
+    EXPECT_EQ(line, "") << "no question during the blank";
+}
+
+// The break comes after every second measured slide, not after the last,
+// and only SPACE ends it; the trial numbers go on across it.
+TEST(SlideShowFlow, TheBreakComesAfterEveryNMeasuredTrialsButNotAfterTheLast) {
+  // One practice slide, then four measured ones: a break after the second
+  // measured one, none after the fourth, which is the last.
+  WorkstationBench bench("ann<Enter>" "y" "yy" "<snap break.png>x<Enter>y<Space>" "yy" "<snap closing.png>" +
+                             kExaminerEnds, kEmptyDirectory);
+  AddSlides(bench, 5);
+  bench.ws.slides.Options.practice = 1;
+  bench.ws.slides.Options.break_every = 2;
+  RunSlideShow(bench.ws);
+  Framebuffer shown;
+  bench.Snapshot("break.png", shown);
+  EXPECT_EQ(bench.Lines(shown, 'm').at(0), "Take a short break. Press SPACE to go on.");
+  bench.Snapshot("closing.png", shown);
+  EXPECT_EQ(bench.Lines(shown, 'm').at(0), "Thank you for taking the test.") << "no break after the last slide";
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 5u) << "the keys x, Enter and y during the break answered nothing";
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][kTrialColumn], std::to_string(i + 1));
+}
+
+// The instructions, paged: read off the screen page by page; only SPACE turns.
+TEST(SlideShowFlow, TheInstructionsArePagedBeforeThePractice) {
+  std::string text = "Two pictures are shown side by side. Press y when they show the same object, turned, and n "
+                     "when they show an object and its mirror image.\n\n";
+  for (int line = 1; line <= 40; ++line) text += "Line " + std::to_string(line) + "\n";
+  WorkstationBench bench("ann<Enter><snap page1.png>y<Space><snap page2.png>n<Space><snap slide.png>y" + kExaminerEnds,
+                         kEmptyDirectory);
+  AddSlides(bench, 1);
+  bench.ws.slides.Options.instructions = "INS.TXT";
+  bench.ws.slides.Options.instructions_text = text;
+  RunSlideShow(bench.ws);
+  const auto area = [&bench](const Framebuffer& shown) {
+    const WindowFrame left = bench.ws.screen.FrameOf('1');
+    const WindowFrame right = bench.ws.screen.FrameOf('2');
+    return testing::WindowLines(shown, left.x1 + 8, left.y1 + 8, right.x2 - left.x1 - 16, right.y2 - left.y1 - 16, 0);
+  };
+  Framebuffer page1, page2, slide;
+  bench.Snapshot("page1.png", page1);
+  bench.Snapshot("page2.png", page2);
+  bench.Snapshot("slide.png", slide);
+  const auto first = area(page1);
+  EXPECT_EQ(first.at(0), "Two pictures are shown side by side. Press y when they show the same object,");
+  EXPECT_EQ(first.at(1), "turned, and n when they show an object and its mirror image.");
+  EXPECT_EQ(first.at(3), "Line 1");
+  EXPECT_EQ(first.back(), "SPACE: next page");
+  const auto second = area(page2);
+  EXPECT_NE(std::find(second.begin(), second.end(), "Line 40"), second.end());
+  EXPECT_EQ(second.back(), "SPACE: start");
+  EXPECT_EQ(bench.Lines(slide, 'm').at(0), "Same?") << "the slide after the last page";
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "ann  :y ") << "y and n on the pages answered nothing";
+}
+
+// A name with answers in the base: "n" asks for a name again and changes
+// nothing; "y" runs the test and its answers replace the stored ones.
+TEST(SlideShowFlow, AReturningNameIsAskedAboutBeforeItsAnswersAreReplaced) {
+  const std::string save_ends = "XKELP<Enter>" "y" "nn";  // saved, no summary, no 1guy line
+  WorkstationBench bench("bob<Enter><snap asked.png>n" "cy<Enter>y" + save_ends + "bob<Enter>y" "n" + save_ends,
+                         kEmptyDirectory);
+  testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
+  bench.workspace.WriteFile("EXP.SLD", "\r\n \" 1 2 y bob   1.00 y\r\n");
+  ASSERT_TRUE(bench.ws.slides.Load("EXP"));
+  RunSlideShow(bench.ws);
+  Framebuffer asked;
+  bench.Snapshot("asked.png", asked);
+  EXPECT_NE(bench.Text(asked, 'm').find("bob has answers in this slide base already. Replace them? (y/n)"),
+            std::string::npos)
+      << bench.Text(asked, 'm');
+  EXPECT_EQ(FileText("EXP.SLD"), "\r\n \" 1 2 y bob   1.00 y cy    0.00 y\r\n") << "n: bob's answers stay";
+  RunSlideShow(bench.ws);
+  EXPECT_EQ(FileText("EXP.SLD"), "\r\n \" 1 2 y bob   0.00 n cy    0.00 y\r\n") << "y: replaced in place";
+}
+
+std::vector<LogRow> SessionRows() {
+  const auto rows = ParseSessionLog(FileText(kSessionLogFile));
+  if (!rows) ADD_FAILURE() << rows.error().Message();
+  std::vector<LogRow> fields;
+  if (rows)
+    for (const CsvRecord& row : *rows) fields.push_back(row.fields);
+  return fields;
+}
+
+// sessions.csv: a start and an end row for a completed, a "q" and an Esc
+// session, each end row with its outcome and the trials presented.
+TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
+  WorkstationBench bench("ann<Enter>yyy" + kExaminerEnds + "bob<Enter>yq" "XKELP<Enter><Enter>n" +
+                             "cy<Enter><Esc>" + kExaminerEnds,
+                         kEmptyDirectory);
+  AddSlides(bench, 3);  // correct y, n, y
+  ASSERT_TRUE(bench.ws.slides.Save("EXP"));
+  bench.workspace.WriteFile("EXP.EXP", "order = shuffled\nmax_run = 2\niti_ms = 100\nbreak_every = 5\n");
+  ASSERT_TRUE(bench.ws.slides.Load("EXP"));
+  RunSlideShow(bench.ws);
+  RunSlideShow(bench.ws);
+  RunSlideShow(bench.ws);
+  const auto rows = SessionRows();
+  ASSERT_EQ(rows.size(), 6u);
+  const auto column = [](std::string_view name) {
+    for (std::size_t i = 0; i < kSessionLogColumnCount; ++i)
+      if (kSessionLogColumns[i] == name) return i;
+    return kSessionLogColumnCount;
+  };
+  const std::vector<std::pair<std::string, std::string>> outcomes{{"completed", "3"}, {"quit", "2"}, {"escape", "1"}};
+  const std::vector<std::string> subjects{"ann", "bob", "cy"};
+  const auto answers = LogRows();
+  for (std::size_t session = 0; session < 3; ++session) {
+    const LogRow& start = rows[2 * session];
+    const LogRow& end = rows[2 * session + 1];
+    EXPECT_EQ(start[column("event")], "start");
+    EXPECT_EQ(end[column("event")], "end");
+    EXPECT_EQ(start[column("session_started")], end[column("session_started")]);
+    EXPECT_EQ(start[column("subject")], subjects[session]);
+    EXPECT_EQ(start[column("outcome")], "");
+    EXPECT_EQ(start[column("trials")], "");
+    EXPECT_EQ(end[column("outcome")], outcomes[session].first);
+    EXPECT_EQ(end[column("trials")], outcomes[session].second);
+    EXPECT_EQ(start[column("slide_base")], "EXP");
+    EXPECT_EQ(start[column("slide_base_sha256")].size(), 64u);
+    EXPECT_EQ(start[column("presentation")], "headless");
+    EXPECT_EQ(start[column("refresh_hz")], "0.00");
+    EXPECT_EQ(start[column("order")], "shuffled");
+    EXPECT_EQ(start[column("max_run")], "2");
+    EXPECT_EQ(start[column("iti_ms")], "100");
+    EXPECT_EQ(start[column("break_every")], "5");
+    EXPECT_EQ(start[column("practice")], "0");
+    EXPECT_EQ(start[column("program_version")], std::string(ProgramVersion()));
+    EXPECT_EQ(start[column("station")], StationName());
+    EXPECT_FALSE(start[column("order_seed")].empty());
+  }
+  EXPECT_EQ(rows[0][column("order_seed")], answers.at(0)[kSeedColumn]) << "the seed of the answer rows";
+  EXPECT_EQ(rows[0][column("slide_base_sha256")], Sha256Hex(FileText("EXP.SLD")));
 }
 
 }  // namespace

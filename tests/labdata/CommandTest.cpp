@@ -16,6 +16,7 @@
 #include "platform/Graphics.h"
 #include "platform/PictureBlock.h"
 #include "platform/Png.h"
+#include "protocol/SessionLog.h"
 #include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
 
@@ -223,6 +224,50 @@ TEST(CommandLine, HelpDirectoryAndRefusals) {
   std::filesystem::copy_file(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR", "lab/DEFLT.STR");
   EXPECT_EQ(KazeData({"-C", "lab", "check", "DEFLT.STR"}).status, 0);
   EXPECT_EQ(KazeData({"check", "-C", "lab", "DEFLT.STR"}).status, 0);
+}
+
+// sessions.csv beside the log: analyse prints each subject's sessions and how
+// they ended (a start row without an end row: interrupted); check reads it.
+TEST(CommandLine, AnalyseAndCheckReadTheSessionLog) {
+  testing::TempWorkspace workspace;
+  workspace.WriteFile("answers.csv",
+                      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
+                      "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
+                      "t1,EXP,ann,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n"
+                      "t1,EXP,ann,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n");
+  std::string sessions = SessionLogHeader();
+  const auto add = [&sessions](const char* started, const char* subject, bool end, SessionOutcome outcome, int trials) {
+    SessionRow row;
+    row.session_started = started;
+    row.slide_base = "EXP";
+    row.subject = subject;
+    row.end = end;
+    row.outcome = outcome;
+    row.trials = trials;
+    sessions += SessionLogRow(row);
+  };
+  add("t1", "ann", false, {}, 0);
+  add("t2", "bob", false, {}, 0);
+  add("t1", "ann", true, SessionOutcome::kCompleted, 2);
+  add("t3", "ann", false, {}, 0);
+  add("t2", "bob", true, SessionOutcome::kQuit, 1);
+  workspace.WriteFile("sessions.csv", sessions);
+  const CommandRun run = KazeData({"analyse"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string expected =
+      "Sessions (3 sessions: 1 completed, 1 quit, 0 escape, 1 interrupted)\n"
+      "ann\n  t1  EXP  completed, 2 trials\n  t3  EXP  interrupted\n"
+      "bob\n  t2  EXP  quit, 1 trials\n";
+  EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+  const CommandRun check = KazeData({"check", "sessions.csv"});
+  EXPECT_EQ(check.status, 0) << check.err << check.out;
+  EXPECT_NE(check.out.find("sessions.csv: ok, 3 sessions: 1 completed, 1 quit, 0 escape, 1 interrupted"),
+            std::string::npos)
+      << check.out;
+  workspace.WriteFile("sessions.csv", sessions + "t4,start,EXP\r\n");
+  const CommandRun bad = KazeData({"check", "sessions.csv"});
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.out.find("sessions.csv:7: 3 fields instead of 21"), std::string::npos) << bad.out;
 }
 
 TEST(CommandLine, AnalyseWritesTableCsvAndPlotButNeverOverTheLog) {

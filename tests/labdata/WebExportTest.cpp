@@ -60,6 +60,22 @@ TEST(WebExport, TheOrdersAreTheSlideShowsDrawsForTheirSeeds) {
   }
   EXPECT_GT(different.size(), 190u);  // 9! orders of the measured slides: nearly every seed its own
 
+  // A run limit on the answers: still the session's orders, and every one meets it.
+  base.Options.max_run = 2;
+  for (const StudyOrder& order : StudyOrders(base, seeds)) {
+    RandomSource session_random(7);
+    EXPECT_EQ(order.order, PlanSession(base, session_random, MonoTime(*order.seed), "bob").order);
+    int run = 0;
+    char last = 0;
+    for (std::size_t i = 3; i < order.order.size(); ++i) {
+      const char answer = base.Slides[order.order[i]]->Correct;
+      run = answer == last ? run + 1 : 1;
+      last = answer;
+      ASSERT_LE(run, 2) << "seed " << *order.seed;
+    }
+  }
+  base.Options.max_run.reset();
+
   base.Options.order = SlideOrder::kFile;
   const auto file_order = StudyOrders(base, seeds);
   ASSERT_EQ(file_order.size(), 1u);
@@ -75,11 +91,19 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   base.Options.answer_keys = AnswerKeys::kAlternate;
   base.Options.practice = 1;
   base.Options.feedback = true;
+  base.Options.iti_ms = 250;
+  base.Options.fixation = true;
+  base.Options.break_every = 20;
+  base.Options.instructions = "INSTR.TXT";
+  base.Options.instructions_text = "Look closely.\nThen answer.\n";
   const std::string json = StudyJson(base, StudyOrders(base, {}), 2, std::string("https://lab.example/collect"));
   EXPECT_EQ(json.find('<'), std::string::npos) << json;
   EXPECT_NE(json.find(R"("text":"Same?\u003c/script\u003e\u003cb\u003e\"1\\2\"\nnext line")"), std::string::npos) << json;
-  EXPECT_NE(json.find(R"("options":{"order":"file","practice":1,"feedback":true,"answer_keys":"alternate"})"),
+  EXPECT_NE(json.find(R"("options":{"order":"file","practice":1,"feedback":true,"answer_keys":"alternate",)"
+                      R"("max_run":null,"iti_ms":250,"fixation":true,"break_every":20,)"
+                      R"("instructions_text":"Look closely.\nThen answer.\n"})"),
             std::string::npos) << json;
+  EXPECT_NE(json.find(R"("session_columns":["session_started","event",)"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("image1_file":"images/IMA003.png","image2_file":"images/IMA005.png")"), std::string::npos);
   EXPECT_NE(json.find(R"("correct_key":"y","same_object":"true","angle_deg":"40")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("correct_key":"n","same_object":"false","angle_deg":"")"), std::string::npos) << json;

@@ -238,14 +238,18 @@ TEST_F(ObjectBaseFile, LoadFindsTheFileByItsNameAsTheProgramSpellsIt) {
   }
 }
 
+// A missing file is said to be missing, as a missing slide base file is.
 TEST_F(ObjectBaseFile, MissingFileSetsLoadFailedAndKeepsTheBase) {
-  ASSERT_TRUE(LoadObjectBase(base, "nothere"));
+  const auto loaded = LoadObjectBase(base, "nothere");
+  ASSERT_FALSE(loaded);
+  EXPECT_TRUE(loaded.error().Missing());
+  EXPECT_NE(loaded.error().Message().find("nothere.STR"), std::string::npos) << loaded.error().Message();
   EXPECT_TRUE(base.LoadFailed);
   EXPECT_EQ(base.Count(), 3u);
 }
 
 TEST_F(ObjectBaseFile, LoadReplacesTheDefinitionsAndClearsLoadFailed) {
-  ASSERT_TRUE(LoadObjectBase(base, "nothere"));
+  ASSERT_FALSE(LoadObjectBase(base, "nothere"));
   workspace.WriteFile("OTHER.STR", kCube + kCube);
   ASSERT_TRUE(LoadObjectBase(base, "other"));
   EXPECT_FALSE(base.LoadFailed);

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 KeyScript Script(std::string_view text) {
   auto parsed = ParseKeyScript(text);
-  if (!parsed) ADD_FAILURE() << "bad test script: " << parsed.error().message;
+  if (!parsed) ADD_FAILURE() << "bad test script: " << parsed.error().Message();
   return parsed ? std::move(*parsed) : KeyScript{};
 }
 

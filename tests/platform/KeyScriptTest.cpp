@@ -25,7 +25,7 @@ class KeyScriptParses : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(KeyScriptParses, IntoItemsInScriptOrder) {
   const auto parsed = ParseKeyScript(GetParam().text);
-  ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().Message();
   EXPECT_EQ(*parsed, GetParam().expected);
 }
 
@@ -80,7 +80,7 @@ TEST_P(KeyScriptRejects, NamingThePosition) {
   EXPECT_EQ(parsed.error().column, GetParam().column);
   const std::string where =
       "line " + FormatInteger(GetParam().line) + ", column " + FormatInteger(GetParam().column);
-  EXPECT_NE(parsed.error().message.find(where), std::string::npos) << parsed.error().message;
+  EXPECT_NE(parsed.error().Message().find(where), std::string::npos) << parsed.error().Message();
 }
 
 const ErrorCase kErrorCases[] = {
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyScriptRejects, ::testing::ValuesIn(kErrorCase
 TEST(KeyScriptErrors, NameTheOffendingToken) {
   const auto parsed = ParseKeyScript("<Home>");
   ASSERT_FALSE(parsed.has_value());
-  EXPECT_NE(parsed.error().message.find("<Home>"), std::string::npos) << parsed.error().message;
+  EXPECT_NE(parsed.error().Message().find("<Home>"), std::string::npos) << parsed.error().Message();
 }
 
 }  // namespace

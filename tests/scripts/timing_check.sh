@@ -71,8 +71,13 @@ if grep -q "^verdict: every goal met" "$report"; then expected=0; else expected=
 # The report on stdout too; the lab's files untouched, the scratch folder gone.
 grep -q "^verdict: " "$work/lab/out.txt" || fail "the report is not on stdout"
 [ "$(cat "$work/lab/answers.csv")" = "$(printf 'the lab'"'"'s own log\r\n')" ] || fail "the lab's answers.csv was changed"
-[ "$(ls -A "$work/lab" | sort | tr '\n' ' ')" = "answers.csv err.txt out.txt timing-check.txt " ] ||
+[ "$(ls -A "$work/lab" | sort | tr '\n' ' ')" = "answers.csv err.txt out.txt sessions.csv timing-check.txt " ] ||
   fail "left in the folder: $(ls -A "$work/lab")"
+# The machine's record in sessions.csv: the header, then one timing-check row with its verdict.
+sessions="$work/lab/sessions.csv"
+[ "$(wc -l <"$sessions")" = 2 ] || fail "sessions.csv: not a header and one row"
+outcome=$([ "$expected" = 0 ] && echo goals-met || echo goal-missed)
+tail -n 1 "$sessions" | grep -q ",timing-check,.*,$outcome,8" || fail "sessions.csv: no timing-check row with $outcome and 8 trials: $(tail -n 1 "$sessions")"
 
 # A second run never writes over something that is not a regular file.
 rm "$report"

@@ -107,12 +107,30 @@ TEST_F(StatusPanelTest, TheExperimentOptionsStandUnderTheSlideBase) {
   for (int n = 0; n < 20; ++n) AddSlideAnsweredBy(0);
   ShowStatus(ws);
   EXPECT_EQ(Panel()[7], "") << "no options, no line";
-  ws.slides.Options = ExperimentOptions{SlideOrder::kShuffled, 12, true, AnswerKeys::kAlternate};
+  ws.slides.Options = ExperimentOptions{};
+  ws.slides.Options.order = SlideOrder::kShuffled;
+  ws.slides.Options.practice = 12;
+  ws.slides.Options.feedback = true;
+  ws.slides.Options.answer_keys = AnswerKeys::kAlternate;
   ShowStatus(ws);
   const auto lines = Panel();
   EXPECT_EQ(lines[6], "(File:none)");
   EXPECT_EQ(lines[7], "Rnd P12F Alt") << "whole, not clipped by the panel's edge";
   EXPECT_TRUE(std::regex_match(lines[8], std::regex("Memory:([0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])")));
+  // How a session runs goes on a line of its own; the sizes move down one.
+  ws.slides.Options.max_run = 3;
+  ws.slides.Options.iti_ms = 250;
+  ShowStatus(ws);
+  EXPECT_EQ(Panel()[8], "R3 I250");
+  ws.slides.Options.fixation = true;
+  ws.slides.Options.break_every = 24;
+  ws.slides.Options.instructions = "INS.TXT";
+  ShowStatus(ws);
+  const auto flow = Panel();
+  EXPECT_EQ(flow[7], "Rnd P12F Alt");
+  EXPECT_EQ(flow[8], "R3I250+B24T") << "without blanks when they would not fit";
+  EXPECT_TRUE(flow[9].starts_with("Memory:")) << flow[9];
+  EXPECT_TRUE(flow[10].starts_with("Disk:")) << flow[10];
 }
 
 TEST_F(StatusPanelTest, CurrentObjectIsItsPositionAndNameTitleObjectIsNone) {

@@ -16,7 +16,12 @@ namespace {
 using testing::TempWorkspace;
 
 ExperimentOptions Options(SlideOrder order, std::size_t practice, bool feedback, AnswerKeys keys) {
-  return ExperimentOptions{order, practice, feedback, keys};
+  ExperimentOptions options;
+  options.order = order;
+  options.practice = practice;
+  options.feedback = feedback;
+  options.answer_keys = keys;
+  return options;
 }
 
 TEST(ExperimentOptionsTest, GoodFiles) {
@@ -59,6 +64,15 @@ TEST(ExperimentOptionsTest, BadLinesAreNamedWithTheirNumber) {
            Case{"answer_keys = swapped", 1, "bad value \"swapped\" for answer_keys (fixed or alternate)"},
            Case{"order = file\r\n\r\nORDER = shuffled\r\n", 3, "the key order is given twice"},
            Case{"= shuffled", 1, "unknown key \"\""},
+           Case{"max_run = 0", 1, "bad value \"0\" for max_run (1 to 20)"},
+           Case{"max_run = 21", 1, "bad value \"21\" for max_run (1 to 20)"},
+           Case{"iti_ms = 5001", 1, "bad value \"5001\" for iti_ms (0 to 5000)"},
+           Case{"iti_ms = -1", 1, "bad value \"-1\" for iti_ms (0 to 5000)"},
+           Case{"fixation = cross", 1, "bad value \"cross\" for fixation (yes or no)"},
+           Case{"break_every = 0", 1, "bad value \"0\" for break_every (1 to 9999)"},
+           Case{"instructions = ../INS.TXT", 1,
+                "bad value \"../INS.TXT\" for instructions (a file name beside the slide base)"},
+           Case{"instructions =", 1, "bad value \"\" for instructions (a file name beside the slide base)"},
            Case{"order = shuffledshuffledshuffledshuffled", 1,
                 "bad value \"shuffledshuffledshuf...\" for order (file or shuffled)"},
        }) {
@@ -67,6 +81,71 @@ TEST(ExperimentOptionsTest, BadLinesAreNamedWithTheirNumber) {
     EXPECT_EQ(parsed.error().line, c.line) << c.text;
     EXPECT_EQ(parsed.error().reason, c.reason) << c.text;
   }
+}
+
+TEST(ExperimentOptionsTest, TheSessionKeysAreRead) {
+  const auto parsed = ParseExperimentOptions(
+      "max_run = 3\niti_ms = 250\nfixation = YES\nbreak_every = 24\ninstructions = Ins.txt\n", 10);
+  ASSERT_TRUE(parsed) << parsed.error().reason;
+  EXPECT_EQ(parsed->max_run, 3);
+  EXPECT_EQ(parsed->iti_ms, 250);
+  EXPECT_TRUE(parsed->fixation);
+  EXPECT_EQ(parsed->break_every, 24);
+  EXPECT_EQ(parsed->instructions, "Ins.txt");
+  const ExperimentOptions defaults;
+  EXPECT_FALSE(defaults.max_run);
+  EXPECT_EQ(defaults.iti_ms, 0);
+  EXPECT_FALSE(defaults.fixation);
+  EXPECT_FALSE(defaults.break_every);
+  EXPECT_TRUE(defaults.instructions.empty());
+}
+
+// A run limit the measured slides cannot meet, or an instructions file that
+// cannot be shown, refuses the whole options file at the line of its key.
+TEST(ExperimentOptionsTest, LimitsNoOrderMeetsAndMissingInstructionsAreRefused) {
+  TempWorkspace workspace;
+  struct Case {
+    const char* options;
+    const char* correct;
+    const char* message;  // empty: accepted
+  };
+  for (const Case& c : {
+           Case{"order = shuffled\nmax_run = 2\n", "yyyyyyyyyyn",
+                "EXP.EXP, line 2: max_run = 2 cannot be met by any order of the measured slides (10 y, 1 n). "
+                "No option of this file is used."},
+           Case{"order = shuffled\nmax_run = 2\n", "yyyyyyynnn", ""},
+           Case{"max_run = 2\norder = shuffled\npractice = 3\n", "nnnyyyyyyy",
+                "EXP.EXP, line 1: max_run = 2 cannot be met by any order of the measured slides (7 y, 0 n)."
+                " No option of this file is used."},
+           Case{"max_run = 20\norder=shuffled", "yyyyyyyyyyyyyyyyyyyy", ""},
+           Case{"# file order\nmax_run = 2\n", "yynyynnyyy",
+                "EXP.EXP, line 2: max_run = 2 is broken by the file order of the measured slides (3 in a row with "
+                "the same correct answer). No option of this file is used."},
+           Case{"max_run = 2\npractice = 1\n", "yyynnyy", ""},
+           Case{"\ninstructions = GONE.TXT\n", "yn",
+                "EXP.EXP, line 2: the instructions file GONE.TXT is missing. No option of this file is used."},
+           Case{"instructions = bin.txt\n", "yn",
+                "EXP.EXP, line 1: the instructions file BIN.TXT is no plain text (\\x01 in its line 2). No option of "
+                "this file is used."},
+           Case{"instructions = big.txt\n", "yn",
+                "EXP.EXP, line 1: the instructions file BIG.TXT is larger than 64 KiB. No option of this file is used."},
+       }) {
+    workspace.WriteFile("EXP.EXP", c.options);
+    workspace.WriteFile("BIN.TXT", "Read this.\r\n\x01\r\n");
+    workspace.WriteFile("BIG.TXT", std::string(64 * 1024 + 1, 'a'));
+    const auto read = ReadExperimentOptions("EXP", c.correct);
+    if (std::string(c.message).empty()) {
+      EXPECT_TRUE(read) << c.options << ": " << read.error().Message();
+    } else {
+      ASSERT_FALSE(read) << c.options;
+      EXPECT_EQ(RefusedOptionsMessage(read.error()), c.message);
+    }
+  }
+  workspace.WriteFile("EXP.EXP", "instructions = ins.txt\n");
+  workspace.WriteFile("INS.TXT", "Look at both pictures.\r\nAnswer quickly.\n");
+  const auto read = ReadExperimentOptions("EXP", "yn");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->instructions_text, "Look at both pictures.\nAnswer quickly.\n") << "CR LF read as LF";
 }
 
 TEST(ExperimentOptionsTest, PracticeLeavesAtLeastOneMeasuredSlide) {
@@ -80,14 +159,14 @@ TEST(ExperimentOptionsTest, TheFileIsNamedAfterTheBaseAndItsFaultNamesFileAndLin
   EXPECT_EQ(OptionsFileName("EXP"), "EXP.EXP");
   EXPECT_EQ(OptionsFileName("ABCDEFGHIJ"), "ABCDEFGH.EXP");
   TempWorkspace workspace;
-  EXPECT_EQ(*ReadExperimentOptions("EXP", 3), ExperimentOptions{}) << "no file: the defaults";
+  EXPECT_EQ(*ReadExperimentOptions("EXP", "yny"), ExperimentOptions{}) << "no file: the defaults";
   workspace.WriteFile("exp.exp", "order = shuffled\nfeedback = sometimes\n");
-  const auto refused = ReadExperimentOptions("EXP", 3);
+  const auto refused = ReadExperimentOptions("EXP", "yny");
   ASSERT_FALSE(refused);
   EXPECT_EQ(RefusedOptionsMessage(refused.error()),
             "exp.exp, line 2: bad value \"sometimes\" for feedback (yes or no). No option of this file is used.");
   workspace.WriteFile("exp.exp", std::string(64 * 1024 + 1, '#'));
-  EXPECT_EQ(ReadExperimentOptions("EXP", 3).error().line, 0u) << "a huge file is no options file";
+  EXPECT_EQ(ReadExperimentOptions("EXP", "yny").error().line, 0u) << "a huge file is no options file";
 }
 
 TEST(ExperimentOptionsTest, StatusText) {

@@ -25,7 +25,7 @@ namespace kaze::testing {
 
 inline KeyScript ParsedScript(std::string_view text) {
   auto parsed = ParseKeyScript(text);
-  if (!parsed) throw std::runtime_error(parsed.error().message);
+  if (!parsed) throw std::runtime_error(parsed.error().Message());
   return std::move(parsed).value();
 }
 

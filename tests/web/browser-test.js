@@ -8,6 +8,10 @@
 // the order one of the export's, and the measured times within 5 ms of the
 // delays at the median.
 //
+// The study has every option of the design: practice with feedback, a
+// shuffled order under a run limit, alternating keys, an interval with a
+// fixation cross, breaks and instructions.
+//
 // Usage: node browser-test.js KAZE KAZE_DATA SOURCE_DIR
 // Exit 77 (skipped) only when there is no Chromium.
 "use strict";
@@ -90,7 +94,11 @@ async function main() {
   }
   fs.writeFileSync(path.join(work, "keys.txt"), "x13MROT<Enter>022MROT<Enter>05rot<Enter>1<Enter>0<Space>");
   run(kaze, [], work, { KAZE_VIDEO: "headless", KAZE_KEYS: "keys.txt" });
-  fs.writeFileSync(path.join(work, "rot.EXP"), "order = shuffled\npractice = 2\nfeedback = yes\nanswer_keys = alternate\n");
+  // Every option of the study's design.
+  const instructions = "In this study you compare two pictures.\nLook at both before you answer.\n";
+  fs.writeFileSync(path.join(work, "INSTR.TXT"), instructions);
+  fs.writeFileSync(path.join(work, "rot.EXP"), "order = shuffled\npractice = 2\nfeedback = yes\nanswer_keys = alternate\n" +
+    "max_run = 3\niti_ms = 300\nfixation = yes\nbreak_every = 25\ninstructions = INSTR.TXT\n");
 
   // The study's server: the folder as static files, and the CSVs posted to /collect.
   const site = path.join(work, "site");
@@ -154,6 +162,11 @@ async function main() {
     await page.evaluateOnNewDocument(() => {
       document.addEventListener("kaze:slide-shown", (event) => window.kazeTestShown(event.detail));
     });
+    // Waits for the text screen that begins so (failing after a while).
+    const screenStarting = (start) => page.waitForFunction((text) => {
+      const screen = document.querySelector(".kaze-text");
+      return screen && screen.textContent.startsWith(text);
+    }, { timeout: 10000 }, start).catch(() => fatal("no screen beginning with " + JSON.stringify(start)));
     const nextOnset = async () => {
       while (onsets.length === 0) await new Promise((woken) => { wake = woken; });
       wake = null;
@@ -168,9 +181,7 @@ async function main() {
     await shot("id.png");
     await page.type("#jspsych-survey-text-form input", "asked");
     await page.click("#jspsych-survey-text-next");
-    await page.waitForSelector(".kaze-text");
-    check((await page.$eval(".kaze-text", (e) => e.textContent)).startsWith("Each slide shows two pictures"),
-      "the ID screen does not lead to the instructions");
+    await screenStarting("In this study");
 
     await page.goto(origin + "/index.html?subject=web01", { waitUntil: "load" });
     const study = await page.evaluate(() => JSON.parse(document.getElementById("kaze-study").textContent));
@@ -184,8 +195,12 @@ async function main() {
     }
     console.log("clock probe: round trip " + best.trip.toFixed(3) + " ms");
 
-    await page.waitForSelector(".kaze-text");
+    await screenStarting(instructions.split("\n")[0]);
+    check((await page.$eval(".kaze-text", (e) => e.textContent)).startsWith(instructions), "the instructions' text");
     await shot("instructions.png");
+    await page.keyboard.press(" ");
+    await screenStarting("Each slide shows two pictures");
+    await shot("keys.png");
     await page.keyboard.press(" ");
 
     const sent = [];  // per trial: slide, key, answer meant, delay
@@ -211,6 +226,16 @@ async function main() {
       if (trial === 1) {
         await page.waitForSelector(".kaze-feedback");
         await shot("feedback.png");
+      }
+      if (trial === 4) {
+        await page.waitForSelector(".kaze-fixation");
+        await shot("fixation.png");
+      }
+      const measuredDone = trial - study.practice;
+      if (measuredDone > 0 && measuredDone % study.options.break_every === 0 && trial < study.slides.length) {
+        await screenStarting("Take a short break.");
+        if (measuredDone === study.options.break_every) await shot("break.png");
+        await page.keyboard.press(" ");
       }
     }
     await page.waitForFunction(() => {

@@ -32,8 +32,6 @@ TEST(ObjectManagementLoad, TheTypedNameIsLoadedForEveryListedFileItBegins) {
   } cases[] = {
       {"ab with ABC.STR and AB.STR loads AB.STR (twice) and names the base AB",
        {{"ABC.STR", kOne}, {"AB.STR", kTwo}}, "ab", {"KAZE ", "two  ", "three"}, "AB"},
-      {"a with only ABC.STR keeps the objects and names the base A",
-       {{"ABC.STR", kOne}}, "a", {"KAZE ", "cube "}, "A"},
       {"a lower-case file is found", {{"abc.str", kOne}}, "abc", {"KAZE ", "one  "}, "ABC"},
       {"Enter at once loads nothing and keeps the name", {{"ABC.STR", kOne}}, "", {"KAZE ", "cube "}, "DEFLT"},
   };
@@ -47,6 +45,21 @@ TEST(ObjectManagementLoad, TheTypedNameIsLoadedForEveryListedFileItBegins) {
     bench.Snapshot("after.png", after);
     EXPECT_EQ(bench.Lines(after, 'l').at(2), std::string("(File:") + c.base_name + ")") << c.name;
   }
+}
+
+// "a" begins ABC.STR, but A.STR itself is not there: as for a slide base, the
+// load says so and the objects and their name stay as they were.
+TEST(ObjectManagementLoad, ATypedNameWhoseOwnFileIsMissingSaysSoAndKeepsTheBase) {
+  WorkstationBench bench("3a<Enter><snap said.png>x<snap after.png>0");
+  bench.workspace.WriteFile("ABC.STR", kOne);
+  ObjectManagementMenu(bench.ws);
+  EXPECT_EQ(Names(bench.ws.objects), (std::vector<std::string>{"KAZE ", "cube "}));
+  EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
+  Framebuffer said, after;
+  bench.Snapshot("said.png", said);
+  bench.Snapshot("after.png", after);
+  EXPECT_EQ(bench.Lines(said, 'm').at(0), "Cannot read A.STR: No such file or directory");
+  EXPECT_EQ(bench.Lines(after, 'l').at(2), "(File:DEFLT)");
 }
 
 TEST(ObjectManagementLoad, ANameNoFileBeginsChangesNothingAndSaysSo) {

@@ -9,11 +9,6 @@
   const options = study.options;
   const kFeedbackMs = 800; // as long as the workstation shows "Correct" / "Wrong"
   const kPostRetries = 6;
-  const kSessionColumns = [
-    "session_started", "event", "slide_base", "slide_base_sha256", "subject", "station",
-    "program_version", "presentation", "refresh_hz", "scale", "fullscreen", "order",
-    "practice", "feedback", "answer_keys", "max_run", "iti_ms", "break_every",
-    "order_seed", "outcome", "trials"];
 
   // ---- numbers and text as the lab's files have them
 
@@ -85,9 +80,11 @@
     const size = 295 * study.scale;
     const pane = '<div class="kaze-pane" style="width:' + size + "px;height:" + size + 'px">' +
       (fixation ? cross : "") + "</div>";
+    // Laid out as a slide, so that the panes stay where the pictures come.
     return {
       type: jsPsychHtmlKeyboardResponse,
-      stimulus: '<div class="kaze-slide"><div class="kaze-panes">' + pane + pane + "</div></div>",
+      stimulus: '<div class="kaze-slide"><div class="kaze-title"></div><div class="kaze-panes">' + pane + pane +
+        '</div><div class="kaze-question"></div><div class="kaze-keys"></div></div>',
       choices: "NO_KEYS",
       trial_duration: ms,
     };
@@ -156,7 +153,8 @@
         on_finish: (data) => { subject = String(data.response.subject).trim(); },
       });
     }
-    if (options.instructions_text) steps.push(textScreen(options.instructions_text + "\n\nPress the space bar to go on."));
+    const instructions = (options.instructions_text || "").trimEnd();
+    if (instructions) steps.push(textScreen(instructions + "\n\nPress the space bar to go on."));
     steps.push(textScreen("Each slide shows two pictures and a question. " + keyHelp +
       " Answer as fast as you can, but without mistakes.\n\nPress the space bar to begin."));
     let measuredDone = 0;
@@ -167,7 +165,7 @@
       const last = presented === chosen.order.length - 1;
       if (!practice) ++measuredDone;
       if (!practice && options.break_every && measuredDone % options.break_every === 0 && !last) {
-        steps.push(textScreen("Take a short break.\n\nPress the space bar when you are ready to go on."));
+        steps.push(textScreen("Take a short break. Press SPACE to go on."));
       }
       if (options.iti_ms > 0 && !last) steps.push(blank(options.iti_ms, options.fixation));
     });
@@ -190,15 +188,15 @@
 
   function sessionsCsv(trials) {
     const common = {
-      session_started: started, slide_base: study.slide_base, slide_base_sha256: "", subject, station: "web",
-      program_version: "", presentation: "browser", refresh_hz: refreshHz(), scale: study.scale, fullscreen: "false",
+      session_started: started, slide_base: study.slide_base, slide_base_sha256: study.slide_base_sha256, subject,
+      station: "web", program_version: study.program_version, presentation: "browser", refresh_hz: refreshHz(), scale: study.scale, fullscreen: "false",
       order: options.order, practice: study.practice, feedback: options.feedback ? "yes" : "no",
       answer_keys: options.answer_keys, max_run: options.max_run ?? "", iti_ms: options.iti_ms ?? 0,
       break_every: options.break_every ?? "", order_seed: chosen.seed === null ? "" : chosen.seed,
     };
     const start = Object.assign({}, common, { event: "start", outcome: "", trials: "" });
     const end = Object.assign({}, common, { event: "end", outcome: "completed", trials });
-    return csvLine(kSessionColumns) + [start, end].map((row) => csvLine(kSessionColumns.map((c) => row[c] ?? ""))).join("");
+    return csvLine(study.session_columns) + [start, end].map((row) => csvLine(study.session_columns.map((c) => row[c] ?? ""))).join("");
   }
 
   function fileStem() {

@@ -1,0 +1,325 @@
+#include "labdata/BidsExport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <tuple>
+
+#include "labdata/ImageExport.h"
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
+#include "platform/NumberRead.h"
+#include "platform/Png.h"
+#include "protocol/AnswerLog.h"
+
+namespace kaze::labdata {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string Field(const CsvRecord& row, std::size_t column) { return row.fields[column]; }
+constexpr std::size_t kSubject = AnswerLogColumn("subject");
+constexpr std::size_t kStarted = AnswerLogColumn("session_started");
+constexpr std::size_t kBase = AnswerLogColumn("slide_base");
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The columns of a _beh.tsv: the log's column, and its description.
+struct Column {
+  const char* name;
+  const char* log_column;  // nullptr: made here
+  const char* description;
+  const char* units;
+  std::vector<std::pair<const char*, const char*>> levels;
+};
+const std::vector<Column>& Columns() {
+  static const std::vector<Column> columns = {
+      {"trial", "trial", "Position of the slide in the session's presentation order, from 1 (practice slides included)",
+       nullptr, {}},
+      {"slide", "slide", "Position of the slide in the slide base file, from 1", nullptr, {}},
+      {"image1", "image1", "Number of the left picture (image file IMA.<n>)", nullptr, {}},
+      {"image2", "image2", "Number of the right picture (image file IMA.<n>)", nullptr, {}},
+      {"same_object", "same_object", "Whether the two pictures show the same object",
+       nullptr, {{"true", "the same object in two orientations"}, {"false", "two different (mirror) objects"}}},
+      {"angle_deg", "angle_deg", "Angle between the two views of a same-object slide; n/a for different objects",
+       "degree", {}},
+      {"correct_key", "correct_key", "The correct answer", nullptr, {{"y", "same object"}, {"n", "different objects"}}},
+      {"response", "answer_key", "The subject's answer",
+       nullptr, {{"y", "same object"}, {"n", "different objects"}, {"q", "the subject withdrew"},
+                 {"ESC", "the examiner ended the test"}}},
+      {"correct", "is_correct", "Whether the answer was the correct one", nullptr, {}},
+      {"response_time", nullptr, "Time from the slide's first presentation to the answer key", "s", {}},
+      {"phase", "phase", "Practice slides are not results", nullptr,
+       {{"practice", "practice slide"}, {"measured", "measured slide"}}},
+      {"order_seed", "order_seed", "Seed of the session's shuffled order; n/a for the file order", nullptr, {}},
+      {"key_map", "key_map", "Which keys meant yes and no",
+       nullptr, {{"standard", "/ yes, z no"}, {"swapped", "z yes, / no"}}},
+      {"help_shown", "help_shown", "Whether the help (F1) was shown during the slide; its time is not the judgement's",
+       nullptr, {}},
+      {"stim_file", nullptr, "The two pictures of the slide side by side, in the stimuli folder", nullptr, {}},
+  };
+  return columns;
+}
+
+std::size_t LogColumn(std::string_view name) {
+  for (std::size_t i = 0; i < kAnswerLogColumnCount; ++i)
+    if (kAnswerLogColumns[i] == name) return i;
+  return kAnswerLogColumnCount;
+}
+
+std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : value; }
+
+std::string Dump(const Json& json) { return json.dump(2) + "\n"; }
+
+class Writer {
+ public:
+  explicit Writer(fs::path root) : root_(std::move(root)) {}
+  Expected<void, std::string> Directory(const std::string& relative) {
+    if (auto made = files::MakeDirectory((root_ / relative).string()); !made) return Unexpected(made.error().Message());
+    return {};
+  }
+  Expected<void, std::string> File(const std::string& relative, std::string_view text) {
+    if (auto written = files::WriteNew((root_ / relative).string(), text.data(), text.size()); !written)
+      return Unexpected(written.error().Message());
+    report.files.push_back(relative);
+    return {};
+  }
+  void Note(std::string note) {
+    if (std::find(report.notes.begin(), report.notes.end(), note) == report.notes.end()) report.notes.push_back(std::move(note));
+  }
+  BidsReport report;
+
+ private:
+  fs::path root_;
+};
+
+// The two pictures side by side, 16 pixels apart on colour 0, as one PNG.
+std::optional<std::string> PairPicture(Writer& writer, const std::string& image1, const std::string& image2,
+                                       std::map<std::string, std::optional<std::string>>& made) {
+  const std::string name = "pair-" + image1 + "-" + image2 + ".png";
+  if (const auto found = made.find(name); found != made.end()) return found->second;
+  std::optional<IndexedPicture> pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string file = "images/IMA." + (i == 0 ? image1 : image2);
+    const auto bytes = files::ReadWhole(file);
+    if (!bytes) {
+      writer.Note(bytes.error().Message());
+      return made[name] = std::nullopt;
+    }
+    auto picture = DecodePictureBlock(*bytes);
+    if (!picture) {
+      writer.Note(file + ": " + picture.error());
+      return made[name] = std::nullopt;
+    }
+    pictures[i] = std::move(*picture);
+  }
+  constexpr int kGap = 16;
+  IndexedPicture pair;
+  pair.width = pictures[0]->width + kGap + pictures[1]->width;
+  pair.height = std::max(pictures[0]->height, pictures[1]->height);
+  pair.indices.assign(static_cast<std::size_t>(pair.width) * pair.height, 0);
+  int left = 0;
+  for (const auto& picture : pictures) {
+    for (int y = 0; y < picture->height; ++y)
+      std::copy_n(picture->indices.begin() + static_cast<std::ptrdiff_t>(y) * picture->width, picture->width,
+                  pair.indices.begin() + static_cast<std::ptrdiff_t>(y) * pair.width + left);
+    left += picture->width + kGap;
+  }
+  // Written through a private scratch file, then as a new file of the data set.
+  const auto scratch = files::PrivateDirectory::Make("kaze-data-bids-");
+  if (!scratch) {
+    writer.Note(scratch.error().Message());
+    return made[name] = std::nullopt;
+  }
+  const fs::path png = scratch->Path() / name;
+  if (auto written = WritePng(pair, png); !written) {
+    writer.Note(name + ": " + written.error());
+    return made[name] = std::nullopt;
+  }
+  const auto bytes = files::ReadWhole(png.string());
+  if (!bytes || !writer.File("stimuli/" + name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+    writer.Note("stimuli/" + name + ": cannot be written");
+    return made[name] = std::nullopt;
+  }
+  return made[name] = name;
+}
+
+// One session: its rows in log order.
+struct Run {
+  std::string subject, started, base;
+  std::vector<const CsvRecord*> rows;
+};
+
+std::vector<Run> RunsOf(const std::vector<CsvRecord>& rows) {
+  std::vector<Run> runs;
+  std::map<std::tuple<std::string, std::string, std::string>, std::size_t> index;
+  for (const CsvRecord& row : rows) {
+    const auto key = std::make_tuple(Field(row, kSubject), Field(row, kStarted), Field(row, kBase));
+    const auto [at, fresh] = index.emplace(key, runs.size());
+    if (fresh) runs.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), {}});
+    runs[at->second].rows.push_back(&row);
+  }
+  return runs;
+}
+
+// The sidecar of one run: the session record's start and end rows.
+Json RunSidecar(const Run& run, const PooledLog& pooled) {
+  Json sidecar;
+  sidecar["TaskName"] = std::string(kBidsTask);
+  sidecar["SessionStarted"] = run.started;
+  sidecar["SlideBase"] = run.base;
+  Json record = Json::object();
+  for (const SessionRecord& s : pooled.sessions) {
+    if (s.Field("session_started") != run.started || s.Field("subject") != run.subject ||
+        s.Field("slide_base") != run.base)
+      continue;
+    Json& event = record[s.Field("event").empty() ? std::string("record") : s.Field("event")];
+    for (const auto& [column, value] : s.fields) {
+      if (column == "session_started" || column == "subject" || column == "slide_base" || column == "event") continue;
+      event[column] = value;
+    }
+  }
+  if (!record.empty()) {
+    if (record.contains("start")) {
+      const Json& start = record["start"];
+      for (const auto& [key, column] : {std::pair{"Station", "station"}, std::pair{"Presentation", "presentation"},
+                                        std::pair{"RefreshRateHz", "refresh_hz"}, std::pair{"OrderSeed", "order_seed"}})
+        if (start.contains(column)) sidecar[key] = start[column];
+    }
+    sidecar["SessionRecord"] = record;
+  }
+  return sidecar;
+}
+
+}  // namespace
+
+std::string BidsLabel(std::string_view name) {
+  std::string label;
+  for (const char c : name)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) label += c;
+  return label;
+}
+
+Expected<std::map<std::string, std::string>, std::string> BidsLabels(const std::vector<CsvRecord>& rows) {
+  std::map<std::string, std::string> labels;
+  std::map<std::string, std::string> by_label;  // lower-case label -> name
+  for (const CsvRecord& row : rows) {
+    const std::string& name = row.fields[kSubject];
+    if (labels.contains(name)) continue;
+    const std::string label = BidsLabel(name);
+    if (label.empty()) return Unexpected("subject \"" + name + "\" has no letter or digit for a BIDS label");
+    const auto [at, fresh] = by_label.emplace(Lower(label), name);
+    if (!fresh)
+      return Unexpected("subjects \"" + at->second + "\" and \"" + name + "\" map to one BIDS label (sub-" +
+                        BidsLabel(at->second) + " and sub-" + label + "); rename one in the log");
+    labels.emplace(name, label);
+  }
+  return labels;
+}
+
+Expected<BidsReport, std::string> ExportBids(const PooledLog& pooled, const fs::path& out_dir,
+                                             std::string_view program_version) {
+  const auto labels = BidsLabels(pooled.rows);
+  if (!labels) return Unexpected(labels.error());
+  std::error_code error;
+  if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
+    return Unexpected(out_dir.string() + ": exists and is not an empty folder; the export goes into a new one");
+  Writer writer(out_dir);
+  if (auto made = files::MakeDirectory(out_dir.string()); !made) return Unexpected(made.error().Message());
+
+  Json description;
+  description["Name"] = "Mental rotation: answers of the slide shows";
+  description["BIDSVersion"] = "1.8.0";
+  description["DatasetType"] = "raw";
+  description["GeneratedBy"] = Json::array({{{"Name", "kaze-data"},
+                                              {"Version", std::string(program_version)},
+                                              {"Description", "LumiveraKAZE's lab companion: export-bids"}}});
+  if (auto w = writer.File("dataset_description.json", Dump(description)); !w) return Unexpected(w.error());
+  if (auto w = writer.File("README", "Mental rotation experiment: same-object and different-object (mirror) slides "
+                                     "answered with y or n, exported by kaze-data export-bids from the workstations' "
+                                     "answer logs (answers.csv) and session records (sessions.csv).\n");
+      !w)
+    return Unexpected(w.error());
+
+  // Participants, in order of their first row.
+  std::string participants = "participant_id\tname\n";
+  std::vector<std::string> order;
+  for (const CsvRecord& row : pooled.rows) {
+    const std::string& name = row.fields[kSubject];
+    if (std::find(order.begin(), order.end(), name) != order.end()) continue;
+    order.push_back(name);
+    participants += "sub-" + labels->at(name) + "\t" + name + "\n";
+  }
+  if (auto w = writer.File("participants.tsv", participants); !w) return Unexpected(w.error());
+  Json participant_columns;
+  participant_columns["participant_id"]["Description"] = "BIDS label: the letters and digits of the name";
+  participant_columns["name"]["Description"] = "The subject's name as typed at the workstation (trailing blanks cut)";
+  if (auto w = writer.File("participants.json", Dump(participant_columns)); !w) return Unexpected(w.error());
+
+  Json task;
+  task["TaskName"] = std::string(kBidsTask);
+  task["TaskDescription"] =
+      "Two pictures of three-dimensional objects: the subject answers whether they show the same object rotated "
+      "(y) or two different objects (n).";
+  for (const Column& c : Columns()) {
+    Json& column = task[c.name];
+    column["Description"] = c.description;
+    if (c.units) column["Units"] = c.units;
+    if (!c.levels.empty())
+      for (const auto& [level, meaning] : c.levels) column["Levels"][level] = meaning;
+  }
+  const std::string task_file = "task-" + std::string(kBidsTask) + "_beh";
+  if (auto w = writer.File(task_file + ".json", Dump(task)); !w) return Unexpected(w.error());
+
+  if (auto d = writer.Directory("stimuli"); !d) return Unexpected(d.error());
+  std::map<std::string, std::optional<std::string>> pictures;
+  const std::vector<Run> runs = RunsOf(pooled.rows);
+  std::map<std::string, int> runs_of_subject, run_number;
+  for (const Run& run : runs) ++runs_of_subject[run.subject];
+  for (const Run& run : runs) {
+    const std::string& label = labels->at(run.subject);
+    const std::string folder = "sub-" + label;
+    if (run_number[run.subject] == 0) {
+      if (auto d = writer.Directory(folder); !d) return Unexpected(d.error());
+      if (auto d = writer.Directory(folder + "/beh"); !d) return Unexpected(d.error());
+    }
+    const int number = ++run_number[run.subject];
+    const std::string stem = folder + "/beh/" + folder + "_task-" + std::string(kBidsTask) +
+                             (runs_of_subject[run.subject] > 1 ? "_run-" + FormatInteger(number) : std::string()) +
+                             "_beh";
+    std::string tsv;
+    for (const Column& c : Columns()) tsv += std::string(tsv.empty() ? "" : "\t") + c.name;
+    tsv += "\n";
+    for (const CsvRecord* row : run.rows) {
+      std::string line;
+      for (const Column& c : Columns()) {
+        std::string value;
+        if (c.log_column) {
+          value = row->fields[LogColumn(c.log_column)];
+        } else if (std::string_view(c.name) == "response_time") {
+          if (const auto ms = ParseReal(row->fields[AnswerLogColumn("rt_ms")])) value = FormatFixed(*ms / 1000.0, 0, 6);
+        } else {
+          value = PairPicture(writer, row->fields[AnswerLogColumn("image1")], row->fields[AnswerLogColumn("image2")],
+                              pictures)
+                      .value_or("");
+        }
+        line += std::string(line.empty() ? "" : "\t") + OrNa(value);
+      }
+      tsv += line + "\n";
+    }
+    if (auto w = writer.File(stem + ".tsv", tsv); !w) return Unexpected(w.error());
+    if (auto w = writer.File(stem + ".json", Dump(RunSidecar(run, pooled))); !w) return Unexpected(w.error());
+  }
+  return std::move(writer.report);
+}
+
+}  // namespace kaze::labdata

@@ -1,0 +1,268 @@
+#include "labdata/Pooling.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <tuple>
+
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
+#include "platform/NumberRead.h"
+#include "protocol/AnswerLog.h"
+
+namespace kaze::labdata {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t>(n)); }
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The file beside `log` (or in the folder `log`) called `name`, found ignoring case.
+std::optional<std::string> Beside(const fs::path& folder, std::string_view name) {
+  const fs::path wanted = folder / name;
+  if (!files::FindIgnoringCase(wanted.string())) return std::nullopt;
+  return wanted.string();
+}
+
+// The number of columns the log's header names (its first line; a header
+// holds no quoted line break).
+std::size_t HeaderColumns(std::string_view text) {
+  const auto records = ParseCsv(text.substr(0, text.find_first_of("\r\n")));
+  return records && !records->empty() ? records->front().fields.size() : 0;
+}
+
+// True when writing `output` would replace `input`, whatever the spelling.
+bool SameFile(const std::string& output, const std::string& input) {
+  std::error_code error;
+  const auto input_file = files::FindIgnoringCase(input);
+  const auto output_file = files::FindIgnoringCase(output);
+  return input_file && output_file && fs::equivalent(*output_file, *input_file, error);
+}
+
+// One trial of one session.
+using RowKey = std::tuple<std::string, std::string, std::string, std::string>;
+RowKey KeyOf(const CsvRecord& row) {
+  return {row.fields[AnswerLogColumn("session_started")], row.fields[AnswerLogColumn("subject")],
+          row.fields[AnswerLogColumn("slide_base")], row.fields[AnswerLogColumn("trial")]};
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// For each value of `group` the values of `field` that occur with it, and the files of each.
+using Occurrences = std::map<std::string, std::map<std::string, std::set<std::string>>>;
+Occurrences Collect(const std::vector<SessionRecord>& sessions, std::string_view group, std::string_view field) {
+  Occurrences found;
+  for (const SessionRecord& s : sessions) {
+    if (s.Field("event") == "timing-check") continue;  // a machine's self-test, no session
+    if (s.Field(group).empty() || s.Field(field).empty()) continue;
+    found[s.Field(group)][s.Field(field)].insert(s.file);
+  }
+  return found;
+}
+
+std::string Listed(const std::map<std::string, std::set<std::string>>& values) {
+  std::vector<std::string> parts;
+  for (const auto& [value, where] : values)
+    parts.push_back(value + " (" + Joined(std::vector<std::string>(where.begin(), where.end())) + ")");
+  return Joined(parts);
+}
+
+void CheckSessions(PooledLog& pooled) {
+  for (const auto& [subject, stations] : Collect(pooled.sessions, "subject", "station")) {
+    if (stations.size() < 2) continue;
+    pooled.checks.push_back("subject " + Quoted(subject) + " in sessions of " + Count(stations.size()) +
+                            " stations: " + Listed(stations) + ": two people, or one person twice?");
+  }
+  for (const auto& [base, sums] : Collect(pooled.sessions, "slide_base", "slide_base_sha256")) {
+    if (sums.size() < 2) continue;
+    pooled.checks.push_back("slide base " + Quoted(base) + " with " + Count(sums.size()) +
+                            " different slide_base_sha256: " + Listed(sums) + ": the bases differ between PCs");
+  }
+}
+
+void CheckColumnSets(PooledLog& pooled) {
+  std::set<std::size_t> sets;
+  for (const LogInput& input : pooled.inputs) sets.insert(input.columns);
+  if (sets.size() < 2) return;
+  std::vector<std::string> parts;
+  for (const LogInput& input : pooled.inputs) parts.push_back(input.log + " " + Count(input.columns) + " columns");
+  pooled.checks.push_back("logs of different column sets: " + Joined(parts) +
+                          "; an older log's rows are read as its sessions ran (measured, file order, standard keys, "
+                          "no help shown)");
+}
+
+Expected<void, std::string> ReadSessions(PooledLog& pooled, const std::string& file,
+                                         std::set<std::vector<std::string>>& seen) {
+  const auto bytes = files::ReadWhole(file);
+  if (!bytes) return Unexpected(bytes.error().Message());
+  auto records = ParseSessionRecords(Text(*bytes), file);
+  if (!records) return Unexpected(records.error());
+  for (SessionRecord& record : *records) {
+    std::vector<std::string> identity;
+    for (const auto& [column, value] : record.fields) identity.insert(identity.end(), {column, value});
+    if (seen.insert(std::move(identity)).second) pooled.sessions.push_back(std::move(record));
+  }
+  return {};
+}
+
+// Time order: sessions by the instant they began (a time that does not parse
+// after every one that does, by its text), the rows of a session as logged.
+void SortByTime(PooledLog& pooled) {
+  std::vector<std::size_t> order(pooled.rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<std::tuple<bool, std::int64_t, std::string>> keys;
+  for (const CsvRecord& row : pooled.rows) {
+    const std::string& started = row.fields[AnswerLogColumn("session_started")];
+    const auto instant = IsoInstant(started);
+    keys.emplace_back(!instant, instant.value_or(0), instant ? std::string() : started);
+  }
+  std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<CsvRecord> rows;
+  std::vector<std::size_t> inputs;
+  for (const std::size_t i : order) {
+    rows.push_back(std::move(pooled.rows[i]));
+    inputs.push_back(pooled.row_input[i]);
+  }
+  pooled.rows = std::move(rows);
+  pooled.row_input = std::move(inputs);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> IsoInstant(std::string_view text) {
+  // 2024-05-01T14:03:07+02:00: 25 characters, the offset Z or +HH:MM / -HH:MM.
+  const auto digits = [&text](std::size_t at, std::size_t count) -> std::optional<int> {
+    if (at + count > text.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+  const auto hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  int offset_minutes = 0;
+  if (text.substr(19) != "Z") {
+    const auto offset_hours = digits(20, 2), offset_rest = digits(23, 2);
+    if (text.size() != 25 || (text[19] != '+' && text[19] != '-') || text[22] != ':' || !offset_hours || !offset_rest)
+      return std::nullopt;
+    offset_minutes = (text[19] == '-' ? -1 : 1) * (*offset_hours * 60 + *offset_rest);
+  }
+  const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day))};
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
+  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  return days * 86400 + *hour * 3600 + *minute * 60 + *second - offset_minutes * 60;
+}
+
+std::string PooledLog::Place(const CsvRecord& row) const {
+  const auto index = static_cast<std::size_t>(&row - rows.data());
+  const std::string& file = index < rows.size() ? inputs[row_input[index]].log : std::string("?");
+  return file + ":" + Count(row.line);
+}
+
+std::string PooledLog::Names() const {
+  std::vector<std::string> names;
+  for (const LogInput& input : inputs) names.push_back(input.log);
+  return Joined(names);
+}
+
+Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std::string>& names) {
+  std::vector<LogInput> inputs;
+  for (const std::string& name : names) {
+    std::error_code error;
+    LogInput input;
+    if (fs::is_directory(name, error)) {
+      const auto log = Beside(name, kAnswerLogFile);
+      if (!log) return Unexpected(name + ": no " + std::string(kAnswerLogFile) + " in this folder");
+      input.log = *log;
+      input.sessions = Beside(name, kSessionRecordFile);
+    } else {
+      input.log = name;
+      input.sessions = Beside(fs::path(name).parent_path(), kSessionRecordFile);
+    }
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output) {
+  return std::any_of(inputs.begin(), inputs.end(), [&output](const LogInput& input) {
+    return SameFile(output, input.log) || (input.sessions && SameFile(output, *input.sessions));
+  });
+}
+
+Expected<PooledLog, std::string> PoolLogs(std::vector<LogInput> inputs) {
+  PooledLog pooled;
+  pooled.inputs = std::move(inputs);
+  std::map<RowKey, std::size_t> kept;  // the index in pooled.rows of each trial
+  std::set<std::pair<std::size_t, std::size_t>> differing;
+  std::set<std::vector<std::string>> sessions_seen;
+  std::set<fs::path> sessions_read;
+  for (std::size_t i = 0; i < pooled.inputs.size(); ++i) {
+    LogInput& input = pooled.inputs[i];
+    const auto bytes = files::ReadWhole(input.log);
+    if (!bytes) return Unexpected(bytes.error().Message());
+    const std::string text = Text(*bytes);
+    auto log = ParseAnswerLog(text);
+    if (!log) return Unexpected(input.log + ":" + Count(log.error().line) + ": " + log.error().reason);
+    input.columns = HeaderColumns(text);
+    if (log->cut_short_line)
+      pooled.notes.push_back(input.log + ":" + Count(*log->cut_short_line) +
+                             ": an unfinished last row (a write cut short) is left out");
+    for (CsvRecord& row : log->rows) {
+      const auto [at, fresh] = kept.emplace(KeyOf(row), pooled.rows.size());
+      if (!fresh) {
+        ++pooled.duplicate_rows;
+        if (pooled.rows[at->second].fields != row.fields) differing.emplace(pooled.row_input[at->second], i);
+        continue;
+      }
+      pooled.rows.push_back(std::move(row));
+      pooled.row_input.push_back(i);
+    }
+    // One folder's sessions.csv serves every log in it.
+    if (input.sessions) {
+      std::error_code error;
+      const auto found = files::FindIgnoringCase(*input.sessions);
+      const fs::path canonical = found ? fs::weakly_canonical(*found, error) : fs::path(*input.sessions);
+      if (sessions_read.insert(canonical).second) {
+        if (auto read = ReadSessions(pooled, *input.sessions, sessions_seen); !read) return Unexpected(read.error());
+      }
+    }
+  }
+  if (pooled.rows.empty()) return Unexpected(pooled.Names() + ": no answer rows");
+  CheckSessions(pooled);
+  CheckColumnSets(pooled);
+  for (const auto& [first, second] : differing)
+    pooled.checks.push_back("rows of one trial (session_started, subject, slide_base, trial) differ between " +
+                            pooled.inputs[first].log + " and " + pooled.inputs[second].log + "; the first is kept");
+  SortByTime(pooled);
+  return pooled;
+}
+
+std::string MergedLog(const PooledLog& pooled) {
+  std::string text = AnswerLogHeader();
+  for (const CsvRecord& row : pooled.rows) text += CsvLine(row.fields);
+  return text;
+}
+
+}  // namespace kaze::labdata

@@ -1,0 +1,64 @@
+#pragma once
+// Answer logs of several workstations taken as one: the lab copies each PC's
+// working directory (answers.csv and sessions.csv) and analyses, merges or
+// exports them together. A row is one trial of one session: the same
+// session_started, subject, slide_base and trial in two inputs (a folder
+// copied twice) is one row, counted once.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "labdata/SessionRecords.h"
+#include "platform/Csv.h"
+#include "platform/Expected.h"
+
+namespace kaze::labdata {
+
+struct LogInput {
+  std::string log;                      // the answer log, as the user named it (DIR/answers.csv for a folder)
+  std::optional<std::string> sessions;  // the sessions.csv beside it, when there is one
+  std::size_t columns = 0;              // of its header row: 15, 19 or 20
+};
+
+struct PooledLog {
+  std::vector<LogInput> inputs;
+  // Every distinct row once (all the columns, as ParseAnswerLog gives them),
+  // in time order: by the moment its session started, then as logged.
+  std::vector<CsvRecord> rows;
+  std::vector<std::size_t> row_input;  // the input of each row
+  std::size_t duplicate_rows = 0;      // rows left out because another input has them
+  std::vector<SessionRecord> sessions; // of every sessions.csv, each distinct row once
+  std::vector<std::string> notes;      // unfinished last rows left out: FILE:LINE: ...
+  std::vector<std::string> checks;     // what the lab should look at, each naming its files
+
+  // "FILE:LINE" of a row of `rows`.
+  std::string Place(const CsvRecord& row) const;
+  // The distinct input files, as "a, b and c".
+  std::string Names() const;
+};
+
+// What each input names: an answer log, or a folder holding answers.csv
+// (found ignoring case; an error when it has none). The sessions.csv of the
+// log's folder is taken when it is there.
+Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std::string>& inputs);
+
+// Whether writing `output` would replace one of the inputs (a log or a
+// sessions.csv), whatever the spelling.
+bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output);
+
+// Reads the inputs. An error (naming the file and line) when one cannot be
+// read or is no answer log, or when no input has a row. The checks: one
+// subject name in sessions of two stations, one slide base name with two
+// different slide_base_sha256, logs of different column sets, and rows of one
+// trial that differ between inputs (the first is kept).
+Expected<PooledLog, std::string> PoolLogs(std::vector<LogInput> inputs);
+
+// The pooled rows as one answer log of the current format, header first.
+std::string MergedLog(const PooledLog& pooled);
+
+// The instant of an ISO 8601 time with an offset (2024-05-01T14:03:07+02:00)
+// in seconds since the epoch; none for any other text.
+std::optional<std::int64_t> IsoInstant(std::string_view text);
+
+}  // namespace kaze::labdata

@@ -1,0 +1,161 @@
+#include "protocol/SessionLog.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/Files.h"
+#include "platform/NumberFormat.h"
+
+#ifndef KAZE_VERSION
+#define KAZE_VERSION "unknown"
+#endif
+
+namespace kaze {
+
+namespace {
+
+std::string Optional(const std::optional<int>& value) { return value ? FormatInteger(*value) : std::string(); }
+
+std::string_view OutcomeText(SessionOutcome outcome) {
+  switch (outcome) {
+    case SessionOutcome::kCompleted: return "completed";
+    case SessionOutcome::kQuit: return "quit";
+    case SessionOutcome::kEscape: return "escape";
+    case SessionOutcome::kGoalsMet: return "goals-met";
+    case SessionOutcome::kGoalMissed: return "goal-missed";
+  }
+  return "";
+}
+
+bool IsHeader(const CsvRecord& record) {
+  return std::equal(record.fields.begin(), record.fields.end(), std::begin(kSessionLogColumns),
+                    std::end(kSessionLogColumns));
+}
+
+// The piece after the last line end is a row whose write never returned: the
+// header begun in a file without a line end, an open quote, or too few fields.
+bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::string_view piece) {
+  if (!first_line) return SessionLogHeader().starts_with(piece);
+  if (std::count(piece.begin(), piece.end(), '"') % 2 == 1) return true;
+  const auto row = ParseCsv(piece);
+  return row && row->size() == 1 && row->front().fields.size() < kSessionLogColumnCount;
+}
+
+}  // namespace
+
+constexpr std::string_view kTimingCheckEvent = "timing-check";
+
+std::string StationName() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return {};
+  return host;
+}
+
+std::string_view ProgramVersion() { return KAZE_VERSION; }
+
+std::string SessionLogHeader() {
+  return CsvLine(std::vector<std::string>(std::begin(kSessionLogColumns), std::end(kSessionLogColumns)));
+}
+
+std::vector<std::string> SessionLogFields(const SessionRow& row) {
+  return {
+      row.session_started,
+      row.timing_check ? "timing-check" : row.end ? "end" : "start",
+      row.slide_base,
+      row.slide_base_sha256,
+      row.subject,
+      row.station,
+      row.program_version,
+      row.presentation,
+      FormatFixed(row.refresh_hz, 1, 2),
+      FormatInteger(row.scale),
+      row.fullscreen ? "true" : "false",
+      row.order,
+      FormatInteger(static_cast<std::int64_t>(row.practice)),
+      row.feedback ? "yes" : "no",
+      row.answer_keys,
+      Optional(row.max_run),
+      FormatInteger(row.iti_ms),
+      Optional(row.break_every),
+      row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
+      row.end || row.timing_check ? std::string(OutcomeText(row.outcome)) : std::string(),
+      row.end || row.timing_check ? FormatInteger(row.trials) : std::string(),
+  };
+}
+
+std::string SessionLogRow(const SessionRow& row) { return CsvLine(SessionLogFields(row)); }
+
+Expected<void, std::string> AppendSessionRow(const SessionRow& row, std::string_view file) noexcept {
+  try {
+    const auto appended = files::AppendRecord(file, SessionLogRow(row), SessionLogHeader(), IsCutShortSessionRow);
+    if (appended) return {};
+    return Unexpected(appended.error().Message());
+  } catch (const std::exception& error) {  // out of memory while building the row
+    return Unexpected("Cannot append to " + std::string(file) + ": " + error.what());
+  }
+}
+
+Expected<std::vector<CsvRecord>, CsvError> ParseSessionLog(std::string_view text) {
+  std::string_view readable = text;
+  const std::size_t last_end = text.find_last_of("\r\n");
+  const std::size_t whole = last_end == std::string_view::npos ? 0 : last_end + 1;
+  if (whole < text.size()) {
+    const std::size_t first_end = text.find_first_of("\r\n");
+    const std::optional<std::string> first_line =
+        first_end == std::string_view::npos ? std::nullopt : std::optional<std::string>(text.substr(0, first_end));
+    if (IsCutShortSessionRow(first_line, text.substr(whole))) readable = text.substr(0, whole);
+  }
+  auto records = ParseCsv(readable);
+  if (!records) return Unexpected(records.error());
+  std::vector<CsvRecord> rows;
+  if (records->empty()) return rows;
+  if (!IsHeader(records->front())) return Unexpected(CsvError{{}, 1, "not the session log's header row"});
+  for (auto row = records->begin() + 1; row != records->end(); ++row) {
+    if ((row->fields.size() == 1 && row->fields[0].empty()) || IsHeader(*row)) continue;
+    if (row->fields.size() != kSessionLogColumnCount) {
+      return Unexpected(CsvError{{}, row->line,
+                                 FormatInteger(static_cast<std::int64_t>(row->fields.size())) + " fields instead of " +
+                                     FormatInteger(static_cast<std::int64_t>(kSessionLogColumnCount))});
+    }
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows) {
+  constexpr std::size_t kStarted = SessionLogColumn("session_started");
+  constexpr std::size_t kEvent = SessionLogColumn("event");
+  constexpr std::size_t kBase = SessionLogColumn("slide_base");
+  constexpr std::size_t kSubject = SessionLogColumn("subject");
+  std::vector<SessionSummary> sessions;
+  for (const CsvRecord& row : rows) {
+    const auto& f = row.fields;
+    if (f[kEvent] == kTimingCheckEvent) continue;  // a machine's timing check, no session
+    const bool end = f[kEvent] == "end";
+    auto open = std::find_if(sessions.rbegin(), sessions.rend(), [&](const SessionSummary& s) {
+      return !s.outcome && s.session_started == f[kStarted] && s.slide_base == f[kBase] && s.subject == f[kSubject];
+    });
+    if (!end || open == sessions.rend()) {
+      sessions.push_back({f[kStarted], f[kBase], f[kSubject], std::nullopt, ""});
+      if (!end) continue;
+      open = sessions.rbegin();
+    }
+    open->outcome = f[SessionLogColumn("outcome")];
+    open->trials = f[SessionLogColumn("trials")];
+  }
+  return sessions;
+}
+
+std::string SessionCounts(const std::vector<SessionSummary>& sessions) {
+  const auto count = [&sessions](const std::optional<std::string>& outcome) {
+    return FormatInteger(static_cast<std::int64_t>(
+        std::count_if(sessions.begin(), sessions.end(), [&](const SessionSummary& s) { return s.outcome == outcome; })));
+  };
+  return FormatInteger(static_cast<std::int64_t>(sessions.size())) + " sessions: " + count("completed") +
+         " completed, " + count("quit") + " quit, " + count("escape") + " escape, " + count(std::nullopt) +
+         " interrupted";
+}
+
+}  // namespace kaze

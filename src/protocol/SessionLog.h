@@ -1,0 +1,106 @@
+#pragma once
+// The session log sessions.csv beside answers.csv: how each session of the
+// slide show ran. One row when a session starts and one when it ends, appended
+// under the file's lock and synced like the answer log's rows; a start row
+// without its end row is a session that was interrupted (a crash, a power
+// cut, a kill). RFC 4180, lines ended by CR LF; a new file starts with the
+// header row.
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Csv.h"
+#include "platform/Expected.h"
+
+namespace kaze {
+
+constexpr std::string_view kSessionLogFile = "sessions.csv";
+
+constexpr std::string_view kSessionLogColumns[] = {
+    "session_started", "event",       "slide_base", "slide_base_sha256", "subject",     "station",
+    "program_version", "presentation", "refresh_hz", "scale",            "fullscreen",  "order",
+    "practice",        "feedback",    "answer_keys", "max_run",          "iti_ms",      "break_every",
+    "order_seed",      "outcome",     "trials"};
+constexpr std::size_t kSessionLogColumnCount = std::size(kSessionLogColumns);
+
+consteval std::size_t SessionLogColumn(std::string_view name) {
+  for (std::size_t i = 0; i < kSessionLogColumnCount; ++i)
+    if (kSessionLogColumns[i] == name) return i;
+  throw "no such column";
+}
+
+enum class SessionOutcome { kCompleted, kQuit, kEscape, kGoalsMet, kGoalMissed };
+
+// One row: what the session ran on and under which options; the outcome and
+// the number of trials presented only on the end row.
+struct SessionRow {
+  std::string session_started;  // as in the session's answer rows
+  bool end = false;
+  // The row of a timing check (event timing-check): no session, its outcome
+  // goals-met or goal-missed, and the slides it answered as its trials.
+  bool timing_check = false;
+  std::string slide_base;
+  std::string slide_base_sha256;  // of the ".SLD" file as loaded; empty for a base without a file
+  std::string subject;            // trailing blanks trimmed, as in the answer log
+  std::string station;            // the host name
+  std::string program_version;
+  std::string presentation;  // gpu | window-surface | headless
+  double refresh_hz = 0;     // 0 when unknown
+  int scale = 0;             // the window's scale setting; 0: automatic
+  bool fullscreen = false;
+  std::string order;        // file | shuffled
+  std::size_t practice = 0;
+  bool feedback = false;
+  std::string answer_keys;  // fixed | alternate
+  std::optional<int> max_run;
+  int iti_ms = 0;
+  std::optional<int> break_every;
+  std::optional<std::int64_t> order_seed;
+  SessionOutcome outcome = SessionOutcome::kCompleted;  // end row only
+  int trials = 0;                                       // end row only
+};
+
+// The machine's host name (empty when it has none).
+std::string StationName();
+// The program's version, as the build gives it.
+std::string_view ProgramVersion();
+
+std::string SessionLogHeader();
+// The row's fields in column order: event start|end; refresh_hz with two
+// decimals; fullscreen and feedback true|false and yes|no as the options
+// file has them; an empty max_run, break_every or order_seed when there is
+// none; outcome completed|quit|escape and trials only on the end row.
+std::vector<std::string> SessionLogFields(const SessionRow& row);
+std::string SessionLogRow(const SessionRow& row);
+
+// Appends the row (the header first into a new file) under the file's lock
+// and syncs it; the reason when it cannot be written.
+Expected<void, std::string> AppendSessionRow(const SessionRow& row, std::string_view file = kSessionLogFile) noexcept;
+
+// The rows after the header, each with every column: an error unless the text
+// parses, begins with the header and every row has all the columns. Blank lines
+// and repeated headers are skipped; a last line cut short by a kill is left out.
+Expected<std::vector<CsvRecord>, CsvError> ParseSessionLog(std::string_view text);
+
+// One session as its rows tell it: its start row, and its end row's outcome
+// and trials; none for a session that was interrupted (no end row).
+struct SessionSummary {
+  std::string session_started;
+  std::string slide_base;
+  std::string subject;
+  std::optional<std::string> outcome;  // completed | quit | escape
+  std::string trials;
+};
+
+// The sessions of the rows in the order they started: an end row belongs to
+// the last start row of the same started time, base and subject before it.
+// An end row without its start row is a session too (its start row lost).
+std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows);
+
+// "5 sessions: 3 completed, 1 quit, 0 escape, 1 interrupted".
+std::string SessionCounts(const std::vector<SessionSummary>& sessions);
+
+}  // namespace kaze

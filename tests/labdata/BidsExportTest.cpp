@@ -1,0 +1,104 @@
+// The BIDS export's own rules on hand-written logs: labels from typed names,
+// one run per session, the session record in each run's sidecar.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "labdata/BidsExport.h"
+#include "labdata/LabDataCommand.h"
+#include "platform/Csv.h"
+#include "protocol/AnswerLog.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze::labdata {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileText;
+
+std::string Row(const std::string& started, const std::string& subject, int trial) {
+  return CsvLine({started, "rot", subject, std::to_string(trial), "1", "2", "true", "20", "y", "y", "true", "1234.500",
+                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false"});
+}
+
+int Export(const std::vector<std::string>& arguments, std::string* err = nullptr) {
+  std::vector<const char*> argv{"kaze-data", "export-bids"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  std::ostringstream out, errors;
+  const int status = RunLabData(static_cast<int>(argv.size()), argv.data(), out, errors);
+  if (err) *err = errors.str();
+  return status;
+}
+
+TEST(BidsExport, RunsPerSessionAndTheSessionRecordInTheSidecar) {
+  testing::TempWorkspace workspace;
+  workspace.WriteFile("answers.csv", AnswerLogHeader() + Row("2024-05-01T10:00:00+02:00", "Ann Lee", 1) +
+                                         Row("2024-05-01T10:00:00+02:00", "Ann Lee", 2) +
+                                         Row("2024-05-02T10:00:00+02:00", "Ann Lee", 1) +
+                                         Row("2024-05-01T11:00:00+02:00", "b.o.b.", 1));
+  workspace.WriteFile("sessions.csv",
+                      "session_started,event,slide_base,slide_base_sha256,subject,station,presentation,refresh_hz,"
+                      "order_seed,outcome,trials\r\n"
+                      "2024-05-02T10:00:00+02:00,start,rot,abc,Ann Lee,pc-a,gpu,59.94,77,,\r\n"
+                      "2024-05-02T10:00:00+02:00,end,rot,abc,Ann Lee,pc-a,gpu,59.94,77,completed,1\r\n");
+  std::string err;
+  ASSERT_EQ(Export({"out"}, &err), 0) << err;
+  EXPECT_EQ(FileText("out/participants.tsv"), "participant_id\tname\nsub-AnnLee\tAnn Lee\nsub-bob\tb.o.b.\n");
+  const std::string run1 = FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.tsv");
+  EXPECT_EQ(std::count(run1.begin(), run1.end(), '\n'), 3);
+  EXPECT_NE(run1.find("\t1.234500\tmeasured\t77\tswapped\tfalse\tn/a\n"), std::string::npos) << run1;
+  EXPECT_TRUE(fs::exists("out/sub-bob/beh/sub-bob_task-mentalrotation_beh.tsv")) << "one session: no run entity";
+
+  const auto second = nlohmann::json::parse(FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-2_beh.json"));
+  EXPECT_EQ(second["TaskName"], "mentalrotation");
+  EXPECT_EQ(second["Station"], "pc-a");
+  EXPECT_EQ(second["Presentation"], "gpu");
+  EXPECT_EQ(second["RefreshRateHz"], "59.94");
+  EXPECT_EQ(second["SessionRecord"]["end"]["outcome"], "completed");
+  const auto first = nlohmann::json::parse(FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.json"));
+  EXPECT_FALSE(first.contains("SessionRecord")) << "no record of that session";
+
+  const auto columns = nlohmann::json::parse(FileText("out/task-mentalrotation_beh.json"));
+  EXPECT_EQ(columns["response_time"]["Units"], "s");
+  for (const char* column : {"trial", "slide", "image1", "image2", "same_object", "angle_deg", "correct_key", "response",
+                             "correct", "phase", "order_seed", "key_map", "help_shown", "stim_file"})
+    EXPECT_TRUE(columns[column].contains("Description")) << column;
+  const auto description = nlohmann::json::parse(FileText("out/dataset_description.json"));
+  EXPECT_EQ(description["GeneratedBy"][0]["Name"], "kaze-data");
+  EXPECT_NE(err.find("Cannot read images/IMA.1"), std::string::npos) << "no pictures here: stim_file is n/a";
+
+  // Never into a folder that holds something.
+  EXPECT_EQ(Export({"out"}, &err), 1);
+  EXPECT_NE(err.find("out: exists and is not an empty folder"), std::string::npos) << err;
+}
+
+TEST(BidsExport, LabelsOfTypedNames) {
+  EXPECT_EQ(BidsLabel("Ann Lee-2"), "AnnLee2");
+  EXPECT_EQ(BidsLabel("zoë"), "zo");
+  const auto log = [](std::vector<std::string> names) {
+    std::string text = AnswerLogHeader();
+    for (const std::string& n : names) text += Row("t", n, 1);
+    return ParseAnswerLog(text)->rows;
+  };
+  EXPECT_EQ(BidsLabels(log({"ann", "bob"}))->at("ann"), "ann");
+  EXPECT_EQ(BidsLabels(log({"ann-1", "ann 1"})).error(),
+            "subjects \"ann-1\" and \"ann 1\" map to one BIDS label (sub-ann1 and sub-ann1); rename one in the log");
+  EXPECT_EQ(BidsLabels(log({"Ann", "ann"})).error(),
+            "subjects \"Ann\" and \"ann\" map to one BIDS label (sub-Ann and sub-ann); rename one in the log");
+  EXPECT_EQ(BidsLabels(log({"--"})).error(), "subject \"--\" has no letter or digit for a BIDS label");
+
+  testing::TempWorkspace workspace;
+  workspace.WriteFile("answers.csv", AnswerLogHeader() + Row("t", "ann-1", 1) + Row("t", "ann 1", 2));
+  std::string err;
+  EXPECT_EQ(Export({"out"}, &err), 1);
+  EXPECT_NE(err.find("\"ann-1\" and \"ann 1\""), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists("out"));
+}
+
+}  // namespace
+}  // namespace kaze::labdata

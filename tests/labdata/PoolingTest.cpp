@@ -1,0 +1,218 @@
+// Logs of several workstations taken together: the working directories of
+// two PCs (sharing a subject name and a slide base name with different
+// contents), a copy of one of them and an older 15-column log; merged and
+// analysed, every row once, the checks printed with their files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "labdata/LabDataCommand.h"
+#include "labdata/Pooling.h"
+#include "labdata/SessionRecords.h"
+#include "platform/Csv.h"
+#include "protocol/AnswerLog.h"
+#include "support/TempWorkspace.h"
+
+namespace kaze::labdata {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileText;
+
+struct CommandRun {
+  int status = 0;
+  std::string out, err;
+};
+
+CommandRun KazeData(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "kaze-data");
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const auto directory = fs::current_path();
+  CommandRun run;
+  run.status = RunLabData(static_cast<int>(argv.size()), argv.data(), out, err);
+  fs::current_path(directory);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// A row of the current form: a same-object slide at `angle` answered correctly in `rt_ms`.
+std::string Row(const std::string& started, const std::string& subject, int trial, int angle, int rt_ms) {
+  return CsvLine({started, "rot", subject, std::to_string(trial), "1", std::to_string(1 + angle / 20), "true",
+                  std::to_string(angle), "y", "y", "true", std::to_string(rt_ms) + ".000", "1.00", "1", "2",
+                  "measured", std::to_string(trial), "", "standard", "false"});
+}
+
+// sessions.csv with its columns in an order of its own and some missing: read by name.
+std::string Sessions(const std::string& station, const std::string& sha,
+                     const std::vector<std::pair<std::string, std::string>>& started_subject) {
+  std::string text = "event,subject,session_started,station,slide_base,slide_base_sha256,presentation\r\n";
+  for (const auto& [started, subject] : started_subject) {
+    text += CsvLine({"start", subject, started, station, "rot", sha, "headless"});
+    text += CsvLine({"end", subject, started, station, "rot", sha, "headless"});
+  }
+  return text;
+}
+
+constexpr const char* kOldHeader =
+    "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
+    "is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n";
+
+// Session start times in three offsets: in UTC ann@pc2 May 1 10:00, ann@pc1
+// May 2 07:00, bob@pc1 09:00, carl (old log) 09:30, though carl's text sorts first of May 2.
+constexpr const char* kAnnPc1 = "2024-05-02T09:00:00+02:00";
+constexpr const char* kBobPc1 = "2024-05-02T11:00:00+02:00";
+constexpr const char* kAnnPc2 = "2024-05-01T10:00:00+00:00";
+constexpr const char* kCarlOld = "2024-05-02T08:30:00-01:00";
+
+void MakeStudy(const testing::TempWorkspace& workspace) {
+  for (const char* folder : {"pc1", "pc2", "old"}) fs::create_directory(folder);
+  workspace.WriteFile("pc1/answers.csv", AnswerLogHeader() + Row(kAnnPc1, "ann", 1, 0, 1000) +
+                                             Row(kAnnPc1, "ann", 2, 80, 1800) + Row(kBobPc1, "bob", 1, 0, 900) +
+                                             Row(kBobPc1, "bob", 2, 80, 1300));
+  workspace.WriteFile("pc1/sessions.csv", Sessions("pc-a", "aaa", {{kAnnPc1, "ann"}, {kBobPc1, "bob"}}));
+  workspace.WriteFile("pc2/answers.csv",
+                      AnswerLogHeader() + Row(kAnnPc2, "ann", 1, 0, 2000) + Row(kAnnPc2, "ann", 2, 80, 2800));
+  workspace.WriteFile("pc2/sessions.csv", Sessions("pc-b", "bbb", {{kAnnPc2, "ann"}}));
+  workspace.WriteFile("old/answers.csv", std::string(kOldHeader) + kCarlOld +
+                                             ",rot,carl,1,1,1,true,0,y,y,true,700.000,0.70,1,2\r\n" + kCarlOld +
+                                             ",rot,carl,2,1,5,true,80,y,y,true,1500.000,1.50,1,2\r\n");
+  fs::copy("pc1", "pc1-copy");
+}
+
+TEST(Pooling, MergeWritesEveryRowOnceInTimeOrderAndPrintsTheChecks) {
+  testing::TempWorkspace workspace;
+  MakeStudy(workspace);
+  const CommandRun run = KazeData({"merge", "all.csv", "pc1", "pc2", "pc1-copy", "old/answers.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("8 rows from 4 inputs; 4 rows present in two inputs counted once\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Check: subject \"ann\" in sessions of 2 stations: pc-a (pc1/sessions.csv) and pc-b "
+                         "(pc2/sessions.csv): two people, or one person twice?\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("subject \"bob\""), std::string::npos) << "bob was tested on one station only";
+  EXPECT_NE(run.out.find("Check: slide base \"rot\" with 2 different slide_base_sha256: aaa (pc1/sessions.csv) and "
+                         "bbb (pc2/sessions.csv): the bases differ between PCs\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Check: logs of different column sets: pc1/answers.csv 20 columns, pc2/answers.csv 20 "
+                         "columns, pc1-copy/answers.csv 20 columns and old/answers.csv 15 columns;"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("8 rows written to all.csv in time order\n"), std::string::npos);
+
+  const std::string merged = FileText("all.csv");
+  ASSERT_TRUE(merged.starts_with(AnswerLogHeader()));
+  const auto log = ParseAnswerLog(merged);
+  ASSERT_TRUE(log.has_value()) << log.error().Message();
+  std::vector<std::string> order;
+  for (const CsvRecord& row : log->rows) {
+    ASSERT_EQ(row.fields.size(), kAnswerLogColumnCount);
+    order.push_back(row.fields[AnswerLogColumn("subject")] + "/" + row.fields[AnswerLogColumn("trial")] + "/" +
+                    row.fields[AnswerLogColumn("rt_ms")]);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"ann/1/2000.000", "ann/2/2800.000", "ann/1/1000.000", "ann/2/1800.000",
+                                             "bob/1/900.000", "bob/2/1300.000", "carl/1/700.000", "carl/2/1500.000"}));
+  // The old rows in the current form, as their sessions ran.
+  EXPECT_NE(merged.find(std::string(kCarlOld) + ",rot,carl,2,1,5,true,80,y,y,true,1500.000,1.50,1,2,measured,2,,"
+                                                 "standard,false\r\n"),
+            std::string::npos)
+      << merged;
+
+  // Merging the merged log with its sources adds nothing.
+  const CommandRun again = KazeData({"merge", "again.csv", "all.csv", "pc2"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("8 rows from 2 inputs; 2 rows present in two inputs counted once"), std::string::npos);
+  EXPECT_EQ(FileText("again.csv"), merged);
+}
+
+TEST(Pooling, AnalyseTakesTheSameInputsAndCountsEachTrialOnce) {
+  testing::TempWorkspace workspace;
+  MakeStudy(workspace);
+  const CommandRun run = KazeData({"analyse", "pc1", "pc2", "pc1-copy", "old/answers.csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("4 rows present in two inputs counted once"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Check: subject \"ann\" in sessions of 2 stations"), std::string::npos) << run.out;
+  // ann: 1000 and 2000 at 0 degrees, 1800 and 2800 at 80: two trials each, not four.
+  const std::size_t ann = run.out.find("Subject ann\n");
+  ASSERT_NE(ann, std::string::npos);
+  EXPECT_NE(run.out.find("      0       2        2     1.000    1500.0     1500.0\n", ann), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("     80       2        2     1.000    2300.0     2300.0\n", ann), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Subject carl\n"), std::string::npos);
+}
+
+TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
+  testing::TempWorkspace workspace;
+  MakeStudy(workspace);
+  const std::string before = FileText("pc1/answers.csv");
+  for (const char* target : {"pc1/answers.csv", "PC1/ANSWERS.CSV", "pc2/Sessions.csv"}) {
+    const CommandRun merge = KazeData({"merge", target, "pc1", "pc2"});
+    EXPECT_EQ(merge.status, 2) << target;
+    EXPECT_NE(merge.err.find("never written over"), std::string::npos) << merge.err;
+    const CommandRun analyse = KazeData({"analyse", "--out", target, "pc1", "pc2"});
+    EXPECT_EQ(analyse.status, 2) << target;
+  }
+  EXPECT_EQ(FileText("pc1/answers.csv"), before);
+  EXPECT_EQ(KazeData({"merge", "out.csv"}).status, 2) << "no input";
+  const CommandRun empty = KazeData({"merge", "out.csv", "."});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find(".: no answers.csv in this folder"), std::string::npos) << empty.err;
+
+  // A row of one trial that differs between two inputs is named; a bad row names its file and line.
+  fs::create_directory("pc3");
+  workspace.WriteFile("pc3/answers.csv", AnswerLogHeader() + Row(kAnnPc2, "ann", 1, 0, 2100) +
+                                             CsvLine({kBobPc1, "rot", "bob", "9", "1", "1", "true", "0", "y", "y",
+                                                      "maybe", "900.000", "0.90", "1", "2", "measured", "9", "",
+                                                      "standard", "false"}));
+  const CommandRun differing = KazeData({"merge", "out.csv", "pc2", "pc3"});
+  EXPECT_NE(differing.out.find("Check: rows of one trial (session_started, subject, slide_base, trial) differ between "
+                               "pc2/answers.csv and pc3/answers.csv; the first is kept"),
+            std::string::npos)
+      << differing.out;
+  const CommandRun bad = KazeData({"analyse", "pc2", "pc3"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("pc3/answers.csv:3: is_correct is \"maybe\""), std::string::npos) << bad.err;
+}
+
+TEST(SessionRecords, ReadByColumnNameWhateverTheOrderAndCutShortLastRowLeftOut) {
+  const auto records = ParseSessionRecords(
+      "subject,station,session_started,trials\r\nann,pc-a,t1,30\r\nbob,pc-b,t2,12\r\nann,pc-a,t3", "s.csv");
+  ASSERT_TRUE(records.has_value()) << records.error();
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ((*records)[1].Field("station"), "pc-b");
+  EXPECT_EQ((*records)[1].Field("trials"), "12");
+  EXPECT_EQ((*records)[1].line, 3u);
+  EXPECT_EQ((*records)[0].Field("slide_base_sha256"), "") << "a column the file does not have";
+  EXPECT_EQ(ParseSessionRecords("subject,station\r\nann,pc-a\r\n", "s.csv").error(),
+            "s.csv:1: not a sessions.csv header row (no session_started column)");
+  EXPECT_EQ(ParseSessionRecords("session_started,subject\r\nt,ann,extra\r\nt,bob\r\n", "s.csv").error(),
+            "s.csv:2: 3 fields instead of 2");
+  EXPECT_TRUE(ParseSessionRecords("", "s.csv")->empty());
+}
+
+TEST(Pooling, IsoInstantsAcrossOffsets) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> instant;
+  } const cases[] = {
+      {"1970-01-01T00:00:00Z", 0},
+      {"1970-01-01T01:00:00+01:00", 0},
+      {"2024-05-01T14:03:07+02:00", 1714564987},
+      {"2024-05-01T12:03:07Z", 1714564987},
+      {"2024-02-29T23:59:59-00:30", 1709252999},
+      {"2023-02-29T10:00:00Z", std::nullopt},
+      {"2024-05-01 14:03:07+02:00", std::nullopt},
+      {"2024-05-01T14:03:07+0200", std::nullopt},
+      {"t", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsoInstant(c.text), c.instant) << c.text;
+}
+
+}  // namespace
+}  // namespace kaze::labdata
