@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
+#include "labdata/WebExport.h"
 #include "protocol/AnswerLog.h"
 
 namespace kaze::labdata {
@@ -37,6 +38,17 @@ std::optional<std::string> Beside(const fs::path& folder, std::string_view name)
   const fs::path wanted = folder / name;
   if (!files::FindIgnoringCase(wanted.string())) return std::nullopt;
   return wanted.string();
+}
+
+// The session record of an answer log: an online study's BASE-ID-TIME-sessions.csv
+// beside its BASE-ID-TIME-answers.csv, else the sessions.csv of the log's folder.
+std::optional<std::string> SessionsOf(const fs::path& log) {
+  const std::string name = log.filename().string();
+  if (name.size() > kWebAnswersEnding.size() && name.ends_with(kWebAnswersEnding)) {
+    const std::string stem = name.substr(0, name.size() - kWebAnswersEnding.size());
+    if (auto own = Beside(log.parent_path(), stem + std::string(kWebSessionsEnding))) return own;
+  }
+  return Beside(log.parent_path(), kSessionRecordFile);
 }
 
 // The number of columns the log's header names (its first line; a header
@@ -192,14 +204,28 @@ Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std
     std::error_code error;
     LogInput input;
     if (fs::is_directory(name, error)) {
-      const auto log = Beside(name, kAnswerLogFile);
-      if (!log) return Unexpected(name + ": no " + std::string(kAnswerLogFile) + " in this folder");
-      input.log = *log;
-      input.sessions = Beside(name, kSessionRecordFile);
-    } else {
-      input.log = name;
-      input.sessions = Beside(fs::path(name).parent_path(), kSessionRecordFile);
+      if (const auto log = Beside(name, kAnswerLogFile)) {
+        input.log = *log;
+        input.sessions = Beside(name, kSessionRecordFile);
+        inputs.push_back(std::move(input));
+        continue;
+      }
+      // A folder of an online study's downloads: each participant's log.
+      const auto listed = files::ListMatching((fs::path(name) / "*.csv").string());
+      std::size_t found = 0;
+      for (const std::string& file : listed ? *listed : std::vector<std::string>{}) {
+        if (!file.ends_with(kWebAnswersEnding)) continue;
+        const fs::path log = fs::path(name) / file;
+        inputs.push_back(LogInput{log.string(), SessionsOf(log), 0});
+        ++found;
+      }
+      if (found == 0)
+        return Unexpected(name + ": no " + std::string(kAnswerLogFile) + " in this folder, nor an online study's *" +
+                          std::string(kWebAnswersEnding));
+      continue;
     }
+    input.log = name;
+    input.sessions = SessionsOf(name);
     inputs.push_back(std::move(input));
   }
   return inputs;

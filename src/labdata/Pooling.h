@@ -39,8 +39,10 @@ struct PooledLog {
 };
 
 // What each input names: an answer log, or a folder holding answers.csv
-// (found ignoring case; an error when it has none). The sessions.csv of the
-// log's folder is taken when it is there.
+// (found ignoring case), or else an online study's downloads, every
+// *-answers.csv of it (an error when it has neither). The sessions.csv of the
+// log's folder is taken when it is there; for a download NAME-answers.csv,
+// NAME-sessions.csv beside it first.
 Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std::string>& inputs);
 
 // Whether writing `output` would replace one of the inputs (a log or a

@@ -231,6 +231,8 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
       Field("practice", FormatInteger(static_cast<std::int64_t>(PracticeCount(slides)))),
       Field("scale", FormatInteger(scale)),
       Field("post_url", post_url ? Quoted(*post_url) : "null"),
+      Field("answers_ending", Quoted(kWebAnswersEnding)),
+      Field("sessions_ending", Quoted(kWebSessionsEnding)),
       Field("answer_columns", Array(columns)),
       Field("session_columns", Array(session_columns)),
       Field("slides", Array(slide_items)),

@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Expected.h"
@@ -22,6 +23,11 @@
 #include "slides/SlideBase.h"
 
 namespace kaze::labdata {
+
+// How the page names its two downloads: BASE-ID-TIME + these. A folder of
+// them is read as a folder of logs, each with its session record.
+constexpr std::string_view kWebAnswersEnding = "-answers.csv";
+constexpr std::string_view kWebSessionsEnding = "-sessions.csv";
 
 struct WebExportOptions {
   std::optional<std::string> base;  // the slide base's name, without ".SLD"

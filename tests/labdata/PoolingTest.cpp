@@ -147,6 +147,44 @@ TEST(Pooling, AnalyseTakesTheSameInputsAndCountsEachTrialOnce) {
   EXPECT_NE(run.out.find("Subject carl\n"), std::string::npos);
 }
 
+TEST(Pooling, AFolderOfOnlineDownloadsIsEachParticipantsLogWithItsOwnSessionRecord) {
+  testing::TempWorkspace workspace;
+  MakeStudy(workspace);
+  fs::create_directory("online");
+  constexpr const char* kAnnWeb = "2024-05-03T10:00:00+01:00";
+  constexpr const char* kDoraWeb = "2024-05-03T11:00:00+01:00";
+  workspace.WriteFile("online/rot-ann-20240503T100000-answers.csv",
+                      AnswerLogHeader() + Row(kAnnWeb, "ann", 1, 0, 1100) + Row(kAnnWeb, "ann", 2, 80, 1900));
+  workspace.WriteFile("online/rot-ann-20240503T100000-sessions.csv", Sessions("web", "aaa", {{kAnnWeb, "ann"}}));
+  workspace.WriteFile("online/rot-dora-20240503T110000-answers.csv",
+                      AnswerLogHeader() + Row(kDoraWeb, "dora", 1, 0, 800) + Row(kDoraWeb, "dora", 2, 80, 1200));
+  workspace.WriteFile("online/rot-dora-20240503T110000-sessions.csv", Sessions("web", "aaa", {{kDoraWeb, "dora"}}));
+  workspace.WriteFile("online/notes.csv", "not a log\r\n");  // only the downloads count
+
+  const CommandRun run = KazeData({"merge", "all.csv", "pc1", "online"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("8 rows from 3 inputs"), std::string::npos) << run.out;
+  // ann of pc1 and ann online: the session record of her own download names the station.
+  EXPECT_NE(run.out.find("Check: subject \"ann\" in sessions of 2 stations: pc-a (pc1/sessions.csv) and web "
+                         "(online/rot-ann-20240503T100000-sessions.csv)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("subject \"dora\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("different slide_base_sha256"), std::string::npos) << run.out;
+
+  const CommandRun one = KazeData({"analyse", "online/rot-dora-20240503T110000-answers.csv"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("Subject dora\n"), std::string::npos) << one.out;
+
+  fs::create_directory("empty");
+  workspace.WriteFile("empty/notes.csv", "a,b\r\n");
+  const CommandRun none = KazeData({"merge", "x.csv", "empty"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("empty: no answers.csv in this folder, nor an online study's *-answers.csv"),
+            std::string::npos)
+      << none.err;
+}
+
 TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
   testing::TempWorkspace workspace;
   MakeStudy(workspace);

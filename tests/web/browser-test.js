@@ -284,7 +284,9 @@ async function main() {
         }
       }
     }
-    if (process.env.KAZE_WEB_SHOTS) fs.copyFileSync(path.join(downloads, answersFile), path.join(shots, "answers.csv"));
+    if (process.env.KAZE_WEB_SHOTS) {
+      for (const file of [answersFile, sessionsFile]) fs.copyFileSync(path.join(downloads, file), path.join(shots, file));
+    }
     const errors = [];
     rows.forEach((row, i) => {
       const s = sent[i];
@@ -304,6 +306,8 @@ async function main() {
     });
     check(refusals === 0, "the refused post was never tried again");
     const sessions = parseCsv(posted["sessions.csv"] || "");
+    check(analysis.includes(study.slide_base + "  completed, " + rows.length + " trials"),
+      "analyse does not show the session of the download's own record:\n" + analysis);
     check(sessions.length === 2 && sessions.every((r) => r.station === "web" && r.order_seed === seed) &&
       sessions[1].outcome === "completed" && sessions[1].trials === String(rows.length), "session record");
 

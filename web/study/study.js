@@ -242,8 +242,8 @@
     status.id = "kaze-status";
     status.className = "kaze-status";
     end.append(document.createTextNode("Thank you for taking part. The study is over."), document.createElement("br"),
-      downloadLink("kaze-download-answers", "Download your answers", stem + "-answers.csv", answers),
-      downloadLink("kaze-download-sessions", "Download the session record", stem + "-sessions.csv", sessions),
+      downloadLink("kaze-download-answers", "Download your answers", stem + study.answers_ending, answers),
+      downloadLink("kaze-download-sessions", "Download the session record", stem + study.sessions_ending, sessions),
       status);
     display.replaceChildren(end);
     const say = (text, className) => { status.textContent = text; status.className = "kaze-status " + className; status.dataset.state = className; };
