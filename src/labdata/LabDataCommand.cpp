@@ -293,14 +293,16 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->check(CLI::PositiveNumber)
       ->option_text("K");
   analyse->add_option("answers.csv", analyse_options.logs,
-                      "Answer logs, or working directories holding answers.csv (and sessions.csv), taken together")
+                      "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
+                      "of an online study's downloads, taken together")
       ->capture_default_str();
 
   MergeOptions merge_options;
   CLI::App* merge = app.add_subcommand(
       "merge", "Write the rows of several answer logs (or working directories) as one log, each row once, in time order");
   merge->add_option("OUT.csv", merge_options.out, "The merged log (never one of the inputs)")->required();
-  merge->add_option("INPUT", merge_options.inputs, "Answer logs or working directories holding answers.csv")
+  merge->add_option("INPUT", merge_options.inputs,
+                    "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->required();
 
   BidsOptions bids_options;
@@ -308,7 +310,8 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       "export-bids", "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
                      "its sidecar, the slides' pictures in stimuli/");
   export_bids->add_option("OUT_DIR", bids_options.out_dir, "A new (or empty) folder for the data set")->required();
-  export_bids->add_option("INPUT", bids_options.inputs, "Answer logs or working directories holding answers.csv")
+  export_bids->add_option("INPUT", bids_options.inputs,
+                          "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->capture_default_str();
 
   std::vector<std::string> checked;

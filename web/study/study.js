@@ -66,13 +66,14 @@
 
   const jsPsych = initJsPsych({ on_finish: finish });
 
-  function textScreen(text, extra) {
-    return Object.assign({
+  // A text (set as text, never as markup) until the space bar.
+  function textScreen(text) {
+    return {
       type: jsPsychHtmlKeyboardResponse,
       stimulus: '<div class="kaze-text"></div>',
       choices: [" "],
       on_load: () => { document.querySelector(".kaze-text").textContent = text; },
-    }, extra || {});
+    };
   }
 
   function blank(ms, fixation) {
@@ -131,7 +132,7 @@
     };
   }
 
-  function feedback(position) {
+  function feedback() {
     return {
       type: jsPsychHtmlKeyboardResponse,
       stimulus: () => {
@@ -161,7 +162,7 @@
     chosen.order.forEach((position, presented) => {
       const practice = presented < study.practice;
       steps.push(slideTrial(position, presented, practice));
-      if (practice && options.feedback) steps.push(feedback(position));
+      if (practice && options.feedback) steps.push(feedback());
       const last = presented === chosen.order.length - 1;
       if (!practice) ++measuredDone;
       if (!practice && options.break_every && measuredDone % options.break_every === 0 && !last) {
