@@ -262,16 +262,20 @@ Expected<AnswerLogSummary, CsvError> AnswerLogReader::Finish() {
   return summary_;
 }
 
-Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text) {
-  AnswerLogRows log;
-  AnswerLogReader reader([&log](const LoggedRow& row) {
-    log.rows.push_back(CsvRecord{row.line, {row.fields.begin(), row.fields.end()}, row.ended});
-    return true;
-  });
+Expected<AnswerLogSummary, CsvError> ReadAnswerLog(std::string_view text, std::function<bool(const LoggedRow&)> take) {
+  AnswerLogReader reader(std::move(take));
   constexpr std::size_t kPiece = 1024 * 1024;  // the reader keeps no copy of the whole text
   for (std::size_t at = 0; at < text.size() && reader.Feed(text.substr(at, kPiece)); at += kPiece) {
   }
-  auto summary = reader.Finish();
+  return reader.Finish();
+}
+
+Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text) {
+  AnswerLogRows log;
+  auto summary = ReadAnswerLog(text, [&log](const LoggedRow& row) {
+    log.rows.push_back(CsvRecord{row.line, {row.fields.begin(), row.fields.end()}, row.ended});
+    return true;
+  });
   if (!summary) return Unexpected(summary.error());
   log.cut_short_line = summary->cut_short_line;
   return log;

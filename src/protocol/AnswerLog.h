@@ -127,6 +127,8 @@ class AnswerLogReader {
   LoggedRow row_;
 };
 
+// The text through an AnswerLogReader.
+Expected<AnswerLogSummary, CsvError> ReadAnswerLog(std::string_view text, std::function<bool(const LoggedRow&)> take);
 // The answer log file (found ignoring case) through an AnswerLogReader. An
 // error that the file cannot be read has line 0; a fault of the text names its line.
 Expected<AnswerLogSummary, Error> ReadAnswerLogFile(std::string_view name, std::function<bool(const LoggedRow&)> take);
