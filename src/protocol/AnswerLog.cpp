@@ -231,7 +231,10 @@ void AnswerLogReader::Scan(bool whole) {
       break;
     }
     // The first record ends at or after the first line end: the whole first line is here.
-    if (records_ == 0 && scanner_.Ended()) summary_.first_line = FirstLine(text);
+    if (records_ == 0 && scanner_.Ended()) {
+      summary_.first_line = FirstLine(text);
+      summary_.opening = *summary_.first_line;
+    }
     Take(scanner_.Fields(), scanner_.Line());
     text.remove_prefix(scanner_.Size());
   }
@@ -249,7 +252,10 @@ Expected<AnswerLogSummary, CsvError> AnswerLogReader::Finish() {
   if (!fault_ && !pending_.empty()) {
     // What is left holds the last record. The bytes after the text's last line
     // end, when they can only be a row cut short, are no part of it.
-    if (records_ == 0) summary_.first_line = FirstLine(pending_);
+    if (records_ == 0) {
+      summary_.first_line = FirstLine(pending_);
+      summary_.opening = summary_.first_line.value_or(pending_);
+    }
     const std::size_t whole = AfterLastLineEnd(pending_);
     if (whole < pending_.size() && IsCutShortRow(summary_.first_line, std::string_view(pending_).substr(whole))) {
       summary_.cut_short_line = scanner_.LineEnds() + LineEnds(std::string_view(pending_).substr(0, whole)) + 1;

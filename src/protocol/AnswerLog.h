@@ -92,6 +92,7 @@ struct LoggedRow {
 
 struct AnswerLogSummary {
   std::optional<std::string> first_line;      // up to the first line end, when there is one
+  std::string opening;                        // the first line, or the whole text when it has no line end
   std::optional<std::size_t> cut_short_line;  // as in AnswerLogRows
 };
 

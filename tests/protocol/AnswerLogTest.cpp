@@ -560,7 +560,9 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
     const std::string whole = ReadInPiecesOf(text, text.size() + 1);
     const auto parsed = ParseAnswerLog(text);
     EXPECT_EQ(whole.starts_with("error"), !parsed) << text;
-    if (!parsed) EXPECT_EQ(whole, "error " + parsed.error().Message()) << text;
+    if (!parsed) {
+      EXPECT_EQ(whole, "error " + parsed.error().Message()) << text;
+    }
     for (const std::size_t size : {1, 2, 3, 5, 7, 64}) EXPECT_EQ(ReadInPiecesOf(text, size), whole) << size << "\n" << text;
   }
   // Faults and rows that are none: the first fault of the text comes before a bad row earlier in it.
