@@ -2,9 +2,10 @@
 # Times `kaze-data analyse` as a whole process, with its peak memory
 # (/usr/bin/time -v), on generated answer logs of ROWS rows and SUBJECTS
 # subjects (sessions of 40 slides, two of them practice), and the session
-# start's count of subjects (alternating answer keys) on the largest log.
+# start's count of subjects (alternating answer keys) on a log of
+# COUNT_ROWS rows (7,300,000 by default: about 1 GB; 0 for none).
 # Prints the SHA-256 of each analysis, to compare two builds byte for byte.
-# Usage: bench/analyse.sh BUILD_DIR [RUNS [ROWS:SUBJECTS...]]
+# Usage: [COUNT_ROWS=N] bench/analyse.sh BUILD_DIR [RUNS [ROWS:SUBJECTS...]]
 set -eu
 build_dir=$(cd "$1" && pwd)
 runs=${2:-3}
@@ -55,10 +56,14 @@ for case in $cases; do
     echo "$rows rows, $subjects subjects, $((size / 1000000)) MB, run $((i + 1)): $seconds, $((kb / 1024)) MB peak RSS, output $(sha256sum < "$scratch/out" | cut -c1-16)"
     i=$((i + 1))
   done
-  last=$case
+  rm -rf "${scratch:?}/$case"
 done
 
-if [ -x "$counter" ]; then
+count_rows=${COUNT_ROWS:-7300000}
+if [ -x "$counter" ] && [ "$count_rows" -gt 0 ]; then
+  last=count
+  mkdir -p "$scratch/$last"
+  make_log "$count_rows" 100 "$scratch/$last/answers.csv"
   size=$(stat -c %s "$scratch/$last/answers.csv")
   i=0
   while [ "$i" -lt "$runs" ]; do

@@ -1,5 +1,6 @@
 #include "platform/Csv.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -10,6 +11,14 @@ namespace kaze {
 namespace {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The characters that end an unquoted field, or have no place in one: one
+// look-up a character on the way through a field.
+constexpr std::array<bool, 256> kFieldStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {',', '\r', '\n', '"'}) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
 
 }  // namespace
 
@@ -63,10 +72,8 @@ CsvScanner::Scan CsvScanner::Field(std::string_view text, bool whole, std::size_
                                    std::size_t& ends) {
   if (at < text.size() && text[at] == '"') return Quoted(text, whole, at, line, ends);
   const std::size_t begin = at;
-  while (at < text.size() && text[at] != ',' && !IsLineEnd(text[at])) {
-    if (text[at] == '"') return Scan::kFault;
-    ++at;
-  }
+  while (at < text.size() && !kFieldStops[static_cast<unsigned char>(text[at])]) ++at;
+  if (at < text.size() && text[at] == '"') return Scan::kFault;
   if (at == text.size() && !whole) return Scan::kMore;
   spans_.push_back(Span{false, begin, at - begin});
   return Scan::kDone;
