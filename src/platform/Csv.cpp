@@ -83,6 +83,25 @@ CsvScanner::Step CsvScanner::Next(std::string_view text, bool whole) {
   spans_.clear();
   copy_.clear();
   fields_.clear();
+  // Most records are one line without quotes, ended by CR LF or LF: split at
+  // the commas in one pass. Anything else takes the way below.
+  const std::string_view near = text.substr(0, 4096);
+  for (std::size_t at = 0, begin = 0; at < near.size(); ++at) {
+    const char c = near[at];
+    if (!kFieldStops[static_cast<unsigned char>(c)]) continue;
+    if (c == '"') break;
+    const bool crlf = c == '\r' && at + 1 < near.size() && near[at + 1] == '\n';
+    if (c == '\r' && !crlf) break;
+    fields_.push_back(near.substr(begin, at - begin));
+    begin = at + 1;
+    if (c == ',') continue;
+    record_line_ = line_++;
+    ++line_ends_;
+    size_ = at + (crlf ? 2 : 1);
+    ended_ = true;
+    return Step::kRecord;
+  }
+  fields_.clear();
   std::size_t at = 0;
   std::size_t line = line_;
   std::size_t ends = line_ends_;
