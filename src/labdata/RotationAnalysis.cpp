@@ -93,8 +93,8 @@ constexpr std::size_t kHelpShown = AnswerLogColumn("help_shown");
 constexpr std::size_t kSessionStarted = AnswerLogColumn("session_started");
 constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
 
-// The place of a bad row in the messages: "line N" or the caller's "FILE:LINE".
-using Place = std::function<std::string(const CsvRecord&)>;
+// A row's fields; a bad row's place in the messages ("line N", or "FILE:LINE"
+// of several inputs) comes from the caller's `where`, asked only then.
 using Fields = std::array<std::string_view, kAnswerLogColumnCount>;
 
 template <typename Where>
