@@ -3,6 +3,7 @@
 // edges, and the filled surfaces drawn farthest first (a painter's-algorithm
 // hidden-line picture: each surface wipes out what lies behind it inside its
 // outline, then shows its own edges).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,9 +23,19 @@ constexpr std::size_t kMaxFillPoints = 14;
 // again draws the next frame of the same scene without allocating; between
 // calls it holds nothing of meaning.
 struct FillBuffers {
-  std::vector<std::uint32_t> next, previous, next_equal, equal_table, winner;
+  // Four depths of the farthest-point tree side by side, with the positions
+  // they belong to: one cache line holds all the players of one game.
+  struct alignas(32) DepthQuad {
+    std::array<double, 4> depth;
+  };
+  struct alignas(64) GameQuad {
+    std::array<double, 4> depth;
+    std::array<std::uint32_t, 4> point;
+  };
+  std::vector<std::uint32_t> next, previous, next_equal, equal_table;
   std::vector<std::uint8_t> alive;
-  std::vector<double> depth;
+  std::vector<DepthQuad> leaves;                   // the depth of every point
+  std::vector<std::vector<GameQuad>> game_levels;  // the winners of the games above them
   std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
 };
 
