@@ -97,31 +97,30 @@ class FarthestPointTree {
   double FarthestDepth() const { return levels_.back()[0].depth[0]; }
 
  private:
+  // Which of four depths is the smallest, the first on equal depth. Played as
+  // two games and a final on indices, which compile without branches: which
+  // player wins is as good as random, and a mispredicted branch costs more
+  // than the comparisons.
+  static std::size_t Winner(const std::array<double, 4>& depth) {
+    const std::size_t first = depth[1] < depth[0] ? 1 : 0;
+    const std::size_t second = depth[3] < depth[2] ? 3 : 2;
+    return depth[second] < depth[first] ? second : first;
+  }
+
   // Plays game `game` of level `level` (level 0 plays the points) again; says
   // whether its winner or the winner's depth changed.
   bool Replay(std::size_t level, std::size_t game) {
     double best = kNeverFarthest;
     PointIndex winner = kNoPoint;
     if (level == 0) {
-      const FillBuffers::DepthQuad& players = leaves_[game];
-      winner = static_cast<PointIndex>(4 * game);
-      best = players.depth[0];
-      for (std::size_t k = 1; k < 4; ++k) {
-        if (players.depth[k] < best) {
-          best = players.depth[k];
-          winner = static_cast<PointIndex>(4 * game + k);
-        }
-      }
+      const std::size_t k = Winner(leaves_[game].depth);
+      best = leaves_[game].depth[k];
+      winner = static_cast<PointIndex>(4 * game + k);
     } else {
       const FillBuffers::GameQuad& players = levels_[level - 1][game];
-      winner = players.point[0];
-      best = players.depth[0];
-      for (std::size_t k = 1; k < 4; ++k) {
-        if (players.depth[k] < best) {
-          best = players.depth[k];
-          winner = players.point[k];
-        }
-      }
+      const std::size_t k = Winner(players.depth);
+      best = players.depth[k];
+      winner = players.point[k];
     }
     FillBuffers::GameQuad& result = levels_[level][game / 4];
     if (result.point[game % 4] == winner && result.depth[game % 4] == best) return false;
