@@ -38,7 +38,11 @@ void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>
     return h ^ (h >> 31);
   };
   next.assign(points.size(), kNoPoint);
+  // The slot of a point a few steps ahead is asked for early, so that the
+  // misses of a table larger than the cache overlap.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = points.size(); i-- > 0;) {
+    if (i >= kAhead) __builtin_prefetch(&table[hash(points[i - kAhead]) & (slots - 1)]);
     const Vertex& p = points[i];
     if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) continue;
     std::size_t slot = hash(p) & (slots - 1);
