@@ -53,21 +53,26 @@ void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>
 }
 
 // The farthest point among the points that take part in the choice, the
-// earlier one on equal depth: a tournament tree over list positions, four
-// players to a game, so that a point's leaving or joining costs log n. Each
+// earlier one on equal depth: a tournament tree over list positions, eight
+// points to a game on the lowest level and four winners to a game above it, so
+// that a point's leaving or joining costs log n. Each
 // game keeps its winner's depth beside its position, so replaying a game reads
 // one cache line and never the points.
 class FarthestPointTree {
  public:
+  static constexpr std::size_t kLeafPlayers = std::tuple_size_v<decltype(FillBuffers::PointGame::depth)>;
+
   // The depth of point i is depth(i), kNeverFarthest for a point out of the
   // choice; the tree lives in the caller's vectors.
   template <class Depth>
-  FarthestPointTree(std::size_t points, Depth depth, std::vector<FillBuffers::DepthQuad>& leaves,
+  FarthestPointTree(std::size_t points, Depth depth, std::vector<FillBuffers::PointGame>& leaves,
                     std::vector<std::vector<FillBuffers::GameQuad>>& levels)
       : leaves_(leaves), levels_(levels) {
-    std::size_t games = (points + 3) / 4;
-    leaves_.assign(games, {{kNeverFarthest, kNeverFarthest, kNeverFarthest, kNeverFarthest}});
-    for (std::size_t i = 0; i < points; ++i) leaves_[i / 4].depth[i % 4] = depth(i);
+    std::size_t games = (points + kLeafPlayers - 1) / kLeafPlayers;
+    FillBuffers::PointGame empty{};
+    empty.depth.fill(kNeverFarthest);
+    leaves_.assign(games, empty);
+    for (std::size_t i = 0; i < points; ++i) leaves_[i / kLeafPlayers].depth[i % kLeafPlayers] = depth(i);
     // Each level holds the winners of the games played on the one below,
     // until a single game is left: the final.
     std::size_t count = 0;
@@ -85,7 +90,7 @@ class FarthestPointTree {
 
   // depth kNeverFarthest takes the point out of the choice.
   void Set(PointIndex point, double depth) {
-    leaves_[point / 4].depth[point % 4] = depth;
+    leaves_[point / kLeafPlayers].depth[point % kLeafPlayers] = depth;
     const PointIndex changed[] = {point};
     ReplayAbove(changed);
   }
@@ -93,7 +98,7 @@ class FarthestPointTree {
   // Takes every one of `points` out of the choice at once: the games they
   // share are replayed once.
   void TakeOut(std::span<const PointIndex> points) {
-    for (const PointIndex point : points) leaves_[point / 4].depth[point % 4] = kNeverFarthest;
+    for (const PointIndex point : points) leaves_[point / kLeafPlayers].depth[point % kLeafPlayers] = kNeverFarthest;
     ReplayAbove(points);
   }
 
@@ -101,13 +106,14 @@ class FarthestPointTree {
   double FarthestDepth() const { return levels_.back()[0].depth[0]; }
 
  private:
-  // Which of four depths is the smallest, the first on equal depth. Played as
+  // Which of the four depths from `from` on is the smallest, the first on equal depth. Played as
   // two games and a final on indices, which compile without branches: which
   // player wins is as good as random, and a mispredicted branch costs more
   // than the comparisons.
-  static std::size_t Winner(const std::array<double, 4>& depth) {
-    const std::size_t first = depth[1] < depth[0] ? 1 : 0;
-    const std::size_t second = depth[3] < depth[2] ? 3 : 2;
+  template <std::size_t N>
+  static std::size_t Winner(const std::array<double, N>& depth, std::size_t from) {
+    const std::size_t first = depth[from + 1] < depth[from] ? from + 1 : from;
+    const std::size_t second = depth[from + 3] < depth[from + 2] ? from + 3 : from + 2;
     return depth[second] < depth[first] ? second : first;
   }
 
@@ -117,12 +123,14 @@ class FarthestPointTree {
     double best = kNeverFarthest;
     PointIndex winner = kNoPoint;
     if (level == 0) {
-      const std::size_t k = Winner(leaves_[game].depth);
-      best = leaves_[game].depth[k];
-      winner = static_cast<PointIndex>(4 * game + k);
+      const std::array<double, 8>& depth = leaves_[game].depth;
+      const std::size_t low = Winner(depth, 0), high = Winner(depth, 4);
+      const std::size_t k = depth[high] < depth[low] ? high : low;
+      best = depth[k];
+      winner = static_cast<PointIndex>(kLeafPlayers * game + k);
     } else {
       const FillBuffers::GameQuad& players = levels_[level - 1][game];
-      const std::size_t k = Winner(players.depth);
+      const std::size_t k = Winner(players.depth, 0);
       best = players.depth[k];
       winner = players.point[k];
     }
@@ -140,7 +148,7 @@ class FarthestPointTree {
     std::array<std::size_t, kMaxFillPoints> games{};
     std::size_t count = 0;
     for (const PointIndex point : points) {
-      if (count == 0 || games[count - 1] != point / 4) games[count++] = point / 4;
+      if (count == 0 || games[count - 1] != point / kLeafPlayers) games[count++] = point / kLeafPlayers;
     }
     for (std::size_t level = 0; level < levels_.size() && count > 0; ++level) {
       std::size_t changed = 0;
@@ -153,7 +161,7 @@ class FarthestPointTree {
     }
   }
 
-  std::vector<FillBuffers::DepthQuad>& leaves_;
+  std::vector<FillBuffers::PointGame>& leaves_;
   std::vector<std::vector<FillBuffers::GameQuad>>& levels_;  // the last holds the final alone
 };
 

@@ -23,10 +23,12 @@ constexpr std::size_t kMaxFillPoints = 14;
 // again draws the next frame of the same scene without allocating; between
 // calls it holds nothing of meaning.
 struct FillBuffers {
-  // Four depths of the farthest-point tree side by side, with the positions
-  // they belong to: one cache line holds all the players of one game.
-  struct alignas(32) DepthQuad {
-    std::array<double, 4> depth;
+  // The games of the farthest-point tree: on the lowest level eight points
+  // play, whose positions the game's place tells; above it four winners,
+  // their depths beside their positions. One cache line holds all the
+  // players of one game.
+  struct alignas(64) PointGame {
+    std::array<double, 8> depth;
   };
   struct alignas(64) GameQuad {
     std::array<double, 4> depth;
@@ -34,7 +36,7 @@ struct FillBuffers {
   };
   std::vector<std::uint32_t> next, previous, next_equal, equal_table;
   std::vector<std::uint8_t> alive;
-  std::vector<DepthQuad> leaves;                   // the depth of every point
+  std::vector<PointGame> leaves;                   // the depth of every point
   std::vector<std::vector<GameQuad>> game_levels;  // the winners of the games above them
   std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
 };
