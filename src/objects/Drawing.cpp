@@ -54,43 +54,45 @@ void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>
 
 // The farthest point among the points that take part in the choice, the
 // earlier one on equal depth: a tournament tree over list positions, eight
-// points to a game on the lowest level and four winners to a game above it, so
-// that a point's leaving or joining costs log n. Each
+// players to a game, so that a point's leaving or joining costs log n. Each
 // game keeps its winner's depth beside its position, so replaying a game reads
-// one cache line and never the points.
+// its own players and never the points.
 class FarthestPointTree {
  public:
-  static constexpr std::size_t kLeafPlayers = std::tuple_size_v<decltype(FillBuffers::PointGame::depth)>;
+  static constexpr std::size_t kPlayers = std::tuple_size_v<decltype(FillBuffers::PointGame::depth)>;
+  static_assert(kPlayers == 8 && std::tuple_size_v<decltype(FillBuffers::WinnerGame::depth)> == kPlayers);
 
   // The depth of point i is depth(i), kNeverFarthest for a point out of the
   // choice; the tree lives in the caller's vectors.
   template <class Depth>
   FarthestPointTree(std::size_t points, Depth depth, std::vector<FillBuffers::PointGame>& leaves,
-                    std::vector<std::vector<FillBuffers::GameQuad>>& levels)
+                    std::vector<std::vector<FillBuffers::WinnerGame>>& levels)
       : leaves_(leaves), levels_(levels) {
-    std::size_t games = (points + kLeafPlayers - 1) / kLeafPlayers;
+    std::size_t games = (points + kPlayers - 1) / kPlayers;
     FillBuffers::PointGame empty{};
     empty.depth.fill(kNeverFarthest);
     leaves_.assign(games, empty);
-    for (std::size_t i = 0; i < points; ++i) leaves_[i / kLeafPlayers].depth[i % kLeafPlayers] = depth(i);
+    for (std::size_t i = 0; i < points; ++i) leaves_[i / kPlayers].depth[i % kPlayers] = depth(i);
     // Each level holds the winners of the games played on the one below,
     // until a single game is left: the final.
     std::size_t count = 0;
     for (;;) {
       if (levels_.size() <= count) levels_.emplace_back();
-      levels_[count].assign((games + 3) / 4, {{kNeverFarthest, kNeverFarthest, kNeverFarthest, kNeverFarthest},
-                                              {kNoPoint, kNoPoint, kNoPoint, kNoPoint}});
+      FillBuffers::WinnerGame empty_level{};
+      empty_level.depth.fill(kNeverFarthest);
+      empty_level.point.fill(kNoPoint);
+      levels_[count].assign((games + kPlayers - 1) / kPlayers, empty_level);
       for (std::size_t game = 0; game < games; ++game) Replay(count, game);
       ++count;
       if (games == 1) break;
-      games = (games + 3) / 4;
+      games = (games + kPlayers - 1) / kPlayers;
     }
     levels_.resize(count);
   }
 
   // depth kNeverFarthest takes the point out of the choice.
   void Set(PointIndex point, double depth) {
-    leaves_[point / kLeafPlayers].depth[point % kLeafPlayers] = depth;
+    leaves_[point / kPlayers].depth[point % kPlayers] = depth;
     const PointIndex changed[] = {point};
     ReplayAbove(changed);
   }
@@ -98,7 +100,7 @@ class FarthestPointTree {
   // Takes every one of `points` out of the choice at once: the games they
   // share are replayed once.
   void TakeOut(std::span<const PointIndex> points) {
-    for (const PointIndex point : points) leaves_[point / kLeafPlayers].depth[point % kLeafPlayers] = kNeverFarthest;
+    for (const PointIndex point : points) leaves_[point / kPlayers].depth[point % kPlayers] = kNeverFarthest;
     ReplayAbove(points);
   }
 
@@ -106,15 +108,13 @@ class FarthestPointTree {
   double FarthestDepth() const { return levels_.back()[0].depth[0]; }
 
  private:
-  // Which of the four depths from `from` on is the smallest, the first on equal depth. Played as
-  // two games and a final on indices, which compile without branches: which
-  // player wins is as good as random, and a mispredicted branch costs more
-  // than the comparisons.
-  template <std::size_t N>
-  static std::size_t Winner(const std::array<double, N>& depth, std::size_t from) {
-    const std::size_t first = depth[from + 1] < depth[from] ? from + 1 : from;
-    const std::size_t second = depth[from + 3] < depth[from + 2] ? from + 3 : from + 2;
-    return depth[second] < depth[first] ? second : first;
+  // Which of eight depths is the smallest, the first on equal depth. Played as
+  // games of two on indices, which compile without branches: which player
+  // wins is as good as random, and a mispredicted branch costs more than the
+  // comparisons.
+  static std::size_t Winner(const std::array<double, kPlayers>& depth) {
+    auto play = [&depth](std::size_t first, std::size_t second) { return depth[second] < depth[first] ? second : first; };
+    return play(play(play(0, 1), play(2, 3)), play(play(4, 5), play(6, 7)));
   }
 
   // Plays game `game` of level `level` (level 0 plays the points) again; says
@@ -123,21 +123,20 @@ class FarthestPointTree {
     double best = kNeverFarthest;
     PointIndex winner = kNoPoint;
     if (level == 0) {
-      const std::array<double, 8>& depth = leaves_[game].depth;
-      const std::size_t low = Winner(depth, 0), high = Winner(depth, 4);
-      const std::size_t k = depth[high] < depth[low] ? high : low;
-      best = depth[k];
-      winner = static_cast<PointIndex>(kLeafPlayers * game + k);
+      const std::size_t k = Winner(leaves_[game].depth);
+      best = leaves_[game].depth[k];
+      winner = static_cast<PointIndex>(kPlayers * game + k);
     } else {
-      const FillBuffers::GameQuad& players = levels_[level - 1][game];
-      const std::size_t k = Winner(players.depth, 0);
+      const FillBuffers::WinnerGame& players = levels_[level - 1][game];
+      const std::size_t k = Winner(players.depth);
       best = players.depth[k];
       winner = players.point[k];
     }
-    FillBuffers::GameQuad& result = levels_[level][game / 4];
-    if (result.point[game % 4] == winner && result.depth[game % 4] == best) return false;
-    result.point[game % 4] = winner;
-    result.depth[game % 4] = best;
+    FillBuffers::WinnerGame& result = levels_[level][game / kPlayers];
+    const std::size_t place = game % kPlayers;
+    if (result.point[place] == winner && result.depth[place] == best) return false;
+    result.point[place] = winner;
+    result.depth[place] = best;
     return true;
   }
 
@@ -148,13 +147,13 @@ class FarthestPointTree {
     std::array<std::size_t, kMaxFillPoints> games{};
     std::size_t count = 0;
     for (const PointIndex point : points) {
-      if (count == 0 || games[count - 1] != point / kLeafPlayers) games[count++] = point / kLeafPlayers;
+      if (count == 0 || games[count - 1] != point / kPlayers) games[count++] = point / kPlayers;
     }
     for (std::size_t level = 0; level < levels_.size() && count > 0; ++level) {
       std::size_t changed = 0;
       for (std::size_t i = 0; i < count; ++i) {
         if (!Replay(level, games[i])) continue;
-        const std::size_t above = games[i] / 4;
+        const std::size_t above = games[i] / kPlayers;
         if (changed == 0 || games[changed - 1] != above) games[changed++] = above;
       }
       count = changed;
@@ -162,7 +161,7 @@ class FarthestPointTree {
   }
 
   std::vector<FillBuffers::PointGame>& leaves_;
-  std::vector<std::vector<FillBuffers::GameQuad>>& levels_;  // the last holds the final alone
+  std::vector<std::vector<FillBuffers::WinnerGame>>& levels_;  // the last holds the final alone
 };
 
 // A set of list positions kept as a tree of 64-bit words: level 0 has a bit

@@ -23,21 +23,21 @@ constexpr std::size_t kMaxFillPoints = 14;
 // again draws the next frame of the same scene without allocating; between
 // calls it holds nothing of meaning.
 struct FillBuffers {
-  // The games of the farthest-point tree: on the lowest level eight points
-  // play, whose positions the game's place tells; above it four winners,
-  // their depths beside their positions. One cache line holds all the
-  // players of one game.
+  // The games of the farthest-point tree, eight players each: on the lowest
+  // level points, whose positions the game's place tells; above it winners,
+  // their depths beside their positions. A game's players lie in one or two
+  // cache lines.
   struct alignas(64) PointGame {
     std::array<double, 8> depth;
   };
-  struct alignas(64) GameQuad {
-    std::array<double, 4> depth;
-    std::array<std::uint32_t, 4> point;
+  struct alignas(128) WinnerGame {
+    std::array<double, 8> depth;
+    std::array<std::uint32_t, 8> point;
   };
   std::vector<std::uint32_t> next, previous, next_equal, equal_table;
   std::vector<std::uint8_t> alive;
   std::vector<PointGame> leaves;                   // the depth of every point
-  std::vector<std::vector<GameQuad>> game_levels;  // the winners of the games above them
+  std::vector<std::vector<WinnerGame>> game_levels;  // the winners of the games above them
   std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
 };
 
