@@ -114,6 +114,20 @@ std::optional<int> RefuseOutputs(const char* command, const std::vector<LogInput
   return std::nullopt;
 }
 
+// The notes of pooled inputs on stderr and their checks on stdout.
+void PrintPoolReport(const char* command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
+  const std::size_t inputs = pooled.inputs.size();
+  for (const std::string& note : pooled.notes) err << "kaze-data " << command << ": " << note << "\n";
+  if (inputs > 1 || pooled.duplicate_rows > 0) {
+    out << FormatInteger(static_cast<std::int64_t>(pooled.distinct_rows)) << " rows from "
+        << FormatInteger(static_cast<std::int64_t>(inputs)) << " inputs; "
+        << FormatInteger(static_cast<std::int64_t>(pooled.duplicate_rows))
+        << " rows present in two inputs counted once\n";
+  }
+  for (const std::string& check : pooled.checks) out << "Check: " << check << "\n";
+  if (inputs > 1 || !pooled.checks.empty()) out << "\n";
+}
+
 // The pooled inputs with their notes on stderr and their checks on stdout.
 std::optional<PooledLog> ReadInputs(const char* command, const std::vector<LogInput>& inputs, std::ostream& out,
                                     std::ostream& err) {
@@ -122,15 +136,7 @@ std::optional<PooledLog> ReadInputs(const char* command, const std::vector<LogIn
     err << "kaze-data " << command << ": " << pooled.error() << "\n";
     return std::nullopt;
   }
-  for (const std::string& note : pooled->notes) err << "kaze-data " << command << ": " << note << "\n";
-  if (inputs.size() > 1 || pooled->duplicate_rows > 0) {
-    out << FormatInteger(static_cast<std::int64_t>(pooled->rows.size())) << " rows from "
-        << FormatInteger(static_cast<std::int64_t>(inputs.size())) << " inputs; "
-        << FormatInteger(static_cast<std::int64_t>(pooled->duplicate_rows))
-        << " rows present in two inputs counted once\n";
-  }
-  for (const std::string& check : pooled->checks) out << "Check: " << check << "\n";
-  if (inputs.size() > 1 || !pooled->checks.empty()) out << "\n";
+  PrintPoolReport(command, *pooled, out, err);
   return std::move(*pooled);
 }
 
@@ -184,13 +190,17 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   }
   if (const auto refused = RefuseOutputs("analyse", *inputs, {options.plot, options.accuracy_plot, options.out}, err))
     return *refused;
-  const auto log = ReadInputs("analyse", *inputs, out, err);
-  if (!log) return kDataProblem;
   AnalysisSettings settings;
   settings.only_subject = options.subject;
   settings.rules = options.rules;
-  if (inputs->size() > 1) settings.place = [&log](const CsvRecord& row) { return log->Place(row); };
-  const auto analysis = Analyse(log->rows, settings);
+  // Read in one pass that keeps no row, so a lab's years of data fit in memory.
+  const auto pooled = AnalyseLogs(*inputs, settings);
+  if (!pooled) {
+    err << "kaze-data analyse: " << pooled.error() << "\n";
+    return kDataProblem;
+  }
+  PrintPoolReport("analyse", pooled->report, out, err);
+  const auto& analysis = pooled->analysis;
   if (!analysis) {
     err << "kaze-data analyse: " << (inputs->size() > 1 ? std::string() : inputs->front().log + ": ")
         << analysis.error() << "\n";

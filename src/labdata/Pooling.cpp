@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
@@ -66,12 +67,78 @@ bool SameFile(const std::string& output, const std::string& input) {
   return input_file && output_file && fs::equivalent(*output_file, *input_file, error);
 }
 
-// One trial of one session.
-using RowKey = std::tuple<std::string, std::string, std::string, std::string>;
-RowKey KeyOf(const CsvRecord& row) {
-  return {row.fields[AnswerLogColumn("session_started")], row.fields[AnswerLogColumn("subject")],
-          row.fields[AnswerLogColumn("slide_base")], row.fields[AnswerLogColumn("trial")]};
-}
+// The sessions and trials read so far. A trial is kept by its session's
+// number and its own (a trial number as written, in a hash map of 64-bit
+// keys; any other text in a map of its own), with the input it came from and
+// a digest of its fields, so that a log of millions of rows needs a few
+// dozen bytes for each.
+class TrialIndex {
+ public:
+  struct Seen {
+    std::uint64_t digest = 0;
+    std::size_t input = 0;
+  };
+
+  // The number of the row's session (session_started, subject, slide_base).
+  std::size_t SessionOf(const LoggedRow& row) {
+    key_.clear();
+    for (const std::size_t column : {kStarted, kSubject, kSlideBase}) Append(row.fields[column]);
+    const auto [at, fresh] = sessions_.try_emplace(key_, sessions_.size());
+    return at->second;
+  }
+
+  struct Repeat {
+    std::size_t first_input = 0;
+    bool differs = false;  // from the first row of the trial, in some field
+  };
+  // None when the row is its trial's first, now kept.
+  std::optional<Repeat> RepeatOf(std::size_t session, const LoggedRow& row, std::size_t input) {
+    key_.clear();
+    for (const std::string_view field : row.fields) Append(field);
+    const Seen seen{std::hash<std::string_view>{}(key_), input};
+    const std::string_view trial = row.fields[kTrial];
+    const auto repeat = [&seen](const auto& found) -> std::optional<Repeat> {
+      if (found.second) return std::nullopt;
+      return Repeat{found.first->second.input, found.first->second.digest != seen.digest};
+    };
+    if (const auto number = TrialNumber(trial); number && session < (std::size_t{1} << 31))
+      return repeat(numbered_.try_emplace((static_cast<std::uint64_t>(session) << 32) | *number, seen));
+    key_.clear();
+    Append(std::to_string(session));
+    Append(trial);
+    return repeat(other_.try_emplace(key_, seen));
+  }
+
+ private:
+  static constexpr std::size_t kStarted = AnswerLogColumn("session_started");
+  static constexpr std::size_t kSubject = AnswerLogColumn("subject");
+  static constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
+  static constexpr std::size_t kTrial = AnswerLogColumn("trial");
+
+  // Each part after its length, so no two lists of parts make one key.
+  void Append(std::string_view part) {
+    const std::uint64_t size = part.size();
+    key_.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key_.append(part);
+  }
+
+  // A number written as it is written (no sign, no leading zero), below 10^9:
+  // two such texts are the same exactly when their numbers are.
+  static std::optional<std::uint32_t> TrialNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return value;
+  }
+
+  std::string key_;  // reused from row to row
+  std::unordered_map<std::string, std::size_t> sessions_;
+  std::unordered_map<std::uint64_t, Seen> numbered_;
+  std::unordered_map<std::string, Seen> other_;
+};
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -94,7 +161,7 @@ std::string Listed(const std::map<std::string, std::set<std::string>>& values) {
   return Joined(parts);
 }
 
-void CheckSessions(PooledLog& pooled) {
+void CheckSessions(PoolReport& pooled) {
   for (const auto& [subject, stations] : Collect(pooled.sessions, "subject", "station")) {
     if (stations.size() < 2) continue;
     pooled.checks.push_back("subject " + Quoted(subject) + " in sessions of " + Count(stations.size()) +
@@ -107,7 +174,7 @@ void CheckSessions(PooledLog& pooled) {
   }
 }
 
-void CheckColumnSets(PooledLog& pooled) {
+void CheckColumnSets(PoolReport& pooled) {
   std::set<std::size_t> sets;
   for (const LogInput& input : pooled.inputs) sets.insert(input.columns);
   if (sets.size() < 2) return;
@@ -118,7 +185,7 @@ void CheckColumnSets(PooledLog& pooled) {
                           "no help shown)");
 }
 
-Expected<void, std::string> ReadSessions(PooledLog& pooled, const std::string& file,
+Expected<void, std::string> ReadSessions(PoolReport& pooled, const std::string& file,
                                          std::set<std::vector<std::string>>& seen) {
   const auto bytes = files::ReadWhole(file);
   if (!bytes) return Unexpected(bytes.error().Message());
@@ -137,12 +204,8 @@ Expected<void, std::string> ReadSessions(PooledLog& pooled, const std::string& f
 void SortByTime(PooledLog& pooled) {
   std::vector<std::size_t> order(pooled.rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::vector<std::tuple<bool, std::int64_t, std::string>> keys;
-  for (const CsvRecord& row : pooled.rows) {
-    const std::string& started = row.fields[AnswerLogColumn("session_started")];
-    const auto instant = IsoInstant(started);
-    keys.emplace_back(!instant, instant.value_or(0), instant ? std::string() : started);
-  }
+  std::vector<TimeOrderKey> keys;
+  for (const CsvRecord& row : pooled.rows) keys.push_back(TimeOrderOf(row.fields[AnswerLogColumn("session_started")]));
   std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   std::vector<CsvRecord> rows;
   std::vector<std::size_t> inputs;
@@ -192,7 +255,7 @@ std::string PooledLog::Place(const CsvRecord& row) const {
   return file + ":" + Count(row.line);
 }
 
-std::string PooledLog::Names() const {
+std::string PoolReport::Names() const {
   std::vector<std::string> names;
   for (const LogInput& input : inputs) names.push_back(input.log);
   return Joined(names);
@@ -237,34 +300,38 @@ bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output)
   });
 }
 
-Expected<PooledLog, std::string> PoolLogs(std::vector<LogInput> inputs) {
-  PooledLog pooled;
+TimeOrderKey TimeOrderOf(std::string_view session_started) {
+  const auto instant = IsoInstant(session_started);
+  return {!instant, instant.value_or(0), instant ? std::string() : std::string(session_started)};
+}
+
+Expected<PoolReport, std::string> StreamLogs(std::vector<LogInput> inputs,
+                                             const std::function<void(const PooledRow&)>& take) {
+  PoolReport pooled;
   pooled.inputs = std::move(inputs);
-  std::map<RowKey, std::size_t> kept;  // the index in pooled.rows of each trial
+  TrialIndex trials;
   std::set<std::pair<std::size_t, std::size_t>> differing;
   std::set<std::vector<std::string>> sessions_seen;
   std::set<fs::path> sessions_read;
   for (std::size_t i = 0; i < pooled.inputs.size(); ++i) {
     LogInput& input = pooled.inputs[i];
-    const auto bytes = files::ReadWhole(input.log);
-    if (!bytes) return Unexpected(bytes.error().Message());
-    const std::string text = Text(*bytes);
-    auto log = ParseAnswerLog(text);
+    const auto log = ReadAnswerLogFile(input.log, [&](const LoggedRow& row) {
+      const std::size_t session = trials.SessionOf(row);
+      if (const auto repeat = trials.RepeatOf(session, row, i)) {
+        ++pooled.duplicate_rows;
+        if (repeat->differs) differing.emplace(repeat->first_input, i);
+        return true;
+      }
+      ++pooled.distinct_rows;
+      take(PooledRow{row, i, session});
+      return true;
+    });
+    if (!log && log.error().line == 0) return Unexpected(log.error().Message());
     if (!log) return Unexpected(input.log + ":" + Count(log.error().line) + ": " + log.error().reason);
-    input.columns = HeaderColumns(text);
+    input.columns = HeaderColumns(log->opening);
     if (log->cut_short_line)
       pooled.notes.push_back(input.log + ":" + Count(*log->cut_short_line) +
                              ": an unfinished last row (a write cut short) is left out");
-    for (CsvRecord& row : log->rows) {
-      const auto [at, fresh] = kept.emplace(KeyOf(row), pooled.rows.size());
-      if (!fresh) {
-        ++pooled.duplicate_rows;
-        if (pooled.rows[at->second].fields != row.fields) differing.emplace(pooled.row_input[at->second], i);
-        continue;
-      }
-      pooled.rows.push_back(std::move(row));
-      pooled.row_input.push_back(i);
-    }
     // One folder's sessions.csv serves every log in it.
     if (input.sessions) {
       std::error_code error;
@@ -275,12 +342,23 @@ Expected<PooledLog, std::string> PoolLogs(std::vector<LogInput> inputs) {
       }
     }
   }
-  if (pooled.rows.empty()) return Unexpected(pooled.Names() + ": no answer rows");
+  if (pooled.distinct_rows == 0) return Unexpected(pooled.Names() + ": no answer rows");
   CheckSessions(pooled);
   CheckColumnSets(pooled);
   for (const auto& [first, second] : differing)
     pooled.checks.push_back("rows of one trial (session_started, subject, slide_base, trial) differ between " +
                             pooled.inputs[first].log + " and " + pooled.inputs[second].log + "; the first is kept");
+  return pooled;
+}
+
+Expected<PooledLog, std::string> PoolLogs(std::vector<LogInput> inputs) {
+  PooledLog pooled;
+  auto report = StreamLogs(std::move(inputs), [&pooled](const PooledRow& kept) {
+    pooled.rows.push_back(CsvRecord{kept.row.line, {kept.row.fields.begin(), kept.row.fields.end()}, kept.row.ended});
+    pooled.row_input.push_back(kept.input);
+  });
+  if (!report) return Unexpected(report.error());
+  static_cast<PoolReport&>(pooled) = std::move(*report);
   SortByTime(pooled);
   return pooled;
 }

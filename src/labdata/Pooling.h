@@ -5,13 +5,18 @@
 // session_started, subject, slide_base and trial in two inputs (a folder
 // copied twice) is one row, counted once.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "labdata/SessionRecords.h"
 #include "platform/Csv.h"
 #include "platform/Expected.h"
+#include "protocol/AnswerLog.h"
 
 namespace kaze::labdata {
 
@@ -21,22 +26,49 @@ struct LogInput {
   std::size_t columns = 0;              // of its header row: 15, 19 or 20
 };
 
-struct PooledLog {
+// What reading the inputs found, besides their rows.
+struct PoolReport {
   std::vector<LogInput> inputs;
-  // Every distinct row once (all the columns, as ParseAnswerLog gives them),
-  // in time order: by the moment its session started, then as logged.
-  std::vector<CsvRecord> rows;
-  std::vector<std::size_t> row_input;  // the input of each row
+  std::size_t distinct_rows = 0;       // each trial once
   std::size_t duplicate_rows = 0;      // rows left out because another input has them
   std::vector<SessionRecord> sessions; // of every sessions.csv, each distinct row once
   std::vector<std::string> notes;      // unfinished last rows left out: FILE:LINE: ...
   std::vector<std::string> checks;     // what the lab should look at, each naming its files
 
-  // "FILE:LINE" of a row of `rows`.
-  std::string Place(const CsvRecord& row) const;
   // The distinct input files, as "a, b and c".
   std::string Names() const;
 };
+
+struct PooledLog : PoolReport {
+  // Every distinct row once (all the columns, as ParseAnswerLog gives them),
+  // in time order: by the moment its session started, then as logged.
+  std::vector<CsvRecord> rows;
+  std::vector<std::size_t> row_input;  // the input of each row
+
+  // "FILE:LINE" of a row of `rows`.
+  std::string Place(const CsvRecord& row) const;
+};
+
+// A distinct row as StreamLogs hands it on: its session (session_started,
+// subject and slide_base) numbered from 0 in the order the sessions first
+// appear, and its input.
+struct PooledRow {
+  const LoggedRow& row;
+  std::size_t input = 0;
+  std::size_t session = 0;
+};
+
+// Reads the inputs as PoolLogs does, in input order, handing each distinct
+// row to `take` as it is read instead of keeping it (a trial found again is
+// compared with the first by a 64-bit digest of its fields). The rows are not
+// in time order: the sort key of a row is TimeOrderKey of its session_started.
+Expected<PoolReport, std::string> StreamLogs(std::vector<LogInput> inputs,
+                                             const std::function<void(const PooledRow&)>& take);
+
+// The order of sessions in time: by the instant they began, a time that does
+// not parse after every one that does, by its text.
+using TimeOrderKey = std::tuple<bool, std::int64_t, std::string>;
+TimeOrderKey TimeOrderOf(std::string_view session_started);
 
 // What each input names: an answer log, or a folder holding answers.csv
 // (found ignoring case), or else an online study's downloads, every

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <set>
-#include <tuple>
+#include <cstdint>
+#include <unordered_map>
 
 #include "labdata/GroupFigures.h"
 #include "platform/Csv.h"
@@ -93,35 +93,33 @@ constexpr std::size_t kHelpShown = AnswerLogColumn("help_shown");
 constexpr std::size_t kSessionStarted = AnswerLogColumn("session_started");
 constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
 
-// The place of a bad row in the messages: "line N: " or the caller's "FILE:LINE: ".
-using Place = std::function<std::string(const CsvRecord&)>;
+// A row's fields; a bad row's place in the messages ("line N", or "FILE:LINE"
+// of several inputs) comes from the caller's `where`, asked only then.
+using Fields = std::array<std::string_view, kAnswerLogColumnCount>;
 
-std::string AtLine(const CsvRecord& row, const Place& place) {
-  return place ? place(row) + ": " : "line " + FormatInteger(static_cast<std::int64_t>(row.line)) + ": ";
-}
-
-Expected<bool, std::string> ReadBoolean(const CsvRecord& row, std::size_t column, const char* name, const Place& place) {
-  const std::string& value = row.fields[column];
+template <typename Where>
+Expected<bool, std::string> ReadBoolean(const Fields& row, std::size_t column, const char* name, const Where& where) {
+  const std::string_view value = row[column];
   if (value == "true") return true;
   if (value == "false") return false;
-  return Unexpected(AtLine(row, place) + name + " is \"" + value + "\", not true or false");
+  return Unexpected(where() + ": " + name + " is \"" + std::string(value) + "\", not true or false");
 }
 
-Expected<JudgedTrial, std::string> ReadAnswer(const CsvRecord& row, bool same_object, const Place& place) {
+template <typename Where>
+Expected<JudgedTrial, std::string> ReadAnswer(const Fields& row, bool same_object, const Where& where) {
   JudgedTrial trial;
   trial.group = kDifferentObjectGroup;
   if (same_object) {
-    const auto angle = ParseInteger(row.fields[kAngle]);
+    const auto angle = ParseInteger(row[kAngle]);
     if (!angle || *angle < 0 || *angle > kLargestAngle || *angle % kDegreesPerClass != 0)
-      return Unexpected(AtLine(row, place) + "angle_deg \"" + row.fields[kAngle] +
-                        "\" is not one of 0, 20, ..., 180");
+      return Unexpected(where() + ": angle_deg \"" + std::string(row[kAngle]) + "\" is not one of 0, 20, ..., 180");
     trial.group = static_cast<int>(*angle / kDegreesPerClass);
   }
-  const auto correct = ReadBoolean(row, kIsCorrect, "is_correct", place);
+  const auto correct = ReadBoolean(row, kIsCorrect, "is_correct", where);
   if (!correct) return Unexpected(correct.error());
-  const auto rt = ParseReal(row.fields[kRt]);
+  const auto rt = ParseReal(row[kRt]);
   if (!rt || !std::isfinite(*rt) || *rt < 0.0)
-    return Unexpected(AtLine(row, place) + "rt_ms \"" + row.fields[kRt] + "\" is not a time in milliseconds");
+    return Unexpected(where() + ": rt_ms \"" + std::string(row[kRt]) + "\" is not a time in milliseconds");
   trial.correct = *correct;
   trial.rt_ms = *rt;
   return trial;
@@ -137,22 +135,156 @@ void Add(SeriesFigures& series, const JudgedTrial& trial) {
   }
 }
 
-// One session of one subject on one slide base.
-using SessionKey = std::tuple<std::string, std::string, std::string>;
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
-SessionKey SessionOf(const CsvRecord& row) {
-  return {row.fields[kSessionStarted], row.fields[kSubject], row.fields[kSlideBase]};
-}
+// The analysis built row by row, keeping of each row only what its figures
+// need: of a judged answer its session, angle group, correctness and time; of
+// every other row a count in its session. A session that ended with "q"
+// (the subject withdrew, and the program discarded those answers) is known
+// only at its end, so its rows are set aside at the finish. Of the rows that
+// are no answer, only the first of each session is kept: the analysis's error
+// is the first of a session that was not withdrawn.
+class AnalysisBuilder {
+ public:
+  explicit AnalysisBuilder(const AnalysisSettings& settings) : settings_(settings) {}
 
-// The sessions a subject ended with "q": the subject withdrew, and the
-// program discarded those answers, so none of them are results.
-std::set<SessionKey> WithdrawnSessions(const std::vector<CsvRecord>& rows) {
-  std::set<SessionKey> withdrawn;
-  for (const CsvRecord& row : rows) {
-    if (row.fields[kAnswerKey] == "q") withdrawn.insert(SessionOf(row));
+  // One row of session `session` (numbered from 0 as sessions appear); `where`
+  // names its place, for a row that is none.
+  template <typename Where>
+  void Take(const Fields& row, std::size_t session, const Where& where) {
+    const std::string_view subject = row[kSubject];
+    if (settings_.only_subject && subject != *settings_.only_subject) return;
+    subject_seen_ = true;
+    const std::size_t ordinal = rows_++;
+    SessionTally& tally = Tally(session, subject);
+    ++tally.rows;
+    if (row[kAnswerKey] == "q") tally.withdrawn = true;
+    if (tally.error) return;
+    const auto fail = [&tally, ordinal](std::string message) { tally.error = {ordinal, std::move(message)}; };
+    if (row[kPhase] == "practice") {
+      ++tally.practice;
+      return;
+    }
+    const auto helped = ReadBoolean(row, kHelpShown, "help_shown", where);
+    if (!helped) return fail(helped.error());
+    if (*helped) {
+      ++tally.helped;
+      return;
+    }
+    const auto same = ReadBoolean(row, kSameObject, "same_object", where);
+    if (!same) return fail(same.error());
+    if (!*same) ++tally.different;
+    const std::string_view key = row[kAnswerKey];
+    if (key != "y" && key != "n") {  // ESC left the test: no judgement
+      if (*same) ++tally.non_answers;
+      return;
+    }
+    const auto trial = ReadAnswer(row, *same, where);
+    if (!trial) return fail(trial.error());
+    trials_.push_back(Trial{static_cast<std::uint32_t>(session), static_cast<std::int8_t>(trial->group), trial->correct,
+                            trial->rt_ms});
   }
-  return withdrawn;
-}
+
+  // The analysis with the rows in the order of `rank` (of each session; rows
+  // of sessions of one rank as they came), or as they came without it.
+  Expected<Analysis, std::string> Finish(const std::vector<std::size_t>* rank) {
+    const auto order = [rank](std::size_t session) { return rank ? (*rank)[session] : 0; };
+    const std::pair<std::size_t, std::string>* error = nullptr;
+    std::size_t error_order = 0;
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+      const SessionTally& tally = sessions_[i];
+      if (tally.withdrawn || !tally.error) continue;
+      if (!error || std::pair(order(i), tally.error->first) < std::pair(error_order, error->first)) {
+        error = &*tally.error;
+        error_order = order(i);
+      }
+    }
+    if (error) return Unexpected(error->second);
+    const std::optional<std::string>& only_subject = settings_.only_subject;
+    if (only_subject && !subject_seen_) return Unexpected("no row of the subject \"" + *only_subject + "\"");
+    Analysis analysis;
+    analysis.pooled = EmptySeries("");
+    analysis.rules = settings_.rules;
+    for (const SessionTally& tally : sessions_) {
+      if (tally.withdrawn) {
+        ++analysis.withdrawn_sessions_left_out;
+        analysis.withdrawn_rows_left_out += tally.rows;
+        continue;
+      }
+      analysis.practice_rows_left_out += tally.practice;
+      analysis.help_rows_left_out += tally.helped;
+      analysis.different_object_rows += tally.different;
+      analysis.non_answers_left_out += tally.non_answers;
+    }
+    std::erase_if(trials_, [this](const Trial& t) { return sessions_[t.session].withdrawn; });
+    if (rank) {
+      std::stable_sort(trials_.begin(), trials_.end(),
+                       [&order](const Trial& a, const Trial& b) { return order(a.session) < order(b.session); });
+    }
+    // Each subject's series in the order of its first answer.
+    std::vector<std::size_t> series_of(subjects_.size(), kNone);
+    std::vector<JudgedTrial> trials;
+    trials.reserve(trials_.size());
+    for (const Trial& t : trials_) {
+      std::size_t& series = series_of[sessions_[t.session].subject];
+      if (series == kNone) {
+        series = analysis.subjects.size();
+        analysis.subjects.push_back(EmptySeries(subjects_[sessions_[t.session].subject]));
+      }
+      trials.push_back(JudgedTrial{series, t.group, t.correct, t.rt_ms, false});
+    }
+    trials_ = {};
+    analysis.excluded = ApplyExclusions(trials, settings_.rules);
+    for (const JudgedTrial& trial : trials) {
+      if (trial.removed) continue;
+      Add(analysis.subjects[trial.series], trial);
+      Add(analysis.pooled, trial);
+    }
+    return analysis;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  struct Trial {
+    std::uint32_t session = 0;
+    std::int8_t group = 0;
+    bool correct = false;
+    double rt_ms = 0.0;
+  };
+
+  struct SessionTally {
+    std::size_t subject = kNone;
+    bool withdrawn = false;
+    std::size_t rows = 0, practice = 0, helped = 0, different = 0, non_answers = 0;
+    std::optional<std::pair<std::size_t, std::string>> error;  // the row's ordinal and the message
+  };
+
+  SessionTally& Tally(std::size_t session, std::string_view subject) {
+    if (session >= sessions_.size()) sessions_.resize(session + 1);
+    SessionTally& tally = sessions_[session];
+    if (tally.subject == kNone) {
+      auto found = subject_index_.find(subject);
+      if (found == subject_index_.end()) {
+        found = subject_index_.emplace(std::string(subject), subjects_.size()).first;
+        subjects_.emplace_back(subject);
+      }
+      tally.subject = found->second;
+    }
+    return tally;
+  }
+
+  const AnalysisSettings& settings_;
+  bool subject_seen_ = false;
+  std::size_t rows_ = 0;
+  std::vector<SessionTally> sessions_;  // by session number; sessions of other subjects stay empty
+  std::vector<std::string> subjects_;
+  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> subject_index_;
+  std::vector<Trial> trials_;
+};
 
 }  // namespace
 
@@ -164,62 +296,54 @@ Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
 }
 
 Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings) {
-  const std::optional<std::string>& only_subject = settings.only_subject;
-  const Place& place = settings.place;
-  Analysis analysis;
-  analysis.pooled = EmptySeries("");
-  analysis.rules = settings.rules;
-  bool subject_seen = false;
-  const std::set<SessionKey> withdrawn = WithdrawnSessions(rows);
-  std::set<SessionKey> withdrawn_seen;
-  std::vector<JudgedTrial> trials;
+  AnalysisBuilder builder(settings);
+  // Sessions numbered as they appear: session_started, subject and slide_base, each after its length.
+  std::unordered_map<std::string, std::size_t> sessions;
+  std::string key;
+  Fields fields;
   for (const CsvRecord& row : rows) {
-    const std::string& subject = row.fields[kSubject];
-    if (only_subject && subject != *only_subject) continue;
-    subject_seen = true;
-    if (const SessionKey session = SessionOf(row); withdrawn.contains(session)) {
-      withdrawn_seen.insert(session);
-      ++analysis.withdrawn_rows_left_out;
-      continue;
-    }
-    if (row.fields[kPhase] == "practice") {
-      ++analysis.practice_rows_left_out;
-      continue;
-    }
-    const auto helped = ReadBoolean(row, kHelpShown, "help_shown", place);
-    if (!helped) return Unexpected(helped.error());
-    if (*helped) {
-      ++analysis.help_rows_left_out;
-      continue;
-    }
-    const auto same = ReadBoolean(row, kSameObject, "same_object", place);
-    if (!same) return Unexpected(same.error());
-    if (!*same) ++analysis.different_object_rows;
-    const std::string& key = row.fields[kAnswerKey];
-    if (key != "y" && key != "n") {  // ESC left the test: no judgement
-      if (*same) ++analysis.non_answers_left_out;
-      continue;
-    }
-    auto trial = ReadAnswer(row, *same, place);
-    if (!trial) return Unexpected(trial.error());
-    auto series = std::find_if(analysis.subjects.begin(), analysis.subjects.end(),
-                               [&subject](const SeriesFigures& s) { return s.subject == subject; });
-    if (series == analysis.subjects.end()) {
-      analysis.subjects.push_back(EmptySeries(subject));
-      series = analysis.subjects.end() - 1;
-    }
-    trial->series = static_cast<std::size_t>(series - analysis.subjects.begin());
-    trials.push_back(*trial);
+    std::copy(row.fields.begin(), row.fields.end(), fields.begin());
+    key.clear();
+    for (const std::size_t column : {kSessionStarted, kSubject, kSlideBase})
+      key += std::to_string(fields[column].size()) + ":" + std::string(fields[column]);
+    const std::size_t session = sessions.try_emplace(key, sessions.size()).first->second;
+    builder.Take(fields, session, [&row, &settings] {
+      return settings.place ? settings.place(row) : "line " + FormatInteger(static_cast<std::int64_t>(row.line));
+    });
   }
-  if (only_subject && !subject_seen) return Unexpected("no row of the subject \"" + *only_subject + "\"");
-  analysis.withdrawn_sessions_left_out = withdrawn_seen.size();
-  analysis.excluded = ApplyExclusions(trials, settings.rules);
-  for (const JudgedTrial& trial : trials) {
-    if (trial.removed) continue;
-    Add(analysis.subjects[trial.series], trial);
-    Add(analysis.pooled, trial);
+  return builder.Finish(nullptr);
+}
+
+Expected<PooledAnalysis, std::string> AnalyseLogs(std::vector<LogInput> inputs, const AnalysisSettings& settings) {
+  AnalysisBuilder builder(settings);
+  std::vector<std::optional<TimeOrderKey>> times;  // of each session
+  const bool several = inputs.size() > 1;
+  std::vector<std::string> names;
+  for (const LogInput& input : inputs) names.push_back(input.log);
+  auto report = StreamLogs(std::move(inputs), [&](const PooledRow& kept) {
+    if (kept.session >= times.size()) times.resize(kept.session + 1);
+    if (!times[kept.session]) times[kept.session] = TimeOrderOf(kept.row.fields[kSessionStarted]);
+    builder.Take(kept.row.fields, kept.session, [&kept, &names, several] {
+      const std::string line = FormatInteger(static_cast<std::int64_t>(kept.row.line));
+      return several ? names[kept.input] + ":" + line : "line " + line;
+    });
+  });
+  if (!report) return Unexpected(report.error());
+  // The rows in time order, as PoolLogs sorts them: sessions of one time keep their rows' order.
+  std::vector<std::size_t> by_time(times.size());
+  std::iota(by_time.begin(), by_time.end(), std::size_t{0});
+  const TimeOrderKey none{};
+  const auto time = [&times, &none](std::size_t session) -> const TimeOrderKey& {
+    return times[session] ? *times[session] : none;
+  };
+  std::sort(by_time.begin(), by_time.end(), [&time](std::size_t a, std::size_t b) { return time(a) < time(b); });
+  std::vector<std::size_t> rank(times.size());
+  for (std::size_t i = 0, r = 0; i < by_time.size(); ++i) {
+    if (i > 0 && time(by_time[i - 1]) < time(by_time[i])) ++r;
+    rank[by_time[i]] = r;
   }
-  return analysis;
+  times = {};
+  return PooledAnalysis{std::move(*report), builder.Finish(&rank)};
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "labdata/Exclusions.h"
+#include "labdata/Pooling.h"
 #include "platform/Csv.h"
 #include "platform/Expected.h"
 #include "protocol/AnswerLog.h"
@@ -77,6 +78,15 @@ struct AnalysisSettings {
   ExclusionRules rules;
 };
 Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings);
+
+struct PooledAnalysis {
+  PoolReport report;
+  Expected<Analysis, std::string> analysis;  // an error names the bad row: "line N: " or, of several inputs, "FILE:LINE: "
+};
+// The analysis of the inputs as PoolLogs pools them (each trial once, in time
+// order), read in one pass that keeps no row: the analysis holds a few numbers
+// of each answer. The error is the pooling's (a file that does not read, no rows).
+Expected<PooledAnalysis, std::string> AnalyseLogs(std::vector<LogInput> inputs, const AnalysisSettings& settings);
 
 // The least-squares line through the points (x, y); none with fewer than two distinct x.
 std::optional<LineFit> FitLine(const std::vector<double>& x, const std::vector<double>& y);

@@ -38,7 +38,11 @@ void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>
     return h ^ (h >> 31);
   };
   next.assign(points.size(), kNoPoint);
+  // The slot of a point a few steps ahead is asked for early, so that the
+  // misses of a table larger than the cache overlap.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = points.size(); i-- > 0;) {
+    if (i >= kAhead) __builtin_prefetch(&table[hash(points[i - kAhead]) & (slots - 1)]);
     const Vertex& p = points[i];
     if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) continue;
     std::size_t slot = hash(p) & (slots - 1);
@@ -49,47 +53,115 @@ void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>
 }
 
 // The farthest point among the points that take part in the choice, the
-// earlier one on equal depth: a tournament tree over list positions, so that a
-// point's leaving or joining costs log n.
+// earlier one on equal depth: a tournament tree over list positions, eight
+// players to a game, so that a point's leaving or joining costs log n. Each
+// game keeps its winner's depth beside its position, so replaying a game reads
+// its own players and never the points.
 class FarthestPointTree {
  public:
+  static constexpr std::size_t kPlayers = std::tuple_size_v<decltype(FillBuffers::PointGame::depth)>;
+  static_assert(kPlayers == 8 && std::tuple_size_v<decltype(FillBuffers::WinnerGame::depth)> == kPlayers);
+
   // The depth of point i is depth(i), kNeverFarthest for a point out of the
-  // choice; the tree lives in the caller's two vectors.
+  // choice; the tree lives in the caller's vectors.
   template <class Depth>
-  FarthestPointTree(std::size_t points, Depth depth, std::vector<double>& depths,
-                    std::vector<PointIndex>& winner)
-      : depth_(depths), winner_(winner) {
-    while (leaves_ < points) leaves_ *= 2;
-    depth_.assign(leaves_, kNeverFarthest);
-    for (std::size_t i = 0; i < points; ++i) depth_[i] = depth(i);
-    winner_.resize(2 * leaves_);
-    for (std::size_t i = 0; i < leaves_; ++i) winner_[leaves_ + i] = static_cast<PointIndex>(i);
-    for (std::size_t node = leaves_ - 1; node >= 1; --node) Replay(node);
+  FarthestPointTree(std::size_t points, Depth depth, std::vector<FillBuffers::PointGame>& leaves,
+                    std::vector<std::vector<FillBuffers::WinnerGame>>& levels)
+      : leaves_(leaves), levels_(levels) {
+    std::size_t games = (points + kPlayers - 1) / kPlayers;
+    FillBuffers::PointGame empty{};
+    empty.depth.fill(kNeverFarthest);
+    leaves_.assign(games, empty);
+    for (std::size_t i = 0; i < points; ++i) leaves_[i / kPlayers].depth[i % kPlayers] = depth(i);
+    // Each level holds the winners of the games played on the one below,
+    // until a single game is left: the final.
+    std::size_t count = 0;
+    for (;;) {
+      if (levels_.size() <= count) levels_.emplace_back();
+      FillBuffers::WinnerGame empty_level{};
+      empty_level.depth.fill(kNeverFarthest);
+      empty_level.point.fill(kNoPoint);
+      levels_[count].assign((games + kPlayers - 1) / kPlayers, empty_level);
+      for (std::size_t game = 0; game < games; ++game) Replay(count, game);
+      ++count;
+      if (games == 1) break;
+      games = (games + kPlayers - 1) / kPlayers;
+    }
+    levels_.resize(count);
   }
 
-  // depth kNeverFarthest takes the point out of the choice. The games above
-  // are replayed only as far as their winner changes or is the point itself.
+  // depth kNeverFarthest takes the point out of the choice.
   void Set(PointIndex point, double depth) {
-    depth_[point] = depth;
-    for (std::size_t node = (leaves_ + point) / 2; node >= 1; node /= 2) {
-      const PointIndex before = winner_[node];
-      Replay(node);
-      if (winner_[node] == before && before != point) break;
+    leaves_[point / kPlayers].depth[point % kPlayers] = depth;
+    const PointIndex changed[] = {point};
+    ReplayAbove(changed);
+  }
+
+  // Takes every one of `points` out of the choice at once: the games they
+  // share are replayed once.
+  void TakeOut(std::span<const PointIndex> points) {
+    for (const PointIndex point : points) leaves_[point / kPlayers].depth[point % kPlayers] = kNeverFarthest;
+    ReplayAbove(points);
+  }
+
+  PointIndex Farthest() const { return levels_.back()[0].point[0]; }
+  double FarthestDepth() const { return levels_.back()[0].depth[0]; }
+
+ private:
+  // Which of eight depths is the smallest, the first on equal depth. Played as
+  // games of two on indices, which compile without branches: which player
+  // wins is as good as random, and a mispredicted branch costs more than the
+  // comparisons.
+  static std::size_t Winner(const std::array<double, kPlayers>& depth) {
+    auto play = [&depth](std::size_t first, std::size_t second) { return depth[second] < depth[first] ? second : first; };
+    return play(play(play(0, 1), play(2, 3)), play(play(4, 5), play(6, 7)));
+  }
+
+  // Plays game `game` of level `level` (level 0 plays the points) again; says
+  // whether its winner or the winner's depth changed.
+  bool Replay(std::size_t level, std::size_t game) {
+    double best = kNeverFarthest;
+    PointIndex winner = kNoPoint;
+    if (level == 0) {
+      const std::size_t k = Winner(leaves_[game].depth);
+      best = leaves_[game].depth[k];
+      winner = static_cast<PointIndex>(kPlayers * game + k);
+    } else {
+      const FillBuffers::WinnerGame& players = levels_[level - 1][game];
+      const std::size_t k = Winner(players.depth);
+      best = players.depth[k];
+      winner = players.point[k];
+    }
+    FillBuffers::WinnerGame& result = levels_[level][game / kPlayers];
+    const std::size_t place = game % kPlayers;
+    if (result.point[place] == winner && result.depth[place] == best) return false;
+    result.point[place] = winner;
+    result.depth[place] = best;
+    return true;
+  }
+
+  // Replays the games above `points`, level by level, only as far as a
+  // winner changes. The points come in list order, so the games of a level
+  // repeat only next to each other.
+  void ReplayAbove(std::span<const PointIndex> points) {
+    std::array<std::size_t, kMaxFillPoints> games{};
+    std::size_t count = 0;
+    for (const PointIndex point : points) {
+      if (count == 0 || games[count - 1] != point / kPlayers) games[count++] = point / kPlayers;
+    }
+    for (std::size_t level = 0; level < levels_.size() && count > 0; ++level) {
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!Replay(level, games[i])) continue;
+        const std::size_t above = games[i] / kPlayers;
+        if (changed == 0 || games[changed - 1] != above) games[changed++] = above;
+      }
+      count = changed;
     }
   }
 
-  PointIndex Farthest() const { return winner_[1]; }
-  double Depth(PointIndex point) const { return depth_[point]; }
-
- private:
-  void Replay(std::size_t node) {
-    const PointIndex left = winner_[2 * node], right = winner_[2 * node + 1];
-    winner_[node] = depth_[right] < depth_[left] ? right : left;
-  }
-
-  std::size_t leaves_ = 1;
-  std::vector<double>& depth_;
-  std::vector<PointIndex>& winner_;  // 1 is the root; leaves from leaves_ on
+  std::vector<FillBuffers::PointGame>& leaves_;
+  std::vector<std::vector<FillBuffers::WinnerGame>>& levels_;  // the last holds the final alone
 };
 
 // A set of list positions kept as a tree of 64-bit words: level 0 has a bit
@@ -191,8 +263,8 @@ class RemainingSurfaces {
         next_equal_(buffers.next_equal),
         alive_(buffers.alive),
         starts_(points.size(), buffers.start_levels),
-        tree_(points.size(), [points](std::size_t i) { return ChoiceDepth(points[i]); }, buffers.depth,
-              buffers.winner) {
+        tree_(points.size(), [points](std::size_t i) { return ChoiceDepth(points[i]); }, buffers.leaves,
+              buffers.game_levels) {
     FindNextEqualPoints(points, buffers.equal_table, next_equal_);
     alive_.assign(points.size(), 1);
     next_.resize(points.size());
@@ -212,7 +284,7 @@ class RemainingSurfaces {
   // head's own surface is chosen.
   PointIndex FarthestSurface() const {
     const PointIndex farthest = tree_.Farthest();
-    if (!(tree_.Depth(farthest) < points_[head_].Z)) return head_;
+    if (!(tree_.FarthestDepth() < points_[head_].Z)) return head_;
     return starts_.AtOrBefore(farthest);
   }
 
@@ -225,16 +297,17 @@ class RemainingSurfaces {
     const Vertex first = points_[start];
     const PointIndex before = previous_[start];
     PointIndex next = start;
+    std::array<PointIndex, kMaxFillPoints> taken{};
     std::size_t count = 0;
     bool closed = false;
     while (next != kNoPoint && !closed && count < kMaxFillPoints) {
       closed = count > 0 && SameVertex(points_[next], first);
       take(points_[next]);
       alive_[next] = 0;
-      tree_.Set(next, kNeverFarthest);
-      ++count;
+      taken[count++] = next;
       next = next_[next];
     }
+    tree_.TakeOut(std::span<const PointIndex>(taken.data(), count));
     starts_.Erase(start);
     if (before == kNoPoint) {
       head_ = next;

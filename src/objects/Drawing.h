@@ -3,6 +3,7 @@
 // edges, and the filled surfaces drawn farthest first (a painter's-algorithm
 // hidden-line picture: each surface wipes out what lies behind it inside its
 // outline, then shows its own edges).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,9 +23,21 @@ constexpr std::size_t kMaxFillPoints = 14;
 // again draws the next frame of the same scene without allocating; between
 // calls it holds nothing of meaning.
 struct FillBuffers {
-  std::vector<std::uint32_t> next, previous, next_equal, equal_table, winner;
+  // The games of the farthest-point tree, eight players each: on the lowest
+  // level points, whose positions the game's place tells; above it winners,
+  // their depths beside their positions. A game's players lie in one or two
+  // cache lines.
+  struct alignas(64) PointGame {
+    std::array<double, 8> depth;
+  };
+  struct alignas(128) WinnerGame {
+    std::array<double, 8> depth;
+    std::array<std::uint32_t, 8> point;
+  };
+  std::vector<std::uint32_t> next, previous, next_equal, equal_table;
   std::vector<std::uint8_t> alive;
-  std::vector<double> depth;
+  std::vector<PointGame> leaves;                   // the depth of every point
+  std::vector<std::vector<WinnerGame>> game_levels;  // the winners of the games above them
   std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
 };
 

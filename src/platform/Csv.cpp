@@ -1,5 +1,6 @@
 #include "platform/Csv.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -9,83 +10,145 @@ namespace kaze {
 
 namespace {
 
-class CsvReader {
- public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-  Expected<std::vector<CsvRecord>, CsvError> Records() {
-    std::vector<CsvRecord> records;
-    while (at_ < text_.size()) {
-      CsvRecord record{line_, {}, false};
-      for (;;) {
-        auto field = Field();
-        if (!field) return Unexpected(field.error());
-        record.fields.push_back(std::move(*field));
-        if (at_ < text_.size() && text_[at_] == ',') {
-          ++at_;
-          continue;
-        }
-        if (at_ == text_.size()) break;
-        LineEnd();
-        record.ended = true;
-        break;
-      }
-      records.push_back(std::move(record));
-    }
-    return records;
-  }
-
- private:
-  // Past a CR LF, a lone LF or a lone CR (at a field's end, one of them is next).
-  void LineEnd() {
-    at_ += text_.substr(at_, 2) == "\r\n" ? 2 : 1;
-    ++line_;
-  }
-
-  bool AtFieldEnd() const {
-    return at_ == text_.size() || text_[at_] == ',' || text_[at_] == '\n' || text_[at_] == '\r';
-  }
-
-  Expected<std::string, CsvError> Field() {
-    if (at_ < text_.size() && text_[at_] == '"') return QuotedField();
-    std::string field;
-    while (!AtFieldEnd()) {
-      if (text_[at_] == '"') return Unexpected(CsvError{{}, line_, "a quote inside an unquoted field"});
-      field += text_[at_++];
-    }
-    return field;
-  }
-
-  Expected<std::string, CsvError> QuotedField() {
-    const std::size_t opened = line_;
-    std::string field;
-    ++at_;  // the opening quote
-    for (;;) {
-      if (at_ == text_.size()) return Unexpected(CsvError{{}, opened, "a quoted field without its closing quote"});
-      const char c = text_[at_++];
-      if (c == '\n') ++line_;
-      if (c != '"') {
-        field += c;
-        continue;
-      }
-      if (at_ < text_.size() && text_[at_] == '"') {
-        field += '"';
-        ++at_;
-        continue;
-      }
-      if (!AtFieldEnd()) return Unexpected(CsvError{{}, line_, "text after a closing quote"});
-      return field;
-    }
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-  std::size_t line_ = 1;
-};
+// The characters that end an unquoted field, or have no place in one: one
+// look-up a character on the way through a field.
+constexpr std::array<bool, 256> kFieldStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {',', '\r', '\n', '"'}) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
 
 }  // namespace
 
-Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text) { return CsvReader(text).Records(); }
+CsvScanner::Step CsvScanner::Faulted(std::string_view text, std::size_t at, std::size_t line, std::string reason,
+                                     bool whole) {
+  // A fault is the text's only once a line end follows it: until then the
+  // record may be the piece of a write cut short, which its reader leaves out.
+  if (!whole && text.find_first_of("\r\n", at) == std::string_view::npos) return Step::kNeedMore;
+  fault_ = CsvError{{}, line, std::move(reason)};
+  return Step::kFault;
+}
+
+CsvScanner::Scan CsvScanner::Quoted(std::string_view text, bool whole, std::size_t& at, std::size_t& line,
+                                    std::size_t& ends) {
+  Span span{false, at + 1, 0};
+  ++at;  // the opening quote
+  for (;;) {
+    if (at == text.size()) return Scan::kMore;  // the caller names the fault when the text is whole
+    const char c = text[at++];
+    if (c == '\n') {
+      ++line;
+      ++ends;
+    } else if (c == '\r') {
+      if (at == text.size() && !whole) return Scan::kMore;
+      if (at == text.size() || text[at] != '\n') ++ends;
+    }
+    if (c != '"') {
+      if (span.own) copy_ += c;
+      ++span.size;
+      continue;
+    }
+    if (at == text.size() && !whole) return Scan::kMore;
+    if (at < text.size() && text[at] == '"') {
+      if (!span.own) {  // the first doubled quote: the field goes on in the copy
+        const std::string_view so_far = text.substr(span.at, span.size);
+        span = Span{true, copy_.size(), span.size};
+        copy_.append(so_far);
+      }
+      copy_ += '"';
+      ++span.size;
+      ++at;
+      continue;
+    }
+    if (at < text.size() && !IsLineEnd(text[at]) && text[at] != ',') return Scan::kFault;
+    spans_.push_back(span);
+    return Scan::kDone;
+  }
+}
+
+CsvScanner::Scan CsvScanner::Field(std::string_view text, bool whole, std::size_t& at, std::size_t& line,
+                                   std::size_t& ends) {
+  if (at < text.size() && text[at] == '"') return Quoted(text, whole, at, line, ends);
+  const std::size_t begin = at;
+  while (at < text.size() && !kFieldStops[static_cast<unsigned char>(text[at])]) ++at;
+  if (at < text.size() && text[at] == '"') return Scan::kFault;
+  if (at == text.size() && !whole) return Scan::kMore;
+  spans_.push_back(Span{false, begin, at - begin});
+  return Scan::kDone;
+}
+
+CsvScanner::Step CsvScanner::Next(std::string_view text, bool whole) {
+  spans_.clear();
+  copy_.clear();
+  fields_.clear();
+  // Most records are one line without quotes, ended by CR LF or LF: split at
+  // the commas in one pass. Anything else takes the way below.
+  const std::string_view near = text.substr(0, 4096);
+  for (std::size_t at = 0, begin = 0; at < near.size(); ++at) {
+    const char c = near[at];
+    if (!kFieldStops[static_cast<unsigned char>(c)]) continue;
+    if (c == '"') break;
+    const bool crlf = c == '\r' && at + 1 < near.size() && near[at + 1] == '\n';
+    if (c == '\r' && !crlf) break;
+    fields_.push_back(near.substr(begin, at - begin));
+    begin = at + 1;
+    if (c == ',') continue;
+    record_line_ = line_++;
+    ++line_ends_;
+    size_ = at + (crlf ? 2 : 1);
+    ended_ = true;
+    return Step::kRecord;
+  }
+  fields_.clear();
+  std::size_t at = 0;
+  std::size_t line = line_;
+  std::size_t ends = line_ends_;
+  for (;;) {
+    const std::size_t field_line = line;
+    const bool quoted = at < text.size() && text[at] == '"';
+    const Scan scan = Field(text, whole, at, line, ends);
+    if (scan == Scan::kMore) {
+      if (!whole) return Step::kNeedMore;
+      fault_ = CsvError{{}, field_line, "a quoted field without its closing quote"};
+      return Step::kFault;
+    }
+    if (scan == Scan::kFault) {
+      // `at` is on the offending character: a quote in an unquoted field, or what follows a closing quote.
+      return Faulted(text, at, line, quoted ? "text after a closing quote" : "a quote inside an unquoted field", whole);
+    }
+    if (at < text.size() && text[at] == ',') {
+      ++at;
+      continue;
+    }
+    ended_ = at < text.size();
+    if (ended_) {
+      if (text[at] == '\r' && at + 1 == text.size() && !whole) return Step::kNeedMore;  // a CR LF, perhaps
+      at += text.substr(at, 2) == "\r\n" ? 2 : 1;
+      ++line;
+      ++ends;
+    }
+    break;
+  }
+  record_line_ = line_;
+  line_ = line;
+  line_ends_ = ends;
+  size_ = at;
+  for (const Span& span : spans_) fields_.push_back((span.own ? std::string_view(copy_) : text).substr(span.at, span.size));
+  return Step::kRecord;
+}
+
+Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text) {
+  std::vector<CsvRecord> records;
+  CsvScanner scanner;
+  while (!text.empty()) {
+    if (scanner.Next(text, true) != CsvScanner::Step::kRecord) return Unexpected(scanner.Fault());
+    records.push_back(CsvRecord{scanner.Line(), {scanner.Fields().begin(), scanner.Fields().end()}, scanner.Ended()});
+    text.remove_prefix(scanner.Size());
+  }
+  return records;
+}
 
 std::string CsvField(std::string_view value) {
   if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);

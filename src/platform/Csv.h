@@ -24,6 +24,50 @@ struct CsvRecord {
 // A fault of the text: its line and reason ("line 3: text after a closing quote").
 using CsvError = Error;
 
+// Reads records one at a time from text that may arrive in pieces: the caller
+// keeps the text from the current record on and hands it to Next, with
+// `whole` set once nothing more follows. The fields are views into the text,
+// or into the scanner's own copy for a quoted field with doubled quotes; they
+// stay valid until the next call. Line numbers run on from record to record.
+class CsvScanner {
+ public:
+  enum class Step {
+    kRecord,    // one record: Fields, Line, Ended and Size tell about it
+    kNeedMore,  // the record (or its fault) goes on beyond the text
+    kFault,     // the text is no CSV: Fault says where and why
+  };
+  Step Next(std::string_view text, bool whole);
+
+  const std::vector<std::string_view>& Fields() const { return fields_; }
+  std::size_t Line() const { return record_line_; }  // where the record begins
+  bool Ended() const { return ended_; }
+  std::size_t Size() const { return size_; }          // bytes of the record with its line end
+  // Line ends in the records so far, a CR LF counted once, those within
+  // quoted fields included.
+  std::size_t LineEnds() const { return line_ends_; }
+  const CsvError& Fault() const { return fault_; }
+
+ private:
+  struct Span {
+    bool own = false;  // in copy_, not in the text
+    std::size_t at = 0, size = 0;
+  };
+  enum class Scan { kDone, kMore, kFault };
+  Scan Field(std::string_view text, bool whole, std::size_t& at, std::size_t& line, std::size_t& ends);
+  Scan Quoted(std::string_view text, bool whole, std::size_t& at, std::size_t& line, std::size_t& ends);
+  Step Faulted(std::string_view text, std::size_t at, std::size_t line, std::string reason, bool whole);
+
+  std::size_t line_ = 1;
+  std::size_t line_ends_ = 0;
+  std::size_t record_line_ = 0;
+  std::size_t size_ = 0;
+  bool ended_ = false;
+  std::vector<Span> spans_;
+  std::string copy_;
+  std::vector<std::string_view> fields_;
+  CsvError fault_;
+};
+
 // Splits the text into records. An error names the line and says what is
 // wrong: a quote inside an unquoted field, text after a closing quote, a
 // quoted field without its end.

@@ -411,6 +411,23 @@ Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name) 
   return bytes;
 }
 
+Expected<void, FileError> ReadInPieces(std::string_view name, const std::function<bool(std::string_view)>& take) {
+  const std::optional<fs::path> path = FindIgnoringCase(name);
+  if (!path) return Unexpected(MakeError(ENOENT, "Cannot read", name));
+  const Descriptor file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) return Unexpected(MakeError(errno, "Cannot read", name));
+  constexpr std::size_t kPiece = 1024 * 1024;
+  std::vector<char> piece(kPiece);
+  for (;;) {
+    const ssize_t got = ::read(file.Get(), piece.data(), kPiece);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Unexpected(MakeError(errno, "Cannot read", name));
+    }
+    if (got == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(got)))) return {};
+  }
+}
+
 namespace {
 
 // The file a write goes to: an existing one found ignoring case keeps its

@@ -38,6 +38,11 @@ Expected<std::vector<std::string>, FileError> ListMatching(std::string_view mask
 // The whole content of the file, found ignoring case.
 Expected<std::vector<std::uint8_t>, FileError> ReadWhole(std::string_view name);
 
+// The content of the file, found ignoring case, handed to `take` in pieces of
+// up to a megabyte, in order, so a large file is read in bounded memory.
+// `take` returns false when it needs no more; the reading then stops.
+Expected<void, FileError> ReadInPieces(std::string_view name, const std::function<bool(std::string_view)>& take);
+
 // Writes the bytes to a temporary file in the same directory, flushes it and
 // renames it over `name` (an existing file found ignoring case is replaced under
 // its own spelling); on failure the old file stays as it was. A name that is

@@ -10,9 +10,11 @@
 // only ever appended (RFC 4180, lines ended by CR LF), never rewritten; a new
 // file starts with the header row. The lab's analysis reads it back with
 // ParseAnswerLog.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -76,7 +78,61 @@ bool IsCutShortRow(const std::optional<std::string>& first_line, std::string_vie
 // order_seed, key_map standard, help_shown false. Text after the last line end is a row when it
 // could be whole; when IsCutShortRow proves it the piece of a row cut short it
 // is left out and its line kept in cut_short_line. An empty log has no rows.
+// ParseAnswerLog keeps every row; AnswerLogReader, which it uses, hands each
+// on as it is read, so a log of any size is read in bounded memory.
 Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text);
+
+// One row as the reader hands it on, with all the columns (an old row's
+// completed as ParseAnswerLog completes it); the views last for the call.
+struct LoggedRow {
+  std::size_t line = 0;  // where the row begins
+  bool ended = true;     // closed by a line end, not by the end of the text
+  std::array<std::string_view, kAnswerLogColumnCount> fields;
+};
+
+struct AnswerLogSummary {
+  std::optional<std::string> first_line;      // up to the first line end, when there is one
+  std::string opening;                        // the first line, or the whole text when it has no line end
+  std::optional<std::size_t> cut_short_line;  // as in AnswerLogRows
+};
+
+// Reads an answer log by the rules of ParseAnswerLog from its text in pieces.
+// A fault of the text, or a row that is not one, is the log's error only once
+// the text is found to have no earlier fault (as ParseAnswerLog reports the
+// first CSV fault before any row's), so rows handed on before it count for
+// nothing then.
+class AnswerLogReader {
+ public:
+  // `take` gets the rows in order; once it returns false it gets no more,
+  // but the rest of the text is still checked.
+  explicit AnswerLogReader(std::function<bool(const LoggedRow&)> take);
+
+  // The next piece of the text. False once the text has a fault: no piece after it matters.
+  bool Feed(std::string_view piece);
+  // No more text: the last row, the summary or the first fault.
+  Expected<AnswerLogSummary, CsvError> Finish();
+
+ private:
+  void Scan(bool whole);
+  void Take(const std::vector<std::string_view>& fields, std::size_t line);
+
+  std::function<bool(const LoggedRow&)> take_;
+  bool taking_ = true;
+  CsvScanner scanner_;
+  std::string pending_;  // the text from the first record not yet read
+  std::size_t records_ = 0;
+  std::optional<std::size_t> form_;  // the header's number of columns
+  std::optional<CsvError> fault_;    // of the text, final
+  std::optional<CsvError> bad_row_;  // the first row that is not one: the error unless the text has a fault
+  AnswerLogSummary summary_;
+  LoggedRow row_;
+};
+
+// The text through an AnswerLogReader.
+Expected<AnswerLogSummary, CsvError> ReadAnswerLog(std::string_view text, std::function<bool(const LoggedRow&)> take);
+// The answer log file (found ignoring case) through an AnswerLogReader. An
+// error that the file cannot be read has line 0; a fault of the text names its line.
+Expected<AnswerLogSummary, Error> ReadAnswerLogFile(std::string_view name, std::function<bool(const LoggedRow&)> take);
 
 // ---------------------------------------------------------------------------
 // Writing.

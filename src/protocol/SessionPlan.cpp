@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "protocol/AnswerLog.h"
@@ -106,10 +107,32 @@ mpz_class UniformBelow(const mpz_class& bound, RandomSource& random) {
   return drawn % bound;
 }
 
-std::string LogText() {
-  const auto bytes = files::ReadWhole(kAnswerLogFile);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+// The subject's place among the distinct subject names of a base, in the
+// order they first appear in the log; a name not there yet comes next.
+class SubjectPlace {
+ public:
+  SubjectPlace(std::string_view slide_base, std::string_view subject)
+      : slide_base_(slide_base), name_(LoggedName(subject)) {}
+
+  // False once the place is known: no further row can change it.
+  bool Take(const LoggedRow& row) {
+    if (row.fields[kSlideBaseColumn] != slide_base_) return true;
+    const std::string_view subject = row.fields[kSubjectColumn];
+    if (subject == name_) return false;
+    if (!seen_.contains(subject)) seen_.emplace(subject);
+    return true;
+  }
+  bool Odd() const { return seen_.size() % 2 == 1; }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::string_view slide_base_;
+  std::string name_;
+  std::unordered_set<std::string, Hash, std::equal_to<>> seen_;  // the names before it
+};
 
 }  // namespace
 
@@ -183,27 +206,23 @@ std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t pract
 }
 
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject) {
-  const auto log = ParseAnswerLog(log_text);
-  if (!log) return false;
-  const std::string name = LoggedName(subject);
-  std::vector<std::string> subjects;  // in the order they first appear
-  for (const CsvRecord& row : log->rows) {
-    if (row.fields[kSlideBaseColumn] != slide_base) continue;
-    if (std::find(subjects.begin(), subjects.end(), row.fields[kSubjectColumn]) == subjects.end()) {
-      subjects.push_back(row.fields[kSubjectColumn]);
-    }
-  }
-  const auto place = static_cast<std::size_t>(std::find(subjects.begin(), subjects.end(), name) - subjects.begin());
-  return place % 2 == 1;
+  SubjectPlace place(slide_base, subject);
+  return ReadAnswerLog(log_text, [&place](const LoggedRow& row) { return place.Take(row); }) && place.Odd();
+}
+
+bool SwapsAnswerKeysInFile(std::string_view log_file, std::string_view slide_base, std::string_view subject) {
+  if (!files::FindIgnoringCase(log_file)) return false;
+  SubjectPlace place(slide_base, subject);
+  return ReadAnswerLogFile(log_file, [&place](const LoggedRow& row) { return place.Take(row); }) && place.Odd();
 }
 
 Expected<void, std::string> CheckKeyCounting(const SlideBase& slides) {
   if (slides.Options.answer_keys != AnswerKeys::kAlternate || !files::FindIgnoringCase(kAnswerLogFile)) return {};
   constexpr std::string_view kCannotStart =
       " Alternating answer keys count the subjects in it: the test cannot start until it is repaired or moved.";
-  const auto bytes = files::ReadWhole(kAnswerLogFile);
-  if (!bytes) return Unexpected(bytes.error().Message() + std::string(kCannotStart));
-  const auto log = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  // Only whether it reads: no row is kept.
+  const auto log = ReadAnswerLogFile(kAnswerLogFile, [](const LoggedRow&) { return false; });
+  if (!log && log.error().line == 0) return Unexpected(log.error().Message() + std::string(kCannotStart));
   if (!log) return Unexpected(std::string(kAnswerLogFile) + ", " + log.error().Message() + "." + std::string(kCannotStart));
   return {};
 }
@@ -220,7 +239,7 @@ SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime 
   }
   plan.order = SessionOrder(slides, plan.practice, random);
   plan.keys_swapped = options.answer_keys == AnswerKeys::kAlternate &&
-                      SwapsAnswerKeys(LogText(), slides.Name.str(), subject);
+                      SwapsAnswerKeysInFile(kAnswerLogFile, slides.Name.str(), subject);
   return plan;
 }
 

@@ -69,6 +69,8 @@ std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t pract
 // there; a subject not in it yet comes next). A log that does not read gives
 // false: the standard keys, which the log's key_map then records.
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject);
+// The same for the answer log file, read in bounded memory (a missing file has no subjects yet).
+bool SwapsAnswerKeysInFile(std::string_view log_file, std::string_view slide_base, std::string_view subject);
 
 // With alternating answer keys every session counts the subjects in the
 // answer log. A log that exists but cannot be read, or does not read as a log,

@@ -521,6 +521,28 @@ TEST(SlideShowOptions, TheKeyMapCountsOnlyTheSubjectsOfThisBase) {
   EXPECT_FALSE(SwapsAnswerKeys("not a log", "EXP", "bob  ")) << "an unreadable log: standard keys";
 }
 
+TEST(SlideShowOptions, TheKeyMapCountsTheSubjectsOfTheLogFileInPieces) {
+  testing::TempWorkspace workspace;
+  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "ann")) << "no log yet: the first subject";
+  // More than the reader's piece of a megabyte: names counted across pieces.
+  AnswerRow row;
+  row.slide_base = "EXP";
+  std::string log = AnswerLogHeader();
+  for (int i = 0; log.size() < 2'500'000; ++i) {
+    row.subject = "s" + std::to_string(i % 4001);
+    log += AnswerLogRow(row);
+  }
+  workspace.WriteFile("answers.csv", log);
+  for (const char* name : {"s0", "s1", "s3999", "s4000", "s4001", "nobody"}) {
+    EXPECT_EQ(SwapsAnswerKeysInFile("ANSWERS.csv", "EXP", name), SwapsAnswerKeys(log, "EXP", name)) << name;
+  }
+  EXPECT_TRUE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s3999"));
+  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s4000"));
+  EXPECT_TRUE(SwapsAnswerKeysInFile("answers.csv", "EXP", "nobody")) << "4001 names before it";
+  workspace.WriteFile("answers.csv", log + "1,2,3\r\n" + AnswerLogRow(row));
+  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s1")) << "a bad row after the name: the log does not read";
+}
+
 // ---------------------------------------------------------------------------
 // How a session runs: the interval, breaks, instructions, a returning name
 // and the record of each session.

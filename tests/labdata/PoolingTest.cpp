@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "labdata/LabDataCommand.h"
 #include "labdata/Pooling.h"
+#include "labdata/RotationAnalysis.h"
 #include "labdata/SessionRecords.h"
 #include "platform/Csv.h"
 #include "protocol/AnswerLog.h"
@@ -216,6 +218,90 @@ TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
   const CommandRun bad = KazeData({"analyse", "pc2", "pc3"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("pc3/answers.csv:3: is_correct is \"maybe\""), std::string::npos) << bad.err;
+}
+
+// What an analysis prints, or its error.
+std::string Printed(const Expected<Analysis, std::string>& analysis, bool with_pooled) {
+  if (!analysis) return "error " + analysis.error();
+  return FormatAnalysisTable(*analysis, with_pooled) + FormatAnalysisCsv(*analysis, with_pooled);
+}
+
+// Random logs of a few stations: sessions whose start times tie, run across
+// offsets or do not parse, withdrawn sessions, practice, help and ESC rows,
+// trials found again in another input (some changed), and now and then a bad
+// value. The one-pass analysis must print what pooling the rows and analysing
+// them prints, byte for byte, or fail with the same error.
+TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
+  testing::TempWorkspace workspace;
+  std::mt19937 random(18);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> starts = {"2024-05-01T10:00:00+00:00", "2024-05-01T12:00:00+02:00",
+                                           "2024-05-01T09:00:00+00:00", "2024-05-02T08:30:00-01:00", "not a time",
+                                           "2024-05-01T11:00:00+01:00", "another text"};
+  const std::vector<std::string> subjects = {"ann", "bob", "carl", "dora", "ann "};
+  const char* bad_values[] = {"yes", "-5", "25", "x"};
+  std::size_t failures = 0, runs = 0;
+  for (int round = 0; round < 60; ++round) {
+    const bool with_bad = round % 3 == 2;
+    const int input_count = 1 + pick(3);
+    std::vector<std::string> logs(static_cast<std::size_t>(input_count), AnswerLogHeader());
+    std::vector<std::string> rows;
+    for (int session = 0; session < 8; ++session) {
+      const std::string& started = starts[static_cast<std::size_t>(pick(static_cast<int>(starts.size())))];
+      const std::string& subject = subjects[static_cast<std::size_t>(pick(static_cast<int>(subjects.size())))];
+      const int trials = 1 + pick(12);
+      const bool withdrawn = pick(6) == 0;
+      for (int trial = 1; trial <= trials; ++trial) {
+        const bool same = pick(4) != 0;
+        const int angle = 20 * pick(10);
+        std::string key = pick(10) == 0 ? "ESC" : (pick(2) ? "y" : "n");
+        if (withdrawn && trial == trials) key = "q";
+        std::vector<std::string> f = {started, "rot", subject, std::to_string(trial), "1", "2",
+                                      same ? "true" : "false", same ? std::to_string(angle) : "", "y", key,
+                                      pick(4) ? "true" : "false", std::to_string(300 + pick(3000)) + "." + std::to_string(pick(1000)),
+                                      "1.00", "1", "2", pick(8) == 0 ? "practice" : "measured",
+                                      std::to_string(pick(5) == 0 ? trial + 100 : trial), "", "standard",
+                                      pick(9) == 0 ? "true" : "false"};
+        if (with_bad && pick(25) == 0) f[std::vector<std::size_t>{6, 7, 10, 11, 19}[static_cast<std::size_t>(pick(5))]] = bad_values[pick(4)];
+        rows.push_back(CsvLine(f));
+      }
+    }
+    for (const std::string& row : rows) {
+      logs[static_cast<std::size_t>(pick(input_count))] += row;
+      if (pick(5) == 0) logs[static_cast<std::size_t>(pick(input_count))] += row;  // found again
+      if (pick(30) == 0) logs[static_cast<std::size_t>(pick(input_count))] += row.substr(0, row.size() - 8) + "1,false\r\n";
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < input_count; ++i) {
+      names.push_back("log" + std::to_string(i) + ".csv");
+      workspace.WriteFile(names.back(), logs[static_cast<std::size_t>(i)]);
+    }
+    const auto inputs = ResolveInputs(names);
+    ASSERT_TRUE(inputs);
+    for (const std::optional<std::string>& only : {std::optional<std::string>(), std::optional<std::string>("bob"),
+                                                   std::optional<std::string>("nobody")}) {
+      AnalysisSettings settings;
+      settings.only_subject = only;
+      if (round % 2 == 1) {
+        settings.rules.min_rt_ms = 400;
+        settings.rules.sd = 1.5;
+      }
+      auto pooled = PoolLogs(*inputs);
+      ASSERT_TRUE(pooled) << pooled.error();
+      if (input_count > 1) settings.place = [&pooled](const CsvRecord& row) { return pooled->Place(row); };
+      const std::string expected = Printed(Analyse(pooled->rows, settings), !only);
+      const auto streamed = AnalyseLogs(*inputs, settings);
+      ASSERT_TRUE(streamed) << streamed.error();
+      EXPECT_EQ(Printed(streamed->analysis, !only), expected) << "round " << round;
+      EXPECT_EQ(streamed->report.distinct_rows, pooled->rows.size());
+      EXPECT_EQ(streamed->report.duplicate_rows, pooled->duplicate_rows);
+      EXPECT_EQ(streamed->report.checks, pooled->checks);
+      failures += expected.starts_with("error") ? 1 : 0;
+      ++runs;
+    }
+  }
+  EXPECT_GT(failures, 10u) << "bad rows were met";
+  EXPECT_LT(failures, runs / 2) << "most runs analysed";
 }
 
 TEST(SessionRecords, ReadByColumnNameWhateverTheOrderAndCutShortLastRowLeftOut) {

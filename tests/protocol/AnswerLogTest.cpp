@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/TempWorkspace.h"
+#include "platform/Files.h"
 #include "platform/NumberFormat.h"
 
 namespace kaze {
@@ -508,6 +509,103 @@ TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {
     EXPECT_EQ(log->rows.size(), c.rows) << c.text;
     EXPECT_EQ(log->cut_short_line, c.cut_short_line) << c.text;
   }
+}
+
+// What a reader makes of the text handed to it in pieces of `size` bytes:
+// the rows as ParseAnswerLog keeps them, or the error's message.
+std::string ReadInPiecesOf(std::string_view text, std::size_t size) {
+  std::string rows;
+  AnswerLogReader reader([&rows](const LoggedRow& row) {
+    rows += FormatInteger(static_cast<std::int64_t>(row.line)) + (row.ended ? "" : " unended");
+    for (const std::string_view field : row.fields) rows += "|" + std::string(field);
+    rows += "\n";
+    return true;
+  });
+  for (std::size_t at = 0; at < text.size() && reader.Feed(text.substr(at, size)); at += size) {
+  }
+  const auto summary = reader.Finish();
+  if (!summary) return "error " + summary.error().Message();
+  return rows + "cut short at " + (summary->cut_short_line ? FormatInteger(static_cast<std::int64_t>(*summary->cut_short_line)) : "-");
+}
+
+TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
+  const std::string row = AnswerLogRow(SampleRow());
+  AnswerRow quoted = SampleRow();
+  quoted.slide_base = "run, \"one\"\r\nand\rtwo\n";
+  const std::string quoted_row = AnswerLogRow(quoted);
+  std::string lf_row = row;
+  lf_row.replace(lf_row.size() - 2, 2, "\n");
+  std::string cr_row = row;
+  cr_row.replace(cr_row.size() - 2, 2, "\r");
+  const std::string old_row = "2024-05-01T14:03:07+02:00,EXP,ANNA,1,1,2,true,20,y,y,true,812.000,0.81,1,2\r\n";
+  const std::string header(kHeader);
+  const std::string texts[] = {
+      header + row + quoted_row + row,
+      header + quoted_row + "\r\n" + header + lf_row + cr_row + cr_row + "\n" + row,
+      header + row + quoted_row.substr(0, 40),                 // cut short inside the quotes
+      header + row + row.substr(0, 31),                        // cut short
+      header + row + row.substr(0, row.size() - 2),            // whole but for its line end
+      std::string(kFirstHeader) + old_row + row + old_row.substr(0, old_row.size() - 2),
+      std::string(kSecondHeader) + row,
+      header.substr(0, 20),
+      header + row + "a,b\"c\r\n" + row,                     // a quote inside an unquoted field
+      header + row + "\"a\"b,c\r\n",                         // text after a closing quote
+      header + row + "\"a\"b,c",                               // the same in a last row that could be whole
+      header + "a,b\r\n" + row + "x,\"y\r\n",                 // a short row, then a quote never closed
+      header + "a,b\r\n" + row,                                // a short row
+      "subject,rt\r\n" + row,                                  // no header
+      header + quoted_row.substr(0, 25) + "\r\n" + row + "\"",  // an open quote cut short, after a line end inside it
+  };
+  for (const std::string& text : texts) {
+    const std::string whole = ReadInPiecesOf(text, text.size() + 1);
+    const auto parsed = ParseAnswerLog(text);
+    EXPECT_EQ(whole.starts_with("error"), !parsed) << text;
+    if (!parsed) {
+      EXPECT_EQ(whole, "error " + parsed.error().Message()) << text;
+    }
+    for (const std::size_t size : {1, 2, 3, 5, 7, 64}) EXPECT_EQ(ReadInPiecesOf(text, size), whole) << size << "\n" << text;
+  }
+  // Faults and rows that are none: the first fault of the text comes before a bad row earlier in it.
+  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "x,\"y\r\n", 3), "error line 4: a quoted field without its closing quote");
+  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row, 3), "error line 2: 2 fields instead of 20");
+  EXPECT_EQ(ReadInPiecesOf(header + row + "\"a\"b,c", 2), "error line 3: text after a closing quote");
+  // A fault in the piece after the last line end is none when that piece is a row cut short.
+  const std::string one_row = ReadInPiecesOf(header + row, 4);
+  ASSERT_TRUE(one_row.ends_with("\ncut short at -"));
+  const std::string one_row_then_cut = one_row.substr(0, one_row.size() - 1) + "3";
+  for (const std::string& piece : {row.substr(0, 31), std::string("x,\"a\"b,\""), std::string("a,b\"c")}) {
+    for (const std::size_t size : {std::size_t{4}, std::size_t{4096}})
+      EXPECT_EQ(ReadInPiecesOf(header + row + piece, size), one_row_then_cut) << piece;
+  }
+}
+
+TEST(AnswerLogReaderTest, ReadsALogFileInBoundedPieces) {
+  TempWorkspace workspace;
+  AnswerRow quoted = SampleRow();
+  quoted.subject = "a \"b\", c";
+  std::string text(kHeader);
+  while (text.size() < 3 * 1024 * 1024) text += AnswerLogRow(SampleRow()) + AnswerLogRow(quoted);
+  text += AnswerLogRow(SampleRow()).substr(0, 30);
+  ASSERT_TRUE(files::WriteAtomically("answers.csv", text));
+  std::vector<CsvRecord> rows;
+  const auto read = ReadAnswerLogFile("ANSWERS.CSV", [&rows](const LoggedRow& row) {
+    rows.push_back(CsvRecord{row.line, {row.fields.begin(), row.fields.end()}, row.ended});
+    return rows.size() < 5;  // no more wanted: the rest is still checked
+  });
+  ASSERT_TRUE(read) << read.error().Message();
+  const auto parsed = ParseAnswerLog(text);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), parsed->rows.begin()));
+  EXPECT_EQ(read->cut_short_line, parsed->cut_short_line);
+  EXPECT_EQ(read->first_line, std::string(kHeader.substr(0, kHeader.size() - 2)));
+  ASSERT_TRUE(files::WriteAtomically("answers.csv", text + "\r\n\"x"));
+  EXPECT_EQ(ReadAnswerLogFile("answers.csv", [](const LoggedRow&) { return true; }).error().line,
+            parsed->rows.size() + 2) << "the piece is a short row once a line end follows it";
+  const auto missing = ReadAnswerLogFile("none.csv", [](const LoggedRow&) { return true; });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().line, 0u);
+  EXPECT_NE(missing.error().code, 0);
 }
 
 }  // namespace
