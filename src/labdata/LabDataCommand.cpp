@@ -263,6 +263,16 @@ int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
 
 }  // namespace
 
+namespace {
+
+// --base NAME, for the commands that work on one slide base of the directory.
+template <class Target>
+void AddBaseOption(CLI::App& command, Target& base) {
+  command.add_option("--base", base, "The slide base NAME.SLD (default: the one .SLD here)")->option_text("NAME");
+}
+
+}  // namespace
+
 int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"kaze-data: the lab's data tools beside the workstation: images as PNG, the analysis of the answer "
                "log, checks of hand-written files.",
@@ -334,8 +344,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   CLI::App* slide_stats = app.add_subcommand(
       "slide-stats", "Per angle class, same-object against mirror slides: lit area, area ratio, overlap of the "
                      "outlines, pixel correlation, centre shift; exit 1 when they differ by more than --max-diff");
-  slide_stats->add_option("--base", stats_options.base, "The slide base NAME.SLD (default: the one .SLD here)")
-      ->option_text("NAME");
+  AddBaseOption(*slide_stats, stats_options.base);
   slide_stats->add_option("--out", stats_options.out, "Write the measures of every slide as CSV")
       ->option_text("FILE.csv");
   slide_stats->add_option("--max-diff", stats_options.max_diff, "Largest same/mirror difference allowed in mean "
@@ -348,8 +357,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   CLI::App* export_web = app.add_subcommand(
       "export-web", "Write the slide base as an online study for a web server: index.html, the browser engine, "
                     "the images as PNG, the slides and options, and K orders drawn for logged seeds");
-  export_web->add_option("--base", web_options.base, "The slide base NAME.SLD (default: the one .SLD here)")
-      ->option_text("NAME");
+  AddBaseOption(*export_web, web_options.base);
   export_web->add_option("--scale", web_options.scale, "Enlarge every image pixel N times (1 to 16)")
       ->check(CLI::Range(1, 16))
       ->option_text("N")

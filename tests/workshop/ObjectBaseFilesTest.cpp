@@ -47,34 +47,33 @@ TEST(ObjectManagementLoad, TheTypedNameIsLoadedForEveryListedFileItBegins) {
   }
 }
 
-// "a" begins ABC.STR, but A.STR itself is not there: as for a slide base, the
-// load says so and the objects and their name stay as they were.
-TEST(ObjectManagementLoad, ATypedNameWhoseOwnFileIsMissingSaysSoAndKeepsTheBase) {
-  WorkstationBench bench("3a<Enter><snap said.png>x<snap after.png>0");
-  bench.workspace.WriteFile("ABC.STR", kOne);
-  ObjectManagementMenu(bench.ws);
-  EXPECT_EQ(Names(bench.ws.objects), (std::vector<std::string>{"KAZE ", "cube "}));
-  EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
-  Framebuffer said, after;
-  bench.Snapshot("said.png", said);
-  bench.Snapshot("after.png", after);
-  EXPECT_EQ(bench.Lines(said, 'm').at(0), "Cannot read A.STR: No such file or directory");
-  EXPECT_EQ(bench.Lines(after, 'l').at(2), "(File:DEFLT)");
-}
-
-TEST(ObjectManagementLoad, ANameNoFileBeginsChangesNothingAndSaysSo) {
-  WorkstationBench bench("3q<Enter><snap said.png>x<snap after.png>0");
-  bench.workspace.WriteFile("ABC.STR", kOne);
-  ObjectManagementMenu(bench.ws);
-  EXPECT_EQ(Names(bench.ws.objects), (std::vector<std::string>{"KAZE ", "cube "}));
-  EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
-  Framebuffer said, after;
-  bench.Snapshot("said.png", said);
-  bench.Snapshot("after.png", after);
-  const auto lines = bench.Lines(said, 'm');
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
-            (std::vector<std::string>{"No file matches Q*.STR.", "", "Press any key..."}));
-  EXPECT_EQ(bench.Lines(after, 'l').at(2), "(File:DEFLT)") << "the menu goes on after the message";
+// A name no file begins, and "a", which begins ABC.STR although A.STR itself is
+// not there: as for a slide base, the load says so, and the objects and their
+// name stay as they were; the menu goes on after the message.
+TEST(ObjectManagementLoad, ANameWithoutItsFileChangesNothingAndSaysSo) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"q", {"No file matches Q*.STR.", "", "Press any key..."}},
+      {"a", {"Cannot read A.STR: No such file or directory"}},
+  };
+  for (const Case& c : cases) {
+    WorkstationBench bench(std::string("3") + c.typed + "<Enter><snap said.png>x<snap after.png>0");
+    bench.workspace.WriteFile("ABC.STR", kOne);
+    ObjectManagementMenu(bench.ws);
+    EXPECT_EQ(Names(bench.ws.objects), (std::vector<std::string>{"KAZE ", "cube "})) << c.typed;
+    EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT") << c.typed;
+    Framebuffer said, after;
+    bench.Snapshot("said.png", said);
+    bench.Snapshot("after.png", after);
+    const auto lines = bench.Lines(said, 'm');
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(c.said.size())),
+              c.said)
+        << c.typed;
+    EXPECT_EQ(bench.Lines(after, 'l').at(2), "(File:DEFLT)") << c.typed;
+  }
 }
 
 TEST(ObjectManagementLoad, EscAtTheNameLoadsNothingAndLeavesTheMenu) {
