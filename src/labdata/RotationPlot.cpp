@@ -153,15 +153,21 @@ Expected<void, std::string> Render(const std::filesystem::path& png, const std::
 
 int ColourOf(std::size_t i) { return kFirstSeriesColour + static_cast<int>(i % kColourCount); }
 
+// The series that have something to draw at some angle.
+template <class HasPoint>
+std::vector<const SeriesFigures*> SeriesWith(const std::vector<const SeriesFigures*>& all_series, HasPoint has_point) {
+  std::vector<const SeriesFigures*> series;
+  for (const SeriesFigures* s : all_series) {
+    if (std::any_of(s->angles.begin(), s->angles.end(), has_point)) series.push_back(s);
+  }
+  return series;
+}
+
 }  // namespace
 
 Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& all_series,
                                          const std::filesystem::path& png) {
-  std::vector<const SeriesFigures*> series;
-  for (const SeriesFigures* s : all_series) {
-    if (std::any_of(s->angles.begin(), s->angles.end(), [](const AngleFigures& a) { return a.MeanMs(); }))
-      series.push_back(s);
-  }
+  const auto series = SeriesWith(all_series, [](const AngleFigures& a) { return a.MeanMs().has_value(); });
   if (series.empty()) return Unexpected(std::string("nothing to plot: no correct answer on a same-object slide"));
   return Render(png, [&series] {
     const Range range = TimeRange(series);
@@ -176,11 +182,7 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
 
 Expected<void, std::string> PlotAccuracy(const std::vector<const SeriesFigures*>& all_series,
                                          const std::filesystem::path& png) {
-  std::vector<const SeriesFigures*> series;
-  for (const SeriesFigures* s : all_series) {
-    if (std::any_of(s->angles.begin(), s->angles.end(), [](const AngleFigures& a) { return a.Accuracy(); }))
-      series.push_back(s);
-  }
+  const auto series = SeriesWith(all_series, [](const AngleFigures& a) { return a.Accuracy().has_value(); });
   if (series.empty()) return Unexpected(std::string("nothing to plot: no answer on a same-object slide"));
   return Render(png, [&series] {
     plwind(-10.0, 190.0, -0.05, 1.05);  // a margin below 0 so a mark at 0 is whole

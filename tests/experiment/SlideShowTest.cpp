@@ -299,9 +299,7 @@ TEST(SlideShow, SavingOverAFileAnotherProgramChangedAsksForAnotherName) {
   const std::string theirs = "first\r\n \" 1 2 y bob   1.00 y\r\n";
   bench.workspace.WriteFile("EXP.SLD", theirs);
   RunSlideShow(bench.ws);
-  Framebuffer said;
-  bench.Snapshot("said.png", said);
-  EXPECT_EQ(bench.Lines(said, 'm').at(0), "EXP.SLD was changed by another program since it was loaded. Save");
+  EXPECT_EQ(bench.SnapshotLines("said.png", 'm').at(0), "EXP.SLD was changed by another program since it was loaded. Save");
   EXPECT_EQ(FileText("EXP.SLD"), theirs);
   EXPECT_EQ(FileText("TWO.SLD"), "\r\n \" 1 2 y ann   0.00 y\r\n");  // a new file: no note lines
   EXPECT_EQ(bench.ws.slides.Name, "TWO");

@@ -72,6 +72,13 @@ class WorkstationBench {
     return text;
   }
 
+  // The lines of a window in a snapshot the script wrote into the workspace.
+  std::vector<std::string> SnapshotLines(std::string_view file, char id) const {
+    Framebuffer shown;
+    Snapshot(file, shown);
+    return Lines(shown, id);
+  }
+
   // A snapshot the script wrote into the workspace.
   void Snapshot(std::string_view file, Framebuffer& shown) const {
     if (!LoadSnapshot(workspace.Path() / file, shown)) throw std::runtime_error("no snapshot " + std::string(file));

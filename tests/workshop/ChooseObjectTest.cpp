@@ -68,9 +68,7 @@ TEST(ChooseObject, OnlyTheTitleObjectIsSaidAndGivesItsName) {
   WorkstationBench bench("<snap said.png><Enter>");
   bench.ws.objects.Delete("cube ");
   EXPECT_EQ(ChooseObject(bench.ws, {0, 0, 0}, 1.0, "Choose: ").str(), "KAZE ");
-  Framebuffer said;
-  bench.Snapshot("said.png", said);
-  const auto lines = bench.Lines(said, 'm');
+  const auto lines = bench.SnapshotLines("said.png", 'm');
   EXPECT_EQ(lines.front(), "No object to choose: only the title object is in the base.");
   EXPECT_EQ(lines.at(2), "Press any key...");
 }

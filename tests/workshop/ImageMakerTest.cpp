@@ -105,9 +105,7 @@ TEST(ImageMaker, StepKeysDoNothingUntilAValueIsSelectedAndZeroIsNoAnswer) {
 TEST(ImageMaker, AZoomBroughtToZeroFitsAgain) {
   WorkstationBench bench("<Enter>sv0<Enter><snap fitted.png><Esc>");
   ImageMaker(bench.ws, "1");
-  Framebuffer fitted;
-  bench.Snapshot("fitted.png", fitted);
-  EXPECT_EQ(bench.Lines(fitted, '1').front(), "cube") << "a wire frame with the name";
+  EXPECT_EQ(bench.SnapshotLines("fitted.png", '1').front(), "cube") << "a wire frame with the name";
   EXPECT_GT(bench.ws.MakerZoom, 0.0);
 }
 

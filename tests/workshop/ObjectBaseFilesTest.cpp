@@ -91,9 +91,7 @@ TEST(ObjectManagementLoad, AMalformedBaseIsReportedAndChangesNothing) {
   ObjectManagementMenu(bench.ws);
   EXPECT_EQ(Names(bench.ws.objects), (std::vector<std::string>{"KAZE ", "cube "}));
   EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
-  Framebuffer said;
-  bench.Snapshot("said.png", said);
-  const auto lines = bench.Lines(said, 'm');
+  const auto lines = bench.SnapshotLines("said.png", 'm');
   EXPECT_EQ(lines.at(0), "BAD.STR, line 2: \"2,5\" is not a number");
   EXPECT_EQ(lines.at(2), "Press any key...");
 }

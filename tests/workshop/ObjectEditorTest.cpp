@@ -153,9 +153,7 @@ TEST(ObjectEditor, PartsAddedAndDeletedAndTheOwnNameRefused) {
   EXPECT_EQ(part.RotX, 10);
   EXPECT_EQ(part.RotY, 20);
   EXPECT_EQ(part.RotZ, 32767) << "an integer past the range is brought to its end";
-  Framebuffer none;
-  bench.Snapshot("none.png", none);
-  EXPECT_EQ(bench.Lines(none, 'm').front(), "box   does not have any inherited objects.");
+  EXPECT_EQ(bench.SnapshotLines("none.png", 'm').front(), "box   does not have any inherited objects.");
 }
 
 TEST(ObjectEditor, RotationIsTakenAsTypedAndPerspectiveShownWithTwoDecimals) {

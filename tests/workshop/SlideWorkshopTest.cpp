@@ -52,9 +52,7 @@ TEST(BrowseImages, SaysOutOfRangeAndShowsTheCurrentImage) {
 TEST(BrowseImages, NoImageIsSaid) {
   WorkstationBench bench("<snap none.png>x");
   EXPECT_EQ(BrowseImages(bench.ws, "Browse "), 0);
-  Framebuffer none;
-  bench.Snapshot("none.png", none);
-  EXPECT_EQ(bench.Lines(none, 'm').front(), "No image made yet.");
+  EXPECT_EQ(bench.SnapshotLines("none.png", 'm').front(), "No image made yet.");
 }
 
 TEST(BrowseSlides, ShowsTheSlideItsImagesAndAMissingOneAsMissing) {
