@@ -1,5 +1,7 @@
 #include "platform/Csv.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -167,6 +169,28 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     line += CsvField(fields[i]);
   }
   return line + "\r\n";
+}
+
+std::size_t AfterLastLineEnd(std::string_view text) {
+  const std::size_t at = text.find_last_of("\r\n");
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::optional<std::string> FirstLine(std::string_view text) {
+  const std::size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) return std::nullopt;
+  return std::string(text.substr(0, at));
+}
+
+bool IsCsvRecordCutShort(const std::optional<std::string>& first_line, std::string_view piece,
+                         std::string_view header) {
+  if (!first_line) return header.starts_with(piece);  // the header itself, cut short
+  // A quoted field opened and never closed: no whole record has an odd number of quotes.
+  if (std::count(piece.begin(), piece.end(), '"') % 2 == 1) return true;
+  const auto columns = ParseCsv(*first_line);
+  const auto row = ParseCsv(piece);
+  if (!columns || columns->size() != 1 || !row || row->size() != 1) return false;
+  return row->front().fields.size() < columns->front().fields.size();
 }
 
 }  // namespace kaze

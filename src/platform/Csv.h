@@ -4,6 +4,7 @@
 // write them, is taken as well); a field in double quotes may hold commas,
 // doubled quotes and line breaks.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,5 +80,19 @@ std::string CsvField(std::string_view value);
 
 // The fields as one record, each by CsvField, ended by CR LF.
 std::string CsvLine(const std::vector<std::string>& fields);
+
+// Where a table's text has its last line end (LF, CR LF or a lone CR) behind
+// it; 0 without one.
+std::size_t AfterLastLineEnd(std::string_view text);
+// The text's first line, none when it has no line end.
+std::optional<std::string> FirstLine(std::string_view text);
+
+// Whether the bytes after a log table's last line end (`piece`) are provably
+// the piece of a record whose write was cut short (by a kill or a full disk):
+// a beginning of `header` in a file without a line end, a quoted field never
+// closed, or fewer fields than the file's first line (its header) has. A last
+// record that could be whole is never taken for one.
+bool IsCsvRecordCutShort(const std::optional<std::string>& first_line, std::string_view piece,
+                         std::string_view header);
 
 }  // namespace kaze

@@ -57,19 +57,6 @@ std::string AcceptedCounts(std::size_t header_columns) {
   return text;
 }
 
-// Lines end in CR LF as the log is written, in LF after an editor, in a lone
-// CR after a spreadsheet: all three are read.
-std::size_t AfterLastLineEnd(std::string_view text) {
-  const std::size_t at = text.find_last_of("\r\n");
-  return at == std::string_view::npos ? 0 : at + 1;
-}
-
-std::optional<std::string> FirstLine(std::string_view text) {
-  const std::size_t at = text.find_first_of("\r\n");
-  if (at == std::string_view::npos) return std::nullopt;
-  return std::string(text.substr(0, at));
-}
-
 // The number of line ends in the text, a CR LF counted once.
 std::size_t LineEnds(std::string_view text) {
   std::size_t count = 0;
@@ -186,13 +173,7 @@ Expected<void, std::string> AnswerLog::Append(const AnswerRow& row) noexcept {
 }
 
 bool IsCutShortRow(const std::optional<std::string>& first_line, std::string_view piece) {
-  if (!first_line) return AnswerLogHeader().starts_with(piece);  // the header itself, cut short
-  // A quoted field opened and never closed: no whole record has an odd number of quotes.
-  if (std::count(piece.begin(), piece.end(), '"') % 2 == 1) return true;
-  const auto header = ParseCsv(*first_line);
-  const auto row = ParseCsv(piece);
-  if (!header || header->size() != 1 || !row || row->size() != 1) return false;
-  return row->front().fields.size() < header->front().fields.size();
+  return IsCsvRecordCutShort(first_line, piece, AnswerLogHeader());
 }
 
 AnswerLogReader::AnswerLogReader(std::function<bool(const LoggedRow&)> take) : take_(std::move(take)) {}

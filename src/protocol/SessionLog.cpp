@@ -34,13 +34,10 @@ bool IsHeader(const CsvRecord& record) {
                     std::end(kSessionLogColumns));
 }
 
-// The piece after the last line end is a row whose write never returned: the
-// header begun in a file without a line end, an open quote, or too few fields.
+// The piece after the last line end is a row whose write never returned by
+// the one rule of the log tables.
 bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::string_view piece) {
-  if (!first_line) return SessionLogHeader().starts_with(piece);
-  if (std::count(piece.begin(), piece.end(), '"') % 2 == 1) return true;
-  const auto row = ParseCsv(piece);
-  return row && row->size() == 1 && row->front().fields.size() < kSessionLogColumnCount;
+  return IsCsvRecordCutShort(first_line, piece, SessionLogHeader());
 }
 
 }  // namespace
@@ -99,14 +96,8 @@ Expected<void, std::string> AppendSessionRow(const SessionRow& row, std::string_
 
 Expected<std::vector<CsvRecord>, CsvError> ParseSessionLog(std::string_view text) {
   std::string_view readable = text;
-  const std::size_t last_end = text.find_last_of("\r\n");
-  const std::size_t whole = last_end == std::string_view::npos ? 0 : last_end + 1;
-  if (whole < text.size()) {
-    const std::size_t first_end = text.find_first_of("\r\n");
-    const std::optional<std::string> first_line =
-        first_end == std::string_view::npos ? std::nullopt : std::optional<std::string>(text.substr(0, first_end));
-    if (IsCutShortSessionRow(first_line, text.substr(whole))) readable = text.substr(0, whole);
-  }
+  const std::size_t whole = AfterLastLineEnd(text);
+  if (whole < text.size() && IsCutShortSessionRow(FirstLine(text), text.substr(whole))) readable = text.substr(0, whole);
   auto records = ParseCsv(readable);
   if (!records) return Unexpected(records.error());
   std::vector<CsvRecord> rows;

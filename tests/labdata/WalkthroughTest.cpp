@@ -229,7 +229,9 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
 
   const fs::path validator = fs::path(KAZE_SOURCE_DIR) / "tests/bids/node_modules/bids-validator/bin/bids-validator";
   ASSERT_TRUE(fs::exists(validator)) << "the BIDS validator is installed by ./test (npm ci in tests/bids)";
-  const std::string command = "node '" + validator.string() + "' '" + set.string() + "' --json 2>&1";
+  // Only stdout is the verdict: node may warn on stderr (about handles it closes, say).
+  const std::string command =
+      "node '" + validator.string() + "' '" + set.string() + "' --json 2>'" + (workspace.Path() / "validator.err").string() + "'";
   std::string verdict;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -237,7 +239,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
     ::pclose(pipe);
   }
   const auto parsed = nlohmann::json::parse(verdict, nullptr, false);
-  ASSERT_FALSE(parsed.is_discarded()) << verdict;
+  ASSERT_FALSE(parsed.is_discarded()) << verdict << FileText(workspace.Path() / "validator.err");
   EXPECT_TRUE(parsed["issues"]["errors"].empty()) << parsed["issues"]["errors"].dump(2);
   for (const auto& warning : parsed["issues"]["warnings"])  // for the record
     std::printf("BIDS validator warning: %s (%zu files)\n", warning.value("key", "").c_str(), warning["files"].size());

@@ -32,7 +32,8 @@ cd "$work"
 env -u KAZE_VIDEO KAZE_SCALE=1 KAZE_SUPPORT_CONTACT=help@lab.example "$kaze" >"$work/out.txt" 2>"$work/err.txt" &
 kaze_pid=$!
 
-window=$(timeout 20 xdotool search --sync --name '^LumiveraKAZE$' | head -n 1)
+# The visible window: the program may make and drop a hidden one first.
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^LumiveraKAZE$' | head -n 1)
 [ -n "$window" ] || { echo "the window did not appear"; cat "$work/err.txt"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 # SDL queues the keys; the program reads them in order whatever its speed.
