@@ -1,4 +1,4 @@
-// The README's walkthrough, run headless from the shipped files: the object
+// The walkthrough of docs/guide.md, run headless from the shipped files: the object
 // base and the 80 image descriptions loaded, a random slide base generated and
 // loaded, two subjects tested, every report written, then the analysis. Every
 // file the run writes is checked.
@@ -92,7 +92,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   for (const auto& slide : slides) same += SameObject(*slide);
   EXPECT_EQ(same, 30);
 
-  // The generated base's picture measures are the README's table, flags and all.
+  // The generated base's picture measures are the table of the lab's data tools page, flags and all.
   {
     const std::string dir = workspace.Path().string();
     std::vector<const char*> argv{"kaze-data", "-C", dir.c_str(), "slide-stats", "--base", "rot"};
@@ -101,16 +101,16 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
     fs::current_path(workspace.Path());
     EXPECT_EQ(status, 1) << err.str();  // the shipped pictures differ: mirrors overlap less at 0 degrees
     EXPECT_EQ(err.str(), "");
-    std::istringstream readme(FileText(fs::path(KAZE_SOURCE_DIR) / "README.md"));
+    std::istringstream page(FileText(fs::path(KAZE_SOURCE_DIR) / "docs/lab-data.md"));
     std::string line, table;
     bool in_table = false;
-    while (std::getline(readme, line)) {
-      if (line.starts_with("    angle  kind")) in_table = true;
-      if (in_table && !line.starts_with("    ")) break;
-      if (in_table) table += line.substr(4) + "\n";
+    while (std::getline(page, line)) {
+      if (line.starts_with("angle  kind")) in_table = true;
+      if (in_table && line.starts_with("```")) break;
+      if (in_table) table += line + "\n";
     }
-    ASSERT_FALSE(table.empty()) << "no slide-stats table in the README";
-    EXPECT_NE(out.str().find(table), std::string::npos) << "README:\n" << table << "kaze-data:\n" << out.str();
+    ASSERT_FALSE(table.empty()) << "no slide-stats table in docs/lab-data.md";
+    EXPECT_NE(out.str().find(table), std::string::npos) << "docs/lab-data.md:\n" << table << "kaze-data:\n" << out.str();
   }
 
   // Two subjects, then every report.
