@@ -12,15 +12,12 @@
 #include "labdata/SlideStats.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/InstalledFiles.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/ExperimentImages.h"
 #include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
-
-#ifndef KAZE_WEB_DIR
-#define KAZE_WEB_DIR "web"
-#endif
 
 namespace kaze::labdata {
 
@@ -242,7 +239,8 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
 
 std::filesystem::path WebPackagesDir() {
   if (const char* set = std::getenv("KAZE_WEB_DIR"); set && *set) return set;
-  return KAZE_WEB_DIR;
+  if (const auto shared = files::SharedFilesDirectory()) return *shared / "web";
+  return "web";
 }
 
 int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostream& err) {

@@ -59,8 +59,9 @@ std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<s
 std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& orders, int scale,
                       const std::optional<std::string>& post_url);
 
-// The folder with web/ of the sources: the environment's KAZE_WEB_DIR, else
-// the one the program was built with.
+// The folder with the online study's page and its browser packages: the
+// environment's KAZE_WEB_DIR, else web/ of the shipped files (found from the
+// program's own place), else web/ of the working directory.
 std::filesystem::path WebPackagesDir();
 
 // The whole subcommand in the working directory: 0 when the folder is

@@ -12,6 +12,7 @@
 #include "platform/OpenConsole.h"
 #include "platform/RuntimeError.h"
 #include "program/MainMenu.h"
+#include "program/NewStudy.h"
 #include "shell/StatusPanel.h"
 
 namespace kaze {
@@ -128,7 +129,9 @@ int RunProgram(const EnvironmentLookup& environment) {
   Graphics graphics(frame);
   try {
     Workstation ws(*settings, graphics, **console);
-    return MainProgram(ws);
+    const int code = MainProgram(ws);
+    if (code == exit_code::kDefaultBaseMissing) std::cerr << NewStudyHint();
+    return code;
   } catch (const RuntimeError& error) {
     std::cout << "Runtime error " << error.Code() << '\n';
     std::cerr << error.what() << '\n';

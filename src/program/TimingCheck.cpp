@@ -25,6 +25,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/SdlConsole.h"
 #include "program/AnswerLogWatch.h"
+#include "program/NewStudy.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/SessionLog.h"
@@ -459,10 +460,15 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 }  // namespace
 
 int RunWithArguments(const std::vector<std::string_view>& arguments, const EnvironmentLookup& environment) {
+  if (!arguments.empty() && arguments[0] == "--new-study") {
+    if (arguments.size() == 2) return RunNewStudy(arguments[1], std::cout, std::cerr);
+    std::cerr << "usage: kaze --new-study FOLDER\n";
+    return kCannotRun;
+  }
   const bool timing = !arguments.empty() && arguments[0] == "--timing-check";
   const bool short_run = arguments.size() == 2 && arguments[1] == "--short";
   if (!timing || arguments.size() > 2 || (arguments.size() == 2 && !short_run)) {
-    std::cerr << "usage: kaze [--timing-check [--short]]\n";
+    std::cerr << "usage: kaze [--timing-check [--short] | --new-study FOLDER]\n";
     return kCannotRun;
   }
   return RunTimingCheck(short_run, environment);

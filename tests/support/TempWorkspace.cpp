@@ -28,6 +28,7 @@ void TempWorkspace::CopyDefaultBase(std::string_view as_name) const {
 }
 
 void TempWorkspace::WriteFile(std::string_view name, std::string_view content) const {
+  std::filesystem::create_directories((path_ / name).parent_path());
   std::ofstream out(path_ / name, std::ios::binary);
   out << content;
 }
