@@ -106,9 +106,11 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
   }
 }
 
-// After "q" the subject's answers are discarded: the closing screen says so,
-// no summary (it would be another subject's) is offered, and 1guy.1gr stays
-// as it was. The script has no key for a summary or a 1guy question.
+// After "q" the subject's answers are taken out of the base and the q stays
+// on the slide where it was typed: the screen after the examiner's password
+// says both, and that the log keeps every row; no summary (it would be
+// another subject's) is offered, and 1guy.1gr stays as it was. The script
+// has no key for a summary or a 1guy question.
 TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
   WorkstationBench bench("ann<Enter>yq" "XKELP<Enter><snap withdrew.png>x" "n", kEmptyDirectory);
   AddSlides(bench, 3);
@@ -118,9 +120,15 @@ TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
   RunSlideShow(bench.ws);
   Framebuffer withdrew;
   bench.Snapshot("withdrew.png", withdrew);
-  EXPECT_EQ(bench.Lines(withdrew, 'm').at(0), "The subject ann withdrew from the test (q). The answers were");
+  EXPECT_TRUE(bench.Text(withdrew, 'm')
+                  .starts_with("The subject ann withdrew from the test (q) at slide 2. Their answers are taken out of "
+                               "the slide base; a q under their name marks slide 2, where they withdrew. Every answer "
+                               "of the session stays in answers.csv."))
+      << bench.Text(withdrew, 'm');
   EXPECT_EQ(FileText("1guy.1gr"), old_report);
   EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "bob  :y ");
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[1]), "bob  :y ann  :q ") << "the q marks the slide of the withdrawal";
+  EXPECT_EQ(LogRows().size(), 2u) << "the log keeps both rows";
   EXPECT_TRUE(bench.ws.slides.Modified) << "the q is recorded in the base";
 }
 
@@ -210,7 +218,8 @@ TEST(SlideShow, TheSlideIsWholeAgainAfterTheHelpAndTheTrialIsMarked) {
   bench.Snapshot("after.png", after);
   std::string shown;
   for (const auto& line : bench.Lines(help, '1', 0)) shown += line + " ";
-  EXPECT_NE(shown.find("Use the keys 'y', 'n', to answer the question"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question"), std::string::npos)
+      << shown;
   EXPECT_EQ(testing::DifferencesOutside(before, help, {testing::WindowOf('1')}), 0) << "only the left picture gives way";
   EXPECT_GT(testing::DifferencesInside(before, help, testing::WindowOf('1')), 0);
   EXPECT_EQ(testing::DifferencesOutside(before, after, {}), 0) << "panes, title and question as before F1";
@@ -277,7 +286,8 @@ TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
 // When neither the log nor the save could take the answers, the examiner is
 // not told that the log has them.
 TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
-  WorkstationBench bench("ann<Enter>y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn", kEmptyDirectory);
+  // n: the test runs although the log cannot be written.
+  WorkstationBench bench("ann<Enter>n" "y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn", kEmptyDirectory);
   AddSlides(bench, 1);
   std::filesystem::create_directory("answers.csv");
   std::filesystem::create_directory("BAD.SLD");
