@@ -146,6 +146,10 @@ bool PassesOneGuyTextTest(const Slide& slide) {
 
 bool PassesAllGuysTextTest(const Slide& slide) { return slide.Text.size() < 7; }
 
+bool LeftOutForItsText(const Slide& slide) {
+  return IsSameObjectSlide(slide) && !(PassesOneGuyTextTest(slide) && PassesAllGuysTextTest(slide));
+}
+
 OneGuySummary SummariseLastSubject(const SlideBase& slides) {
   ShortName name = "     ";
   if (const Slide* first = slides.FirstMeasuredSlide(); first != nullptr && !first->Answers.empty()) {

@@ -30,6 +30,8 @@ std::string SlideReportText(const SlideBase& slides);
 bool PassesOneGuyTextTest(const Slide& slide);
 // The all-subjects report: the text is shorter than 7 characters.
 bool PassesAllGuysTextTest(const Slide& slide);
+// A same-object slide that one of the subject reports leaves out for its text.
+bool LeftOutForItsText(const Slide& slide);
 
 // The same-object experiment slides a subject report looked at.
 struct SlidesCounted {
