@@ -26,9 +26,9 @@ struct StationPresence {
 // goes (a killed program leaves it; see OtherStations).
 class PresenceFile {
  public:
-  // Writes ".kaze-station.<host>.<pid>" with the host, the process, the
-  // process's start as the system counts it (to tell a reused process number)
-  // and `since`.
+  // Writes ".kaze-station.<host>.<pid>": four lines, the host, the process
+  // number, the process's start as the system counts it (to tell a reused
+  // process number; may be empty) and `since`.
   static Expected<PresenceFile, Error> Announce(std::string_view since);
 
   PresenceFile(PresenceFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
