@@ -13,6 +13,7 @@
 #include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
 #include "protocol/SessionPlan.h"
+#include "protocol/ReportTexts.h"
 #include "protocol/SessionLog.h"
 #include "platform/Png.h"
 #include "platform/Sha256.h"
@@ -734,6 +735,174 @@ TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
   }
   EXPECT_EQ(rows[0][column("order_seed")], answers.at(0)[kSeedColumn]) << "the seed of the answer rows";
   EXPECT_EQ(rows[0][column("slide_base_sha256")], Sha256Hex(FileText("EXP.SLD")));
+}
+
+// ---------------------------------------------------------------------------
+// The summary after a session, the checks before it, and the names and keys
+// a subject is told.
+
+// Five experiment slides of one object, image 1 beside images 2 to 6: angle
+// classes 1 to 5 (20 to 100 degrees), all correct y, without a text.
+template <class Bench>
+void AddClassSlides(Bench& bench, std::vector<SubjectAnswer> answers = {}) {
+  testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 6);
+  for (int n = 2; n <= 6; ++n) AddSlide(bench.ws.slides, 1, n, 'y', answers, " ");
+}
+
+// The summary as the examiner reads it: the means, then the lines below them.
+struct ShownSummary {
+  std::string means;
+  std::vector<std::string> below;
+};
+ShownSummary SummaryIn(const WorkstationBench& bench, std::string_view file) {
+  Framebuffer shown;
+  bench.Snapshot(file, shown);
+  const int cell = bench.ws.screen.CellHeight;
+  return {bench.Lines(shown, 'm', cell).at(0),
+          {bench.Lines(shown, 'm', 3 * cell).at(0), bench.Lines(shown, 'm', 4 * cell).at(0)}};
+}
+
+std::string OneGuyFileLine(std::string_view name, std::string_view means) {
+  return std::string(name) + "\t" + std::string(means) + "\r\n";
+}
+
+// The summary at the end of a session holds that session's answers alone,
+// under the subject's name: after another subject, a session ended with Esc
+// after two answers shows those two (the slides it never reached hold the
+// first subject's answers, last in their lists), and its 1guy line is its own.
+TEST(SessionSummary, ASessionEndedWithEscAfterAnotherSubjectSummarisesItsOwnAnswers) {
+  const std::string save_summary = "XKELP<Enter>n" "<snap summary.png>x" "y";
+  WorkstationBench bench("ann<Enter><wait 1>y<wait 2>y<wait 3>y<wait 4>y<wait 5>y" + save_summary +
+                             "bob<Enter><wait 0.5>y<wait 0.75>y<Esc>" "XKELP<Enter>n" "<snap bob.png>x" "y",
+                         kEmptyDirectory);
+  AddClassSlides(bench);
+  RunSlideShow(bench.ws);
+  RunSlideShow(bench.ws);
+  const ShownSummary ann = SummaryIn(bench, "summary.png");
+  EXPECT_EQ(ann.means, "0.00  1.00  2.00  3.00  4.00  5.00  0.00  0.00  0.00  0.00");
+  EXPECT_EQ(ann.below, (std::vector<std::string>{"Subject: ann", "5 slides counted: the same-object slides without a text."}));
+  const ShownSummary bob = SummaryIn(bench, "bob.png");
+  EXPECT_EQ(bob.means, "0.00  0.50  0.75  0.00  0.00  0.00  0.00  0.00  0.00  0.00") << "not ann's 3.00, 4.00, 5.00";
+  EXPECT_EQ(bob.below, (std::vector<std::string>{"Subject: bob", "2 slides counted: the same-object slides without a text."}))
+      << "the Esc counts as no answer";
+  EXPECT_EQ(FileText("1guy.1gr"),
+            OneGuyHeaderLine() + OneGuyFileLine("ann  ", "0.00\t1.00\t2.00\t3.00\t4.00\t5.00\t0.00\t0.00\t0.00\t0.00") +
+                OneGuyFileLine("bob  ", "0.00\t0.50\t0.75\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00"));
+}
+
+// A returning subject whose answers are replaced: the replaced records keep
+// their place before another subject's, and the slides this session did not
+// reach keep the old answers; the summary and the 1guy line hold this
+// session's answer alone.
+TEST(SessionSummary, AReturningSubjectsSummaryHoldsOnlyTheAnswersOfThisSession) {
+  WorkstationBench bench("ann<Enter>y" "<wait 1.5>y<Esc>" "XKELP<Enter>n" "<snap summary.png>x" "y", kEmptyDirectory);
+  AddClassSlides(bench, {Answer("ann  ", 9.0, 'y'), Answer("bob  ", 7.0, 'y')});
+  RunSlideShow(bench.ws);
+  const ShownSummary ann = SummaryIn(bench, "summary.png");
+  EXPECT_EQ(ann.means, "0.00  1.50  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00");
+  EXPECT_EQ(ann.below, (std::vector<std::string>{"Subject: ann", "1 slide counted: the same-object slides without a text."}));
+  EXPECT_EQ(FileText("1guy.1gr"),
+            OneGuyHeaderLine() + OneGuyFileLine("ann  ", "0.00\t1.50\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00"));
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "ann  :y bob  :y ") << "replaced in place";
+}
+
+// A session without a measured answer offers no summary: Esc at the first
+// slide, and a session of practice slides alone. The scripts hold no key for
+// a summary: one asked for would run out of keys.
+TEST(SessionSummary, ASessionWithoutAMeasuredAnswerOffersNoSummary) {
+  for (const std::size_t practice : {std::size_t{0}, std::size_t{4}}) {
+    WorkstationBench bench(practice == 0 ? "ann<Enter><Esc>" "XKELP<Enter>n" : "ann<Enter>yyyy<Esc>" "XKELP<Enter>n",
+                           kEmptyDirectory);
+    AddClassSlides(bench, {Answer("bob  ", 1.0, 'y')});
+    bench.ws.slides.Options.practice = practice;
+    bench.workspace.WriteFile("1guy.1gr", "as it was\r\n");
+    RunSlideShow(bench.ws);
+    EXPECT_EQ(FileText("1guy.1gr"), "as it was\r\n") << practice;
+    EXPECT_EQ(bench.ws.screen.LastKey, '3');
+  }
+}
+
+// What the session writes is tried before the first slide: a folder where
+// sessions.csv or answers.csv cannot be written is said to the examiner at
+// once, with the reason; "y" stops before any slide (nothing recorded), "n"
+// runs the test. Files in the way stop the writes whoever runs the test.
+TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
+  const struct {
+    const char* name;
+    const char* in_the_way;  // a directory of that name
+    const char* reason;
+    const char* answer;
+  } cases[] = {
+      {"the session log, stop", "sessions.csv", "Cannot append to sessions.csv:", "y"},
+      {"the answer log, stop", "answers.csv", "Cannot write answers.csv: it exists and is not an ordinary file", "y"},
+      {"the answer log, go on", "answers.csv", "Cannot write answers.csv: it exists and is not an ordinary file", "n"},
+  };
+  for (const auto& c : cases) {
+    const bool goes_on = std::string_view(c.answer) == "n";
+    WorkstationBench bench(std::string("ann<Enter><snap told.png>") + c.answer +
+                               // the closing message of the unwritten rows, no save, the summary, no 1guy
+                               (goes_on ? "<snap slide.png>yyyyy" "XKELP<Enter>" "x" "n" "x" "n" : ""),
+                           kEmptyDirectory);
+    AddClassSlides(bench);
+    std::filesystem::create_directory(c.in_the_way);
+    RunSlideShow(bench.ws);
+    Framebuffer told;
+    bench.Snapshot("told.png", told);
+    const std::string shown = bench.Text(told, 'm');
+    EXPECT_TRUE(shown.starts_with(c.reason)) << c.name << ": " << shown;
+    EXPECT_NE(shown.find("The answers of this session may be lost. Stop before the test? (y/n)"), std::string::npos)
+        << c.name << ": " << shown;
+    EXPECT_EQ(testing::InkInside(told, testing::WindowOf('1')), 0) << c.name << ": no slide yet";
+    EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), goes_on ? "ann  :y " : "") << c.name;
+    if (goes_on) {
+      EXPECT_EQ(bench.SnapshotLines("slide.png", 't').at(0),
+                "LumiveraKAZE 1.1: Look at the pictures and answer the question    (F1=Help) 1");
+    }
+  }
+}
+
+// A name that differs from one in use in case alone is asked about at the
+// name prompt, whether the base or only the answer log has it: "n" asks for a
+// name again, "y" takes it as typed. The very name in use and another name
+// are not asked about.
+TEST(SubjectNamePrompt, ANameDifferingInCaseAloneFromOneInUseIsAskedAbout) {
+  AnswerRow logged;
+  logged.slide_base = "OTHER";
+  logged.subject = "A01";
+  const struct {
+    const char* name;
+    bool in_base;  // else in the log only
+    const char* typed;
+    bool asked;
+  } cases[] = {
+      {"in the base", true, "a01", true},
+      {"in the log only", false, "a01", true},
+      {"the very name in the log", false, "A01", false},
+      {"another name", true, "a02", false},
+  };
+  for (const auto& c : cases) {
+    // n: the name prompt again; the name typed again and taken with y.
+    WorkstationBench bench(std::string(c.typed) + "<Enter><snap asked.png>" +
+                               (c.asked ? "n<snap again.png>a01<Enter>y" : "") + "y" "XKELP<Enter>nxn",
+                           kEmptyDirectory);
+    testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
+    AddSlide(bench.ws.slides, 1, 2, 'y', c.in_base ? std::vector<SubjectAnswer>{Answer("A01  ", 1.0, 'y')} : std::vector<SubjectAnswer>{}, " ");
+    if (!c.in_base) bench.workspace.WriteFile("answers.csv", AnswerLogHeader() + AnswerLogRow(logged));
+    RunSlideShow(bench.ws);
+    if (c.asked) {
+      EXPECT_EQ(bench.SnapshotLines("again.png", 'm').at(0), "Give a short name (max5char) for the subject:") << c.name;
+    }
+    Framebuffer asked;
+    bench.Snapshot("asked.png", asked);
+    const std::string shown = bench.Text(asked, 'm');
+    EXPECT_EQ(shown.starts_with("a01 is not A01, who has answers already: the BIDS export and the analyses take names "
+                                "that differ only in case for one subject. Go on with this name? (y/n)"),
+              c.asked)
+        << c.name << ": " << shown;
+    std::string stored;
+    for (const SubjectAnswer& a : bench.ws.slides.Slides[0]->Answers) stored += a.Name.str() + std::string(",");
+    EXPECT_EQ(stored, std::string(c.in_base ? "A01  ," : "") + c.typed + "  ,") << c.name;
+  }
 }
 
 }  // namespace
