@@ -324,13 +324,17 @@ std::optional<std::string> AskSubject(Screen& screen, const SlideBase& slides) {
 // it is the test of that log and of the folder), then whether the answer log
 // takes rows and the working folder a save of the slide base. Empty when all can.
 std::string UnwritableRecords(const Session& session) {
-  std::string reasons;
-  const auto add = [&reasons](const std::string& reason) { reasons += reason + "\r"; };
+  std::string reasons = "Not everything this session writes can be written:\r";
+  int count = 0;
+  const auto add = [&reasons, &count](const std::string& reason) {
+    reasons += reason + "\r";
+    ++count;
+  };
   if (!session.record_failure.empty()) add(session.record_failure);
   if (const auto log = files::CheckAppendable(kAnswerLogFile); !log) add(log.error().Message());
   // A save writes a new file beside the base's and renames it over it.
   if (const auto save = files::CheckCreatableIn(""); !save) add("The slide base cannot be saved: " + save.error().Message());
-  return reasons;
+  return count == 0 ? std::string() : reasons;
 }
 
 // The session's own answers, y or n on measured slides, under the subject's name.

@@ -50,7 +50,10 @@ Expected<void, Error> CheckAppendable(std::string_view name) {
   }
   // A directory, a pipe or a link of that very name is where the log would go.
   if (const auto target = CheckOutputTarget(std::filesystem::path(name)); !target) return Unexpected(target.error());
-  return CheckCreatableIn(std::filesystem::path(name).parent_path().string());
+  if (const auto creatable = CheckCreatableIn(std::filesystem::path(name).parent_path().string()); !creatable) {
+    return Unexpected(ProbeError(creatable.error().code, "Cannot create", name));
+  }
+  return {};
 }
 
 }  // namespace kaze::files

@@ -849,7 +849,8 @@ TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
     Framebuffer told;
     bench.Snapshot("told.png", told);
     const std::string shown = bench.Text(told, 'm');
-    EXPECT_TRUE(shown.starts_with(c.reason)) << c.name << ": " << shown;
+    EXPECT_TRUE(shown.starts_with("Not everything this session writes can be written:")) << c.name << ": " << shown;
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << c.name << ": " << shown;
     EXPECT_NE(shown.find("The answers of this session may be lost. Stop before the test? (y/n)"), std::string::npos)
         << c.name << ": " << shown;
     EXPECT_EQ(testing::InkInside(told, testing::WindowOf('1')), 0) << c.name << ": no slide yet";
@@ -902,6 +903,55 @@ TEST(SubjectNamePrompt, ANameDifferingInCaseAloneFromOneInUseIsAskedAbout) {
     std::string stored;
     for (const SubjectAnswer& a : bench.ws.slides.Slides[0]->Answers) stored += a.Name.str() + std::string(",");
     EXPECT_EQ(stored, std::string(c.in_base ? "A01  ," : "") + c.typed + "  ,") << c.name;
+  }
+}
+
+// The instructions name the subject's keys through {same} and {different},
+// filled from the key map of the session, and F1 on a slide names every key
+// that answers: under alternating keys the second subject's are swapped;
+// under fixed keys "/" and "z" answer too and are named.
+TEST(SubjectKeys, TheInstructionsAndTheHelpNameTheKeysOfTheSessionsKeyMap) {
+  const std::string closing = "XKELP<Enter>nxn";
+  WorkstationBench bench("ann<Enter><snap ann.png><Space><F1><snap ann-help.png>y" + closing +
+                             "bob<Enter><snap bob.png><Space><F1><snap bob-help.png>y" + closing +
+                             "cy<Enter><snap cy.png><Space><F1><snap cy-help.png>y" + closing,
+                         kEmptyDirectory);
+  AddClassSlides(bench);
+  bench.ws.slides.Slides.resize(1);
+  bench.ws.slides.Name = "EXP";
+  bench.ws.slides.Options.instructions = "INS.TXT";
+  bench.ws.slides.Options.instructions_text =
+      "Press {same} when both show one object, {different} when they do not.\nKeys: {same}/{different}; {other} stays.";
+  const auto page = [&bench](std::string_view file) {
+    Framebuffer shown;
+    bench.Snapshot(file, shown);
+    const WindowFrame left = bench.ws.screen.FrameOf('1');
+    const WindowFrame right = bench.ws.screen.FrameOf('2');
+    auto lines = testing::WindowLines(shown, left.x1 + 8, left.y1 + 8, right.x2 - left.x1 - 16, right.y2 - left.y1 - 16, 0);
+    lines.resize(2);
+    return lines;
+  };
+  const struct {
+    const char* subject;
+    AnswerKeys keys;
+    std::vector<std::string> instructions;
+    const char* help;
+  } cases[] = {
+      {"ann", AnswerKeys::kAlternate,
+       {"Press y or / when both show one object, n or z when they do not.", "Keys: y or //n or z; {other} stays."},
+       "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test."},
+      {"bob", AnswerKeys::kAlternate,
+       {"Press y or z when both show one object, n or / when they do not.", "Keys: y or z/n or /; {other} stays."},
+       "Use the keys 'y' or 'z' for yes, 'n' or '/' for no, to answer the question, 'q' to quit the test."},
+      {"cy", AnswerKeys::kFixed,
+       {"Press y or / when both show one object, n or z when they do not.", "Keys: y or //n or z; {other} stays."},
+       "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test."},
+  };
+  for (const auto& c : cases) {
+    bench.ws.slides.Options.answer_keys = c.keys;
+    RunSlideShow(bench.ws);
+    EXPECT_EQ(page(std::string(c.subject) + ".png"), c.instructions) << c.subject;
+    EXPECT_EQ(bench.HelpIn(std::string(c.subject) + "-help.png"), c.help) << c.subject;
   }
 }
 
