@@ -12,7 +12,8 @@ namespace kaze {
 
 namespace {
 
-constexpr std::size_t kNameLength = 8;
+// A slide base loads by a name of at most 5 characters: the prompt takes no more.
+constexpr std::size_t kNameLength = ShortName::kMaxLength;
 constexpr std::size_t kStartNumberLength = 2;
 constexpr std::string_view kNameHelp =
     "Give the name of the slide base to write, without the extension (.SLD): it will hold random "
@@ -29,7 +30,7 @@ constexpr std::string_view kReplaceHelp =
 void RandomSlideBase(Workstation& ws) {
   ws.random.Seed(static_cast<std::uint64_t>(ws.screen.Keyboard().Now().count()));
   ws.screen.HelpText = kNameHelp;
-  const std::string name = AskFileName(ws, "*.SLD", "Give a name for the SLD (max 8 char): ", kNameLength);
+  const std::string name = AskFileName(ws, "*.SLD", "Give a name for the SLD (max 5 char): ", kNameLength);
   if (name.empty() || RefusedAsUnloadable(ws, name)) return;
   std::string number_text;
   ws.screen.HelpText = kNumberHelp;

@@ -2,15 +2,20 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "protocol/AnswerLog.h"
 #include "experiment/Reports.h"
 #include "experiment/SessionScreens.h"
+#include "protocol/InstructionPages.h"
+#include "protocol/ReportTexts.h"
 #include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
+#include "protocol/SubjectNames.h"
 #include "platform/Files.h"
+#include "platform/WriteProbe.h"
 #include "platform/NumberFormat.h"
 #include "shell/FileDialogs.h"
 #include "shell/ImagePanes.h"
@@ -28,14 +33,17 @@ constexpr std::string_view kNameHelp =
 constexpr std::string_view kReturningQuestion = " has answers in this slide base already. Replace them? (y/n) ";
 constexpr std::string_view kReturningHelp =
     "'y' runs the test under this name and its new answers replace the stored ones; 'n' asks for another name.   ";
+constexpr std::string_view kCaseQuestion =
+    ", who has answers already: the BIDS export and the analyses take names that differ only in case for one "
+    "subject. Go on with this name? (y/n) ";
+constexpr std::string_view kCaseHelp =
+    "'y' runs the test under the name as typed, beside the name in the other case; 'n' asks for another name.   ";
+constexpr std::string_view kUnwritableQuestion =
+    "The answers of this session may be lost. Stop before the test? (y/n) ";
+constexpr std::string_view kUnwritableHelp =
+    "What the session writes cannot all be written. 'y' ends it before the first slide; 'n' runs the test "
+    "all the same.   ";
 constexpr std::string_view kSlideTitle = "Look at the pictures and answer the question    (F1=Help) ";
-constexpr std::string_view kSlideHelp =
-    "Use the keys 'y', 'n', to answer the question, 'q' to quit the test.   ";
-// Under alternating answer keys the help says which end of the bottom row means yes.
-constexpr std::string_view kStandardKeysHelp =
-    "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test.   ";
-constexpr std::string_view kSwappedKeysHelp =
-    "Use the keys 'y' or 'z' for yes, 'n' or '/' for no, to answer the question, 'q' to quit the test.   ";
 constexpr std::string_view kCorrect = "Correct";
 constexpr std::string_view kWrong = "Wrong";
 constexpr MonoTime kFeedbackTime = std::chrono::milliseconds(800);
@@ -50,17 +58,16 @@ bool IsAnswerKey(char key) {
 }
 bool EndsTest(char key) { return key == keys::kEsc || key == 'q'; }
 
-// The two keys at the ends of the bottom row: left no, right yes (swapped:
-// left yes, right no).
-char Mapped(char key, bool swapped) {
-  if (key == 'z') return swapped ? 'y' : 'n';
-  if (key == '/') return swapped ? 'n' : 'y';
-  return key;
-}
-
-std::string_view SlideHelp(const SlideBase& slides, const SessionPlan& plan) {
-  if (slides.Options.answer_keys == AnswerKeys::kFixed) return kSlideHelp;
-  return plan.keys_swapped ? kSwappedKeysHelp : kStandardKeysHelp;
+// The help names every key that answers, as the session's key map has them.
+std::string SlideHelp(const SessionPlan& plan) {
+  const auto keys = [&plan](char answer) {
+    std::string named;
+    for (const char key : KeysAnswering(answer, plan.keys_swapped))
+      named += (named.empty() ? "'" : " or '") + std::string(1, key) + "'";
+    return named;
+  };
+  return "Use the keys " + keys('y') + " for yes, " + keys('n') +
+         " for no, to answer the question, 'q' to quit the test.   ";
 }
 
 // Every image the slides name must be readable before a subject sits down:
@@ -84,7 +91,9 @@ struct Session {
   std::string started;
   AnswerLog log;
   SessionPlan plan;
-  bool withdrew = false;  // the subject ended the test with "q"
+  std::optional<int> withdrew_at;  // the slide (in the base) where the subject ended the test with "q"
+  // The measured slides the subject answered with y or n in this session: the summary's.
+  std::set<const Slide*> answered;
   SessionOutcome outcome = SessionOutcome::kCompleted;
   int trials = 0;              // slides presented
   std::string record_failure;  // why a row of sessions.csv could not be written
@@ -203,7 +212,7 @@ void BetweenSlides(Workstation& ws, const Trial& trial, const Answered& answered
 // Practice answers go to the log only, never into the base.
 void Test(Workstation& ws, Session& session) {
   const SessionPlan& plan = session.plan;
-  const std::string_view help = SlideHelp(ws.slides, plan);
+  const std::string help = SlideHelp(plan);
   int measured_done = 0;
   for (std::size_t presented = 0; presented < plan.order.size(); ++presented) {
     const std::size_t index = plan.order[presented];
@@ -213,17 +222,19 @@ void Test(Workstation& ws, Session& session) {
     session.trials = trial.trial;
     if (answered.key == 'q') {
       DiscardSubject(ws.slides, session.subject);
-      session.withdrew = true;
+      session.answered.clear();
+      session.withdrew_at = trial.slide;
       ws.slides.Modified = true;
     }
     SubjectAnswer answer;
     answer.Name = session.subject;
-    answer.Answer = Mapped(answered.key, plan.keys_swapped);
+    answer.Answer = MappedAnswer(answered.key, plan.keys_swapped);
     answer.Time = static_cast<double>(RoundedHundredthsBetween(answered.onset, answered.key_at)) / 100.0;
     if (!trial.practice) {
       RecordAnswer(slide, answer);
       ws.slides.Modified = true;
       ++measured_done;
+      if (!EndsTest(answered.key)) session.answered.insert(&slide);
     }
     LogAnswer(ws, session, trial, slide, answer, answered);
     if (EndsTest(answered.key)) {
@@ -278,22 +289,62 @@ bool HasAnswers(const SlideBase& slides, const ShortName& subject) {
   return false;
 }
 
-// The name prompt until a name is accepted: a name with answers in the base
-// already is asked about first ("n", or Esc, asks for a name again). Nothing
-// when the prompt is left with Esc.
+// A question asked until "y", "n" or Esc: whether the answer was "y".
+bool Agreed(Screen& screen, std::string_view question, std::string_view help) {
+  screen.HelpText = help;
+  do {
+    screen.AskWhole(question);
+  } while (screen.LastKey != 'y' && screen.LastKey != 'n' && screen.LastKey != keys::kEsc);
+  return screen.LastKey == 'y';
+}
+
+// The name prompt until a name is accepted: a name that differs from one in
+// use in case alone, and a name with answers in the base already, are asked
+// about first ("n", or Esc, asks for a name again). Nothing when the prompt
+// is left with Esc.
 std::optional<std::string> AskSubject(Screen& screen, const SlideBase& slides) {
   while (true) {
     std::string typed;
     screen.HelpText = kNameHelp;
     screen.InputLine(typed, kNamePrompt, ShortName::kMaxLength);
     if (screen.LastKey == keys::kEsc) return std::nullopt;
-    if (!HasAnswers(slides, SubjectName(typed))) return typed;
-    screen.HelpText = kReturningHelp;
-    do {
-      screen.Ask(typed + std::string(kReturningQuestion));
-    } while (screen.LastKey != 'y' && screen.LastKey != 'n' && screen.LastKey != keys::kEsc);
-    if (screen.LastKey == 'y') return typed;
+    const ShortName subject = SubjectName(typed);
+    if (const auto other = NameDifferingInCaseOnly(slides, kAnswerLogFile, subject.str());
+        other && !Agreed(screen, LoggedName(subject.str()) + " is not " + *other + std::string(kCaseQuestion), kCaseHelp)) {
+      continue;
+    }
+    if (!HasAnswers(slides, subject) || Agreed(screen, typed + std::string(kReturningQuestion), kReturningHelp)) {
+      return typed;
+    }
   }
+}
+
+// What of the session's records cannot be written, one reason a line, found
+// before the first slide: the start row in sessions.csv (written already, so
+// it is the test of that log and of the folder), then whether the answer log
+// takes rows and the working folder a save of the slide base. Empty when all can.
+std::string UnwritableRecords(const Session& session) {
+  std::string reasons = "Not everything this session writes can be written:\r";
+  int count = 0;
+  const auto add = [&reasons, &count](const std::string& reason) {
+    reasons += reason + "\r";
+    ++count;
+  };
+  if (!session.record_failure.empty()) add(session.record_failure);
+  if (const auto log = files::CheckAppendable(kAnswerLogFile); !log) add(log.error().Message());
+  // A save writes a new file beside the base's and renames it over it.
+  if (const auto save = files::CheckCreatableIn(""); !save) add("The slide base cannot be saved: " + save.error().Message());
+  return count == 0 ? std::string() : reasons;
+}
+
+// The session's own answers, y or n on measured slides, under the subject's name.
+OneGuySummary SummaryOfSession(const SlideBase& slides, const Session& session) {
+  return SummariseSubject(slides, session.subject, [&session](const Slide& slide) -> const SubjectAnswer* {
+    if (!session.answered.contains(&slide)) return nullptr;
+    for (const SubjectAnswer& answer : slide.Answers)
+      if (answer.Name == session.subject) return &answer;
+    return nullptr;
+  });
 }
 
 // Only the examiner leaves the closing screen: the examiner key, then the password.
@@ -387,7 +438,18 @@ void RunSlideShow(Workstation& ws) {
   session.started = IsoLocalTime(std::chrono::system_clock::now());
   session.plan = PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str());
   RecordSession(ws, session, /*end=*/false);
-  if (!ws.slides.Options.instructions.empty()) ShowInstructions(screen, ws.slides.Options.instructions_text);
+  if (const std::string unwritable = UnwritableRecords(session);
+      !unwritable.empty() && Agreed(screen, unwritable + std::string(kUnwritableQuestion), kUnwritableHelp)) {
+    session.outcome = SessionOutcome::kEscape;  // ended before its first slide
+    session.record_failure.clear();
+    RecordSession(ws, session, /*end=*/true);
+    screen.LastKey = '3';
+    return;
+  }
+  session.record_failure.clear();  // told already; the end row is tried afresh
+  if (!ws.slides.Options.instructions.empty()) {
+    ShowInstructions(screen, WithAnswerKeys(ws.slides.Options.instructions_text, session.plan.keys_swapped));
+  }
   Test(ws, session);
   session.log.Finish();  // the last answer's sync, before the examiner hears of failures
   RecordSession(ws, session, /*end=*/true);
@@ -401,15 +463,19 @@ void RunSlideShow(Workstation& ws) {
     ShowMessage(screen, "The session could not be recorded in " + std::string(kSessionLogFile) + ": " +
                             session.record_failure);
   }
-  // A withdrawn subject's answers are gone from the base: no summary of
-  // anyone else is offered in their place.
-  if (session.withdrew) {
-    ShowMessage(screen, "The subject " + typed +
-                            " withdrew from the test (q). The answers were discarded. ");
+  const bool logged = session.log.UnwrittenRows() == 0;
+  if (session.withdrew_at) {
+    const std::string slide = FormatInteger(*session.withdrew_at);
+    ShowMessage(screen, "The subject " + typed + " withdrew from the test (q) at slide " + slide +
+                            ". Their answers are taken out of the slide base; a q under their name marks slide " +
+                            slide + ", where they withdrew." +
+                            (logged ? " Every answer of the session stays in " + std::string(kAnswerLogFile) + "." : ""));
   }
   screen.Ask("Do you want to save? ");
-  if (screen.LastKey == 'y') SaveAnswers(ws, session.log.UnwrittenRows() == 0);
-  if (!session.withdrew) OneGuyReport(ws, "1guy");
+  if (screen.LastKey == 'y') SaveAnswers(ws, logged);
+  // The summary is this session's alone; a session without a measured
+  // answer (or withdrawn) has none to offer.
+  if (!session.answered.empty()) OfferSummary(ws, SummaryOfSession(ws.slides, session), "1guy");
   screen.LastKey = '3';
 }
 

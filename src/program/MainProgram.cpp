@@ -1,5 +1,6 @@
 #include "program/MainProgram.h"
 
+#include <chrono>
 #include <iostream>
 #include <new>
 #include <string>
@@ -10,9 +11,11 @@
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/OpenConsole.h"
+#include "platform/Presence.h"
 #include "platform/RuntimeError.h"
 #include "program/MainMenu.h"
 #include "program/NewStudy.h"
+#include "protocol/AnswerLog.h"
 #include "shell/StatusPanel.h"
 
 namespace kaze {
@@ -22,6 +25,9 @@ namespace {
 constexpr std::string_view kDefaultBase = "deflt";
 constexpr std::string_view kMissingBase =
     "Default file not found. Please put DEFLT.STR in current directory";
+constexpr std::string_view kBesideOthersHelp =
+    "Each running workstation leaves a note in its folder. 'y' starts this one all the same (the answer log and "
+    "the saves keep both sessions' answers); 'n' ends it before anything is written.   ";
 constexpr std::string_view kStartPrompt =
     "For HELP, press F1; to enter LumiveraKAZE, any other key... ";
 
@@ -73,6 +79,28 @@ std::string FarewellMessage(const Settings& settings) {
   return message;
 }
 
+// Another workstation in this folder shares its logs and slide bases: the
+// examiner hears of it at the start, and only "y" goes on. Whether to go on.
+bool MayRunBesideOthers(Workstation& ws) {
+  const std::vector<StationPresence> others = OtherStations();
+  if (others.empty()) return true;
+  std::string named;
+  for (const StationPresence& other : others) {
+    named += (named.empty() ? "" : "; ") + other.host + " (process " + std::to_string(other.pid) + ", since " +
+             other.since + ")";
+  }
+  const std::string question = std::string(others.size() == 1 ? "Another workstation runs" : "Other workstations run") +
+                               " in this folder: " + named +
+                               ". Both would write its logs and slide bases. Go on here all the same? (y/n) ";
+  ws.screen.HelpText = kBesideOthersHelp;
+  ws.screen.SelectWindow('m');
+  ws.screen.ClearWindow();
+  do {
+    ws.screen.AskWhole(question);
+  } while (ws.screen.LastKey != 'y' && ws.screen.LastKey != 'n' && ws.screen.LastKey != keys::kEsc);
+  return ws.screen.LastKey == 'y';
+}
+
 }  // namespace
 
 std::int16_t NextTitleAngle(std::int16_t x) {
@@ -94,6 +122,14 @@ int MainProgram(Workstation& ws) {
   RenderTitle(ws);
   ws.screen.ShowLogo();
   ShowStatus(ws);
+  if (!MayRunBesideOthers(ws)) {
+    ws.screen.Goodbye(FarewellMessage(ws.settings));
+    return exit_code::kNormal;
+  }
+  // A folder that takes no file gets no note: the program runs without it.
+  const auto presence = PresenceFile::Announce(IsoLocalTime(std::chrono::system_clock::now()));
+  ws.screen.SelectWindow('m');
+  ws.screen.ClearWindow();
   ws.screen.SelectWindow('m');
   ws.screen.Graphics().OutTextXY(1, 1, kStartPrompt);
   ws.screen.SelectWindow('2');

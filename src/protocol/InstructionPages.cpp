@@ -1,6 +1,9 @@
 #include "protocol/InstructionPages.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "protocol/SessionPlan.h"
 
 namespace kaze {
 
@@ -38,6 +41,33 @@ std::vector<InstructionPage> InstructionPages(std::string_view text, std::size_t
   }
   if (pages.empty()) pages.emplace_back();
   return pages;
+}
+
+std::string WithAnswerKeys(std::string_view text, bool keys_swapped) {
+  const auto spoken = [keys_swapped](char answer) {
+    const std::string keys = KeysAnswering(answer, keys_swapped);
+    std::string words;
+    for (const char key : keys) words += (words.empty() ? "" : " or ") + std::string(1, key);
+    return words;
+  };
+  const std::pair<std::string_view, std::string> placeholders[] = {{"{same}", spoken('y')}, {"{different}", spoken('n')}};
+  std::string filled;
+  while (!text.empty()) {
+    bool replaced = false;
+    for (const auto& [placeholder, keys] : placeholders) {
+      if (text.starts_with(placeholder)) {
+        filled += keys;
+        text.remove_prefix(placeholder.size());
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      filled += text.front();
+      text.remove_prefix(1);
+    }
+  }
+  return filled;
 }
 
 }  // namespace kaze

@@ -16,4 +16,8 @@ using InstructionPage = std::vector<std::string>;
 // page to read before the start.
 std::vector<InstructionPage> InstructionPages(std::string_view text, std::size_t columns, std::size_t rows);
 
+// The text with every "{same}" and "{different}" replaced by the keys that
+// answer yes and no under the session's key map, as "y or /" and "n or z".
+std::string WithAnswerKeys(std::string_view text, bool keys_swapped);
+
 }  // namespace kaze

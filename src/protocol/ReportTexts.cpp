@@ -93,6 +93,37 @@ std::string SubjectBlock(const SlideBase& slides, std::size_t subject) {
   return block + std::string(kLineEnd);
 }
 
+bool AnySlide(const Slide&) { return true; }
+
+// The one-subject report's means: class by class, over the same-object
+// experiment slides in slide order, the answer `pick` gives on each; a slide
+// without one adds nothing, one that fails the text test is counted as left
+// out. The name is that of the last answer taken (`name` when none is).
+OneGuySummary ClassMeans(const SlideBase& slides, const ShortName& name, const AnswerPick& pick) {
+  OneGuySummary summary;
+  summary.Name = name;
+  for (int k = 0; k < kAngleClasses; ++k) {
+    double sum = 0.0;
+    int count = 0;
+    for (const Slide* slide : SlidesOfClass(slides, k, AnySlide)) {
+      const SubjectAnswer* answer = pick(*slide);
+      if (answer == nullptr) continue;
+      if (!PassesOneGuyTextTest(*slide)) {
+        ++summary.slides.left_out;
+        continue;
+      }
+      ++summary.slides.counted;
+      summary.Name = answer->Name;
+      if (IsCorrect(*slide, *answer)) {
+        sum += answer->Time;
+        ++count;
+      }
+    }
+    summary.Mean[static_cast<std::size_t>(k)] = count == 0 ? 0.0 : sum / count;
+  }
+  return summary;
+}
+
 }  // namespace
 
 std::string ReportTime(double seconds) { return FormatFixed(seconds, 3, 2); }
@@ -115,27 +146,44 @@ bool PassesOneGuyTextTest(const Slide& slide) {
 
 bool PassesAllGuysTextTest(const Slide& slide) { return slide.Text.size() < 7; }
 
+bool LeftOutForItsText(const Slide& slide) {
+  return IsSameObjectSlide(slide) && !(PassesOneGuyTextTest(slide) && PassesAllGuysTextTest(slide));
+}
+
 OneGuySummary SummariseLastSubject(const SlideBase& slides) {
-  OneGuySummary summary;
-  summary.Name = "     ";
+  ShortName name = "     ";
   if (const Slide* first = slides.FirstMeasuredSlide(); first != nullptr && !first->Answers.empty()) {
-    summary.Name = first->Answers.back().Name;
+    name = first->Answers.back().Name;
   }
-  for (int k = 0; k < kAngleClasses; ++k) {
-    double sum = 0.0;
-    int count = 0;
-    for (const Slide* slide : SlidesOfClass(slides, k, PassesOneGuyTextTest)) {
-      if (slide->Answers.empty()) continue;
-      const SubjectAnswer& last = slide->Answers.back();
-      summary.Name = last.Name;
-      if (IsCorrect(*slide, last)) {
-        sum += last.Time;
-        ++count;
-      }
-    }
-    summary.Mean[static_cast<std::size_t>(k)] = count == 0 ? 0.0 : sum / count;
-  }
+  return ClassMeans(slides, name, [](const Slide& slide) {
+    return slide.Answers.empty() ? nullptr : &slide.Answers.back();
+  });
+}
+
+OneGuySummary SummariseSubject(const SlideBase& slides, const ShortName& subject, const AnswerPick& pick) {
+  OneGuySummary summary = ClassMeans(slides, subject, pick);
+  summary.Name = subject;
   return summary;
+}
+
+SlidesCounted AllGuysSlidesCounted(const SlideBase& slides) {
+  SlidesCounted count;
+  for (int k = 0; k < kAngleClasses; ++k) {
+    for (const Slide* slide : SlidesOfClass(slides, k, AnySlide)) {
+      (PassesAllGuysTextTest(*slide) ? count.counted : count.left_out) += 1;
+    }
+  }
+  return count;
+}
+
+std::string SlidesCountedText(const SlidesCounted& slides) {
+  std::string text = FormatInteger(slides.counted) + (slides.counted == 1 ? " slide" : " slides") +
+                     " counted: the same-object slides without a text.";
+  if (slides.left_out > 0) {
+    text += "\r" + FormatInteger(slides.left_out) + " same-object" + (slides.left_out == 1 ? " slide" : " slides") +
+            " with a text " + (slides.left_out == 1 ? "is" : "are") + " left out.";
+  }
+  return text;
 }
 
 std::string OneGuyHeaderLine() {

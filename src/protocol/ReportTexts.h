@@ -6,6 +6,7 @@
 // per slide). Lines end in CR LF. No screen and no file access: the screens
 // that ask for the names and write the files are elsewhere.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,17 +30,41 @@ std::string SlideReportText(const SlideBase& slides);
 bool PassesOneGuyTextTest(const Slide& slide);
 // The all-subjects report: the text is shorter than 7 characters.
 bool PassesAllGuysTextTest(const Slide& slide);
+// A same-object slide that one of the subject reports leaves out for its text.
+bool LeftOutForItsText(const Slide& slide);
 
-// The most recent subject's mean correct time per angle class.
+// The same-object experiment slides a subject report looked at.
+struct SlidesCounted {
+  int counted = 0;   // those whose answers the report took
+  int left_out = 0;  // those left out for their text
+};
+
+// The means of one subject's correct times per angle class.
 struct OneGuySummary {
   ShortName Name;  // the subject of the last answer looked at
   std::array<double, kAngleClasses> Mean{};  // 0 for a class without a correct answer
+  SlidesCounted slides;  // the slides with an answer of that subject
 };
 
 // Over the same-object experiment slides with answers, class by class in slide
 // order, the last answer of each slide. When no slide qualifies, the name is
 // that of the first slide's last answer (five blanks without any answer).
 OneGuySummary SummariseLastSubject(const SlideBase& slides);
+
+// The answer of one subject on a slide, if the summary is to take one there.
+using AnswerPick = std::function<const SubjectAnswer*(const Slide&)>;
+// The subject's means over the answers `pick` gives (a session's own answers,
+// say), under the subject's name whatever was picked.
+OneGuySummary SummariseSubject(const SlideBase& slides, const ShortName& subject, const AnswerPick& pick);
+
+// The slides the all-subjects report takes fields from, and those it leaves
+// out for their text.
+SlidesCounted AllGuysSlidesCounted(const SlideBase& slides);
+
+// What a subject report counted, for the screen: "12 slides counted: the
+// same-object slides without a text." and, when some were left out, a line
+// break and "3 same-object slides with a text are left out."
+std::string SlidesCountedText(const SlidesCounted& slides);
 
 // "Name", then the classes' degrees 0 to 180, TAB-separated: the first line of a new ".1gr".
 std::string OneGuyHeaderLine();

@@ -227,6 +227,19 @@ Expected<void, std::string> CheckKeyCounting(const SlideBase& slides) {
   return {};
 }
 
+char MappedAnswer(char key, bool keys_swapped) {
+  if (key == 'z') return keys_swapped ? 'y' : 'n';
+  if (key == '/') return keys_swapped ? 'n' : 'y';
+  return key;
+}
+
+std::string KeysAnswering(char answer, bool keys_swapped) {
+  std::string keys;
+  for (const char key : {'y', 'n', 'z', '/'})
+    if (MappedAnswer(key, keys_swapped) == answer) keys += key;
+  return keys;
+}
+
 SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject) {
   const ExperimentOptions& options = slides.Options;
   const std::size_t count = slides.Slides.size();

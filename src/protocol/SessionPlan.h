@@ -23,6 +23,14 @@ struct SessionPlan {
   bool keys_swapped = false;          // "z" means yes and "/" no
 };
 
+// The subject's answer for a key under the session's key map: "z" and "/",
+// the two ends of the bottom row, are no and yes (yes and no when swapped);
+// every other key stands for itself.
+char MappedAnswer(char key, bool keys_swapped);
+// The keys that give `answer` ('y' or 'n') under the key map, the letter
+// first: "y/" and "nz", or "yz" and "n/" when swapped.
+std::string KeysAnswering(char answer, bool keys_swapped);
+
 // The practice slides (the first `practice` of the base) in file order, then
 // the measured ones, in file order or shuffled with `random` (every
 // permutation equally likely).

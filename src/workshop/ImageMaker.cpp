@@ -1,5 +1,7 @@
 #include "workshop/ImageMaker.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "objects/Render.h"
@@ -39,7 +41,47 @@ struct MakerState {
   ShortName object;
   bool auto_fit = true;
   std::string status_line;
+  bool cut = false;  // the drawing goes past the photographed square
 };
+
+// The square "r" photographs, in window `1`'s viewport: where every picture is drawn.
+constexpr DrawingRect kPhotographed = kPictureRect;
+constexpr int kFrameColour = 7;  // light grey: apart from the white edges of a drawing
+
+// Whether anything is drawn in the rectangle (corners included) of the
+// current viewport, read in pieces no larger than a picture block.
+bool InkIn(const Canvas& canvas, int x1, int y1, int x2, int y2) {
+  constexpr std::size_t kHeaderBytes = 4;
+  for (int y = y1; y <= y2; y += kPictureSide) {
+    for (int x = x1; x <= x2; x += kPictureSide) {
+      const PictureBlock piece =
+          canvas.GetImage(x, y, std::min(x + kPictureSide - 1, x2), std::min(y + kPictureSide - 1, y2));
+      if (std::any_of(piece.begin() + kHeaderBytes, piece.end(), [](std::uint8_t b) { return b != 0; })) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the drawing reaches past the photographed square, up to the
+// window's edge, on any side.
+bool DrawnOutsideSquare(const Canvas& canvas) {
+  const ViewPort view = canvas.GetViewSettings();
+  const int right = view.x2 - view.x1;
+  const int bottom = view.y2 - view.y1;
+  const DrawingRect& s = kPhotographed;
+  return InkIn(canvas, 0, 0, right, s.Top - 1) || InkIn(canvas, 0, s.Bottom + 1, right, bottom) ||
+         InkIn(canvas, 0, s.Top, s.Left - 1, s.Bottom) || InkIn(canvas, s.Right + 1, s.Top, right, s.Bottom);
+}
+
+// A frame one pixel outside the photographed square: it shows what "r"
+// takes, and is never in a picture itself.
+void MarkPhotographedSquare(Canvas& canvas) {
+  const int colour = canvas.GetColor();
+  canvas.SetColor(kFrameColour);
+  const DrawingRect& s = kPhotographed;
+  canvas.Rectangle(s.Left - 1, s.Top - 1, s.Right + 1, s.Bottom + 1);
+  canvas.SetColor(colour);
+}
 
 bool IsMakerKey(char key) {
   return key == keys::kEsc || std::string_view("acdiprsuvxyz").find(key) != std::string_view::npos;
@@ -102,8 +144,14 @@ void Select(Screen& screen, MakerState& state, std::string_view help, std::strin
 
 void TakePhoto(Workstation& ws, MakerState& state) {
   const PictureBlock block = ws.screen.CaptureImage('1');
-  // A picture that could not be kept must not pass for taken.
-  if (const auto saved = ws.slides.SaveImage(block); !saved) ShowMessage(ws.screen, saved.error());
+  // A picture that could not be kept must not pass for taken, nor one cut
+  // by the square for whole.
+  if (const auto saved = ws.slides.SaveImage(block); !saved) {
+    ShowMessage(ws.screen, saved.error());
+  } else if (state.cut) {
+    ShowMessage(ws.screen, "The drawing goes past the frame: image " + FormatInteger(ws.slides.ImageCount) +
+                               " is saved as the frame shows it, cut at the frame. A smaller zoom keeps it whole.");
+  }
   // The header and the panel name the number the next photograph gets.
   state.image_name = "Image " + FormatInteger(ws.slides.ImageCount + 1);
   ShowCurrent(ws, state.object.str());
@@ -173,8 +221,12 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
         ws.MakerZoom = 0.0;
         state.auto_fit = false;
       }
-      Render(screen.Graphics(), ws.render_buffers, ws.objects, *object.def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
-             ws.MakerZoom);
+      // A fitted drawing fits the square, but its name is written above it.
+      const bool fitting = ws.MakerZoom == 0.0;
+      const RenderResult drawn = Render(screen.Graphics(), ws.render_buffers, ws.objects, *object.def, kPhotographed,
+                                        ws.ViewAngles, ws.MakerPerspective, ws.MakerZoom);
+      state.cut = !fitting && !drawn.too_complex && DrawnOutsideSquare(screen.Graphics());
+      MarkPhotographedSquare(screen.Graphics());
       // Built after the drawing, so that a fitted drawing shows the zoom it fitted.
       state.status_line = StatusLine(ws, state);
       screen.Ask(MenuText(state));

@@ -1,5 +1,6 @@
 #include "workshop/SlideManagement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -33,6 +34,9 @@ constexpr std::string_view kMenu =
 constexpr std::string_view kSlideTextHelp =
     "Write exactly the text you want to see in the slide you build. The text will wrap by "
     "itself. Delete with Backspace. Don't exceed 255 chars. ";
+constexpr std::string_view kLeftOutForText =
+    " has a text: the subject reports (1guy and All guys) leave out the slides with a text, so they will not "
+    "count its answers; the slide report lists them. This is said once for the slide base.";
 constexpr std::string_view kDescriptionsHelp =
     "Give the name (without extension .IDF) of the image definition file you want: choose from "
     "the list in the right side of the screen. ";
@@ -92,7 +96,12 @@ void MakeSlide(Workstation& ws) {
   slide->Image2 = BrowseImages(ws, "Choose image for the second view pane (u,d,^,v,:)");
   screen.Ask("What is the correct answer for Slide " + number + "?(y/n): ");
   slide->Correct = screen.LastKey;  // stored as pressed
+  // Said for the first such slide of the base only: a base of questions
+  // would hear it with every slide.
+  const bool first_with_text = LeftOutForItsText(*slide) &&
+                               std::ranges::none_of(ws.slides.Slides, [](const auto& made) { return LeftOutForItsText(*made); });
   ws.slides.AddSlide(std::move(slide));
+  if (first_with_text) ShowMessage(screen, "Slide " + number + std::string(kLeftOutForText));
   screen.LastKey = '3';
 }
 

@@ -248,26 +248,20 @@ TEST(RandomSlideBaseTest, AnEmptyNameOrEscWritesNothingAndAsksNoMore) {
   }
 }
 
-// The prompt takes 8 characters, but slide management loads 5: a longer name
-// would make a file nobody can load. A hidden name is refused alike.
-TEST(RandomSlideBaseTest, NamesNoLoadCanFindAreRefused) {
-  struct Case {
-    const char* script;
-    const char* message;
-  };
-  for (const Case c : {Case{"ABCDEFGH<Enter><snap said.png>x", "Names of more than 5 characters cannot be loaded."},
-                       Case{"ABCDEF<Enter><snap said.png>x", "Names of more than 5 characters cannot be loaded."},
-                       Case{".ab<Enter><snap said.png>x", "Names beginning with \".\" cannot be loaded."}}) {
-    WorkstationBench h(c.script, kEmptyDirectory);  // the eighth character ends the name; no number is asked
-    RandomSlideBase(h.ws);
-    Framebuffer said;
-    h.Snapshot("said.png", said);
-    EXPECT_EQ(h.Lines(said, 'm').at(0), c.message) << c.script;
-    EXPECT_EQ(files::ListMatching("*.SLD")->size(), 0u) << c.script;
-  }
-  WorkstationBench five("ABCDE<Enter>5<Enter>", kEmptyDirectory);
+// The name prompt says 5 characters and takes no more, as many as a slide
+// base load takes: the key after the fifth ends the name. A hidden name, which
+// no load finds, is refused.
+TEST(RandomSlideBaseTest, TheNamePromptStatesAndTakesFiveCharacters) {
+  WorkstationBench five("ABCDE<snap typed.png>F" "1<Enter>", kEmptyDirectory);
   RandomSlideBase(five.ws);
-  EXPECT_TRUE(Exists("ABCDE.SLD"));
+  EXPECT_EQ(five.SnapshotLines("typed.png", 'm').at(0), "Give a name for the SLD (max 5 char):ABCDE");
+  EXPECT_EQ(*files::ListMatching("*.SLD"), std::vector<std::string>{"ABCDE.SLD"});
+  EXPECT_EQ(ParseGenerated(FileText("ABCDE.SLD")).at(0).number, 1) << "the F ended the name; 1 is the number";
+
+  WorkstationBench hidden(".ab<Enter><snap said.png>x", kEmptyDirectory);
+  RandomSlideBase(hidden.ws);
+  EXPECT_EQ(hidden.SnapshotLines("said.png", 'm').at(0), "Names beginning with \".\" cannot be loaded.");
+  EXPECT_EQ(files::ListMatching("*.SLD")->size(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
 #include "protocol/SessionPlan.h"
+#include "protocol/ReportTexts.h"
 #include "protocol/SessionLog.h"
 #include "platform/Png.h"
 #include "platform/Sha256.h"
@@ -106,9 +107,11 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
   }
 }
 
-// After "q" the subject's answers are discarded: the closing screen says so,
-// no summary (it would be another subject's) is offered, and 1guy.1gr stays
-// as it was. The script has no key for a summary or a 1guy question.
+// After "q" the subject's answers are taken out of the base and the q stays
+// on the slide where it was typed: the screen after the examiner's password
+// says both, and that the log keeps every row; no summary (it would be
+// another subject's) is offered, and 1guy.1gr stays as it was. The script
+// has no key for a summary or a 1guy question.
 TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
   WorkstationBench bench("ann<Enter>yq" "XKELP<Enter><snap withdrew.png>x" "n", kEmptyDirectory);
   AddSlides(bench, 3);
@@ -118,9 +121,15 @@ TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
   RunSlideShow(bench.ws);
   Framebuffer withdrew;
   bench.Snapshot("withdrew.png", withdrew);
-  EXPECT_EQ(bench.Lines(withdrew, 'm').at(0), "The subject ann withdrew from the test (q). The answers were");
+  EXPECT_TRUE(bench.Text(withdrew, 'm')
+                  .starts_with("The subject ann withdrew from the test (q) at slide 2. Their answers are taken out of "
+                               "the slide base; a q under their name marks slide 2, where they withdrew. Every answer "
+                               "of the session stays in answers.csv."))
+      << bench.Text(withdrew, 'm');
   EXPECT_EQ(FileText("1guy.1gr"), old_report);
   EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "bob  :y ");
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[1]), "bob  :y ann  :q ") << "the q marks the slide of the withdrawal";
+  EXPECT_EQ(LogRows().size(), 2u) << "the log keeps both rows";
   EXPECT_TRUE(bench.ws.slides.Modified) << "the q is recorded in the base";
 }
 
@@ -210,7 +219,8 @@ TEST(SlideShow, TheSlideIsWholeAgainAfterTheHelpAndTheTrialIsMarked) {
   bench.Snapshot("after.png", after);
   std::string shown;
   for (const auto& line : bench.Lines(help, '1', 0)) shown += line + " ";
-  EXPECT_NE(shown.find("Use the keys 'y', 'n', to answer the question"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question"), std::string::npos)
+      << shown;
   EXPECT_EQ(testing::DifferencesOutside(before, help, {testing::WindowOf('1')}), 0) << "only the left picture gives way";
   EXPECT_GT(testing::DifferencesInside(before, help, testing::WindowOf('1')), 0);
   EXPECT_EQ(testing::DifferencesOutside(before, after, {}), 0) << "panes, title and question as before F1";
@@ -277,7 +287,8 @@ TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
 // When neither the log nor the save could take the answers, the examiner is
 // not told that the log has them.
 TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
-  WorkstationBench bench("ann<Enter>y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn", kEmptyDirectory);
+  // n: the test runs although the log cannot be written.
+  WorkstationBench bench("ann<Enter>n" "y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn", kEmptyDirectory);
   AddSlides(bench, 1);
   std::filesystem::create_directory("answers.csv");
   std::filesystem::create_directory("BAD.SLD");
@@ -724,6 +735,224 @@ TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
   }
   EXPECT_EQ(rows[0][column("order_seed")], answers.at(0)[kSeedColumn]) << "the seed of the answer rows";
   EXPECT_EQ(rows[0][column("slide_base_sha256")], Sha256Hex(FileText("EXP.SLD")));
+}
+
+// ---------------------------------------------------------------------------
+// The summary after a session, the checks before it, and the names and keys
+// a subject is told.
+
+// Five experiment slides of one object, image 1 beside images 2 to 6: angle
+// classes 1 to 5 (20 to 100 degrees), all correct y, without a text.
+template <class Bench>
+void AddClassSlides(Bench& bench, std::vector<SubjectAnswer> answers = {}) {
+  testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 6);
+  for (int n = 2; n <= 6; ++n) AddSlide(bench.ws.slides, 1, n, 'y', answers, " ");
+}
+
+// The summary as the examiner reads it: the means, then the lines below them.
+struct ShownSummary {
+  std::string means;
+  std::vector<std::string> below;
+};
+ShownSummary SummaryIn(const WorkstationBench& bench, std::string_view file) {
+  Framebuffer shown;
+  bench.Snapshot(file, shown);
+  const int cell = bench.ws.screen.CellHeight;
+  return {bench.Lines(shown, 'm', cell).at(0),
+          {bench.Lines(shown, 'm', 3 * cell).at(0), bench.Lines(shown, 'm', 4 * cell).at(0)}};
+}
+
+std::string OneGuyFileLine(std::string_view name, std::string_view means) {
+  return std::string(name) + "\t" + std::string(means) + "\r\n";
+}
+
+// The summary at the end of a session holds that session's answers alone,
+// under the subject's name: after another subject, a session ended with Esc
+// after two answers shows those two (the slides it never reached hold the
+// first subject's answers, last in their lists), and its 1guy line is its own.
+TEST(SessionSummary, ASessionEndedWithEscAfterAnotherSubjectSummarisesItsOwnAnswers) {
+  const std::string save_summary = "XKELP<Enter>n" "<snap summary.png>x" "y";
+  WorkstationBench bench("ann<Enter><wait 1>y<wait 2>y<wait 3>y<wait 4>y<wait 5>y" + save_summary +
+                             "bob<Enter><wait 0.5>y<wait 0.75>y<Esc>" "XKELP<Enter>n" "<snap bob.png>x" "y",
+                         kEmptyDirectory);
+  AddClassSlides(bench);
+  RunSlideShow(bench.ws);
+  RunSlideShow(bench.ws);
+  const ShownSummary ann = SummaryIn(bench, "summary.png");
+  EXPECT_EQ(ann.means, "0.00  1.00  2.00  3.00  4.00  5.00  0.00  0.00  0.00  0.00");
+  EXPECT_EQ(ann.below, (std::vector<std::string>{"Subject: ann", "5 slides counted: the same-object slides without a text."}));
+  const ShownSummary bob = SummaryIn(bench, "bob.png");
+  EXPECT_EQ(bob.means, "0.00  0.50  0.75  0.00  0.00  0.00  0.00  0.00  0.00  0.00") << "not ann's 3.00, 4.00, 5.00";
+  EXPECT_EQ(bob.below, (std::vector<std::string>{"Subject: bob", "2 slides counted: the same-object slides without a text."}))
+      << "the Esc counts as no answer";
+  EXPECT_EQ(FileText("1guy.1gr"),
+            OneGuyHeaderLine() + OneGuyFileLine("ann  ", "0.00\t1.00\t2.00\t3.00\t4.00\t5.00\t0.00\t0.00\t0.00\t0.00") +
+                OneGuyFileLine("bob  ", "0.00\t0.50\t0.75\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00"));
+}
+
+// A returning subject whose answers are replaced: the replaced records keep
+// their place before another subject's, and the slides this session did not
+// reach keep the old answers; the summary and the 1guy line hold this
+// session's answer alone.
+TEST(SessionSummary, AReturningSubjectsSummaryHoldsOnlyTheAnswersOfThisSession) {
+  WorkstationBench bench("ann<Enter>y" "<wait 1.5>y<Esc>" "XKELP<Enter>n" "<snap summary.png>x" "y", kEmptyDirectory);
+  AddClassSlides(bench, {Answer("ann  ", 9.0, 'y'), Answer("bob  ", 7.0, 'y')});
+  RunSlideShow(bench.ws);
+  const ShownSummary ann = SummaryIn(bench, "summary.png");
+  EXPECT_EQ(ann.means, "0.00  1.50  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00");
+  EXPECT_EQ(ann.below, (std::vector<std::string>{"Subject: ann", "1 slide counted: the same-object slides without a text."}));
+  EXPECT_EQ(FileText("1guy.1gr"),
+            OneGuyHeaderLine() + OneGuyFileLine("ann  ", "0.00\t1.50\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00"));
+  EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "ann  :y bob  :y ") << "replaced in place";
+}
+
+// A session without a measured answer offers no summary: Esc at the first
+// slide, and a session of practice slides alone. The scripts hold no key for
+// a summary: one asked for would run out of keys.
+TEST(SessionSummary, ASessionWithoutAMeasuredAnswerOffersNoSummary) {
+  for (const std::size_t practice : {std::size_t{0}, std::size_t{4}}) {
+    WorkstationBench bench(practice == 0 ? "ann<Enter><Esc>" "XKELP<Enter>n" : "ann<Enter>yyyy<Esc>" "XKELP<Enter>n",
+                           kEmptyDirectory);
+    AddClassSlides(bench, {Answer("bob  ", 1.0, 'y')});
+    bench.ws.slides.Options.practice = practice;
+    bench.workspace.WriteFile("1guy.1gr", "as it was\r\n");
+    RunSlideShow(bench.ws);
+    EXPECT_EQ(FileText("1guy.1gr"), "as it was\r\n") << practice;
+    EXPECT_EQ(bench.ws.screen.LastKey, '3');
+  }
+}
+
+// What the session writes is tried before the first slide: a folder where
+// sessions.csv or answers.csv cannot be written is said to the examiner at
+// once, with the reason; "y" stops before any slide (nothing recorded), "n"
+// runs the test. Files in the way stop the writes whoever runs the test.
+TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
+  const struct {
+    const char* name;
+    const char* in_the_way;  // a directory of that name
+    const char* reason;
+    const char* answer;
+  } cases[] = {
+      {"the session log, stop", "sessions.csv", "Cannot append to sessions.csv:", "y"},
+      {"the answer log, stop", "answers.csv", "Cannot write answers.csv: it exists and is not an ordinary file", "y"},
+      {"the answer log, go on", "answers.csv", "Cannot write answers.csv: it exists and is not an ordinary file", "n"},
+  };
+  for (const auto& c : cases) {
+    const bool goes_on = std::string_view(c.answer) == "n";
+    WorkstationBench bench(std::string("ann<Enter><snap told.png>") + c.answer +
+                               // the closing message of the unwritten rows, no save, the summary, no 1guy
+                               (goes_on ? "<snap slide.png>yyyyy" "XKELP<Enter>" "x" "n" "x" "n" : ""),
+                           kEmptyDirectory);
+    AddClassSlides(bench);
+    std::filesystem::create_directory(c.in_the_way);
+    RunSlideShow(bench.ws);
+    Framebuffer told;
+    bench.Snapshot("told.png", told);
+    const std::string shown = bench.Text(told, 'm');
+    EXPECT_TRUE(shown.starts_with("Not everything this session writes can be written:")) << c.name << ": " << shown;
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << c.name << ": " << shown;
+    EXPECT_NE(shown.find("The answers of this session may be lost. Stop before the test? (y/n)"), std::string::npos)
+        << c.name << ": " << shown;
+    EXPECT_EQ(testing::InkInside(told, testing::WindowOf('1')), 0) << c.name << ": no slide yet";
+    EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), goes_on ? "ann  :y " : "") << c.name;
+    if (goes_on) {
+      EXPECT_EQ(bench.SnapshotLines("slide.png", 't').at(0),
+                "LumiveraKAZE 1.1: Look at the pictures and answer the question    (F1=Help) 1");
+    }
+  }
+}
+
+// A name that differs from one in use in case alone is asked about at the
+// name prompt, whether the base or only the answer log has it: "n" asks for a
+// name again, "y" takes it as typed. The very name in use and another name
+// are not asked about.
+TEST(SubjectNamePrompt, ANameDifferingInCaseAloneFromOneInUseIsAskedAbout) {
+  AnswerRow logged;
+  logged.slide_base = "OTHER";
+  logged.subject = "A01";
+  const struct {
+    const char* name;
+    bool in_base;  // else in the log only
+    const char* typed;
+    bool asked;
+  } cases[] = {
+      {"in the base", true, "a01", true},
+      {"in the log only", false, "a01", true},
+      {"the very name in the log", false, "A01", false},
+      {"another name", true, "a02", false},
+  };
+  for (const auto& c : cases) {
+    // n: the name prompt again; the name typed again and taken with y.
+    WorkstationBench bench(std::string(c.typed) + "<Enter><snap asked.png>" +
+                               (c.asked ? "n<snap again.png>a01<Enter>y" : "") + "y" "XKELP<Enter>nxn",
+                           kEmptyDirectory);
+    testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
+    AddSlide(bench.ws.slides, 1, 2, 'y', c.in_base ? std::vector<SubjectAnswer>{Answer("A01  ", 1.0, 'y')} : std::vector<SubjectAnswer>{}, " ");
+    if (!c.in_base) bench.workspace.WriteFile("answers.csv", AnswerLogHeader() + AnswerLogRow(logged));
+    RunSlideShow(bench.ws);
+    if (c.asked) {
+      EXPECT_EQ(bench.SnapshotLines("again.png", 'm').at(0), "Give a short name (max5char) for the subject:") << c.name;
+    }
+    Framebuffer asked;
+    bench.Snapshot("asked.png", asked);
+    const std::string shown = bench.Text(asked, 'm');
+    EXPECT_EQ(shown.starts_with("a01 is not A01, who has answers already: the BIDS export and the analyses take names "
+                                "that differ only in case for one subject. Go on with this name? (y/n)"),
+              c.asked)
+        << c.name << ": " << shown;
+    std::string stored;
+    for (const SubjectAnswer& a : bench.ws.slides.Slides[0]->Answers) stored += a.Name.str() + std::string(",");
+    EXPECT_EQ(stored, std::string(c.in_base ? "A01  ," : "") + c.typed + "  ,") << c.name;
+  }
+}
+
+// The instructions name the subject's keys through {same} and {different},
+// filled from the key map of the session, and F1 on a slide names every key
+// that answers: under alternating keys the second subject's are swapped;
+// under fixed keys "/" and "z" answer too and are named.
+TEST(SubjectKeys, TheInstructionsAndTheHelpNameTheKeysOfTheSessionsKeyMap) {
+  const std::string closing = "XKELP<Enter>nxn";
+  WorkstationBench bench("ann<Enter><snap ann.png><Space><F1><snap ann-help.png>y" + closing +
+                             "bob<Enter><snap bob.png><Space><F1><snap bob-help.png>y" + closing +
+                             "cy<Enter><snap cy.png><Space><F1><snap cy-help.png>y" + closing,
+                         kEmptyDirectory);
+  AddClassSlides(bench);
+  bench.ws.slides.Slides.resize(1);
+  bench.ws.slides.Name = "EXP";
+  bench.ws.slides.Options.instructions = "INS.TXT";
+  bench.ws.slides.Options.instructions_text =
+      "Press {same} when both show one object, {different} when they do not.\nKeys: {same}/{different}; {other} stays.";
+  const auto page = [&bench](std::string_view file) {
+    Framebuffer shown;
+    bench.Snapshot(file, shown);
+    const WindowFrame left = bench.ws.screen.FrameOf('1');
+    const WindowFrame right = bench.ws.screen.FrameOf('2');
+    auto lines = testing::WindowLines(shown, left.x1 + 8, left.y1 + 8, right.x2 - left.x1 - 16, right.y2 - left.y1 - 16, 0);
+    lines.resize(2);
+    return lines;
+  };
+  const struct {
+    const char* subject;
+    AnswerKeys keys;
+    std::vector<std::string> instructions;
+    const char* help;
+  } cases[] = {
+      {"ann", AnswerKeys::kAlternate,
+       {"Press y or / when both show one object, n or z when they do not.", "Keys: y or //n or z; {other} stays."},
+       "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test."},
+      {"bob", AnswerKeys::kAlternate,
+       {"Press y or z when both show one object, n or / when they do not.", "Keys: y or z/n or /; {other} stays."},
+       "Use the keys 'y' or 'z' for yes, 'n' or '/' for no, to answer the question, 'q' to quit the test."},
+      {"cy", AnswerKeys::kFixed,
+       {"Press y or / when both show one object, n or z when they do not.", "Keys: y or //n or z; {other} stays."},
+       "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test."},
+  };
+  for (const auto& c : cases) {
+    bench.ws.slides.Options.answer_keys = c.keys;
+    RunSlideShow(bench.ws);
+    EXPECT_EQ(page(std::string(c.subject) + ".png"), c.instructions) << c.subject;
+    EXPECT_EQ(bench.HelpIn(std::string(c.subject) + "-help.png"), c.help) << c.subject;
+  }
 }
 
 }  // namespace

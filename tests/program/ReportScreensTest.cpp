@@ -69,6 +69,59 @@ TEST(OneGuyReportTest, ShowsTheMeansInWindowMThenSavesToANewFileWithItsHeader) {
   EXPECT_EQ(line(h.ws.screen.CellHeight), "0.75  0.00  0.00  0.00  2.00  0.00  0.00  0.00  0.00  100.50");
 }
 
+// Both subject reports say how many slides they took and how many they left
+// out for a text, counted here by hand: of TwoSubjectBase's six same-object
+// slides the 1guy report leaves out "Same?" and the long question, the All
+// guys report only the long question (its test is a text under 7
+// characters). A base whose slides all have a question gives nothing, and
+// says so; the files stay as they were.
+TEST(SubjectReportScreens, SayHowManySlidesTheyCountedAndThatTextsAreLeftOut) {
+  const auto questions = [](SlideBase& base) {
+    AddSlide(base, 3, 7, 'y', {Answer("ANNA ", 1.52, 'y')}, "Is it the same object?");
+    AddSlide(base, 15, 15, 'y', {Answer("ANNA ", 1.00, 'y')}, "Same or mirrored?");
+  };
+  struct Case {
+    void (*base)(SlideBase&);
+    Lines one_guy;   // below the means, from the fourth line
+    Lines all_guys;  // above the All guys name prompt
+    std::string one_guy_file;
+    std::string all_guys_file;
+  };
+  const Case cases[] = {
+      {TwoSubjectBase,
+       {"Subject: BOB", "4 slides counted: the same-object slides without a text.",
+        "2 same-object slides with a text are left out."},
+       {"5 slides counted: the same-object slides without a text.", "", "1 same-object slide with a text is left out."},
+       OneGuyHeaderLine() + std::string(kBobLine), "0101000123015203000007\r\n02007505000200    9999\r\n"},
+      {questions,
+       {"Subject: ANNA", "0 slides counted: the same-object slides without a text.",
+        "2 same-object slides with a text are left out."},
+       {"0 slides counted: the same-object slides without a text.", "", "2 same-object slides with a text are left out."},
+       OneGuyHeaderLine() + "ANNA \t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n", "01\r\n"},
+  };
+  for (const Case& c : cases) {
+    WorkstationBench h("<snap summary.png>xy" "all<snap prompt.png><Enter>", kEmptyDirectory);
+    c.base(h.ws.slides);
+    OneGuyReport(h.ws, "1guy");
+    AllGuysReport(h.ws);
+    Framebuffer summary;
+    h.Snapshot("summary.png", summary);
+    const WindowFrame m = h.ws.screen.FrameOf('m');
+    Lines below;
+    for (int line = 3; line < 6; ++line) {
+      below.push_back(testing::WindowLines(summary, m.x1 + 1, m.y1 + 1, m.x2 - m.x1 - 1, m.y2 - m.y1 - 1,
+                                           line * h.ws.screen.CellHeight)[0]);
+    }
+    EXPECT_EQ(below, c.one_guy);
+    Lines above = h.SnapshotLines("prompt.png", 'm');
+    EXPECT_EQ(above.at(3), "Give a (max 5 char) name for the All guys report:all");
+    above.resize(3);
+    EXPECT_EQ(above, c.all_guys);
+    EXPECT_EQ(FileText("1guy.1gr"), c.one_guy_file) << "the file has the means alone";
+    EXPECT_EQ(FileText("all.agr"), c.all_guys_file);
+  }
+}
+
 TEST(OneGuyReportTest, AnExistingFileGetsOneMoreLineAndNoSecondHeader) {
   WorkstationBench h("xy", kEmptyDirectory);
   const std::string old = OneGuyHeaderLine() + "ANNA \t1.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n";
@@ -105,6 +158,7 @@ TEST(ReportScreensTest, EachReportWritesTheNamedFileUnderTheListOfItsFiles) {
     const char* file;
     std::string expected;
     const char* prompt_line;
+    std::size_t prompt_at = 0;  // the prompt's line in window m
   };
   const auto one_guy = [](Workstation& ws) { OneGuyReport(ws, ""); };
   const Case cases[] = {
@@ -114,7 +168,7 @@ TEST(ReportScreensTest, EachReportWritesTheNamedFileUnderTheListOfItsFiles) {
        "Give a (max 5 char) name for the 1guy report:rep"},
       {AllGuysReport, TwoSubjectBase, "rep<Enter>", "OLD.agr", "rep.agr",
        "0101000123015203000007\r\n02007505000200    9999\r\n",
-       "Give a (max 5 char) name for the All guys report:rep"},
+       "Give a (max 5 char) name for the All guys report:rep", 3},
   };
   for (const Case& c : cases) {
     WorkstationBench h(c.script, kEmptyDirectory);
@@ -124,7 +178,7 @@ TEST(ReportScreensTest, EachReportWritesTheNamedFileUnderTheListOfItsFiles) {
     c.report(h.ws);
     EXPECT_EQ(FileText(c.file), c.expected) << c.file;
     EXPECT_EQ(h.Lines('l', 10)[0], c.old_file) << c.file;
-    EXPECT_EQ(h.Lines('m')[0], c.prompt_line) << c.file;
+    EXPECT_EQ(h.Lines('m').at(c.prompt_at), c.prompt_line) << c.file;
   }
 }
 

@@ -16,9 +16,11 @@ struct ProgramResult {
   std::string err;
 };
 
-// `environment` is extra "NAME=value" words put before the command.
+// `environment` is extra "NAME=value" words put before the command;
+// `launcher`, when given, the command (with its arguments) that runs the
+// program, such as one that runs it as another user.
 ProgramResult RunHeadless(const std::filesystem::path& directory, std::string_view key_script,
-                          std::string_view environment = "");
+                          std::string_view environment = "", std::string_view launcher = "");
 
 // The program started headless in `directory` with `key_script` (written to
 // keys.txt there), its output in stdout.txt and stderr.txt, for a test that

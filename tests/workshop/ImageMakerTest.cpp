@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "objects/Render.h"
 #include "platform/NumberFormat.h"
@@ -60,6 +62,56 @@ TEST(ImageMaker, PhotosAreTheFittedWireFrameThenTheFilledDrawing) {
             DrawnSquare(bench.ws.objects, {46, -45, 0}, 1.0, fitted_zoom));
   EXPECT_DOUBLE_EQ(bench.ws.MakerZoom, fitted_zoom);
   EXPECT_EQ(bench.ws.ViewAngles, (Angles{46, -45, 0}));
+}
+
+// The pixels of window 1's viewport in a frame: (x, y) from its top-left corner.
+int PaneAt(const Framebuffer& shown, int x, int y) {
+  const WindowFrame f = testing::WindowOf('1');
+  return shown.At(f.x1 + 1 + x, f.y1 + 1 + y);
+}
+
+// The photographed square is framed one pixel outside it, on every drawing:
+// the frame is whole and in no picture. A drawing within the square is
+// photographed without a word; one that goes past it draws a message at "r".
+// Either way the saved picture is the square as the renderer draws it,
+// a whole picture block.
+TEST(ImageMaker, TheSquareIsFramedAndADrawingCutByItIsSaidAtR) {
+  Framebuffer scratch;
+  Graphics probe(scratch);
+  WorkstationBench fit("");
+  double fitted_zoom = 0.0;
+  Render(probe, fit.ws.objects, *fit.ws.objects.At(1), kPictureRect, {45, -45, 0}, 1.0, fitted_zoom);
+  const std::string twice = FormatInteger(static_cast<std::int64_t>(fitted_zoom * 2));
+  const struct {
+    const char* name;
+    std::string keys;  // from the first menu to the drawing photographed
+    double zoom;       // of that drawing
+    bool cut;
+  } cases[] = {
+      {"the fitted wire frame", "", 0.0, false},
+      {"filled at the fitted zoom", "xd", fitted_zoom, false},
+      {"twice as large", "sv" + twice + "<Enter>", std::stod(twice), true},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench("<Enter>" + c.keys + "<snap framed.png>r<snap after.png>x<Esc>");
+    ImageMaker(bench.ws, "1");
+    Framebuffer framed, after;
+    bench.Snapshot("framed.png", framed);
+    bench.Snapshot("after.png", after);
+    for (int along = 9; along <= 305; ++along) {
+      for (const auto [x, y] : {std::pair{along, 9}, std::pair{along, 305}, std::pair{9, along}, std::pair{305, along}}) {
+        ASSERT_EQ(PaneAt(framed, x, y), 7) << c.name << ": the frame at (" << x << "," << y << ")";
+      }
+    }
+    const auto file = bench.workspace.Path() / "images" / "IMA.1";
+    EXPECT_EQ(std::filesystem::file_size(file), kPictureBlockSize) << c.name;
+    EXPECT_EQ(ImageFile(file), DrawnSquare(bench.ws.objects, bench.ws.ViewAngles, 1.0, c.zoom)) << c.name << ": no frame in the picture";
+    const std::string said = bench.Text(after, 'm');
+    EXPECT_EQ(said.starts_with("The drawing goes past the frame: image 1 is saved as the frame shows it, cut at the "
+                               "frame."),
+              c.cut)
+        << c.name << ": " << said;
+  }
 }
 
 TEST(ImageMaker, TheStatusLineAndMenuShowTheView) {

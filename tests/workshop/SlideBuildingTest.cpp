@@ -37,11 +37,15 @@ TEST(SlideBuilding, ImagesFromDescriptionsASlideSavedThenLoadedAndBrowsedInANewR
   const auto made = RunHeadless(workspace.Path(),
                                 "x2"
                                 "2views<Enter>"
-                                "4<Space>Turned? <Enter>d<Enter>dd<Enter>n"
+                                "4<Space>Turned? <Enter>d<Enter>dd<Enter>n<snap said.png>x"
                                 "7exp<Enter>"
                                 "00<Space>");
   ASSERT_EQ(made.exit_code, 0) << made.err;
   EXPECT_EQ(FileText(workspace.Path() / "EXP.SLD"), "\r\nTurned? \" 2 3 n\r\n");
+  Framebuffer said;
+  ASSERT_TRUE(LoadSnapshot(workspace.Path() / "said.png", said));
+  EXPECT_EQ(LinesOf(said, testing::WindowOf('m')).front(),
+            "Slide 1 has a text: the subject reports (1guy and All guys)") << "a slide of one object, with a text";
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(std::filesystem::file_size(workspace.Path() / "images" / ("IMA." + std::to_string(n))), 43666u);
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "support/SlideFixtures.h"
 #include "support/WorkstationBench.h"
 #include "workshop/Browsers.h"
 #include "workshop/ObjectManagement.h"
@@ -132,7 +133,8 @@ TEST(MakeSlide, TextTwoImagesAndTheCorrectKeyAsPressed) {
       {"the key is kept as pressed", "Q <Enter>", "Y", "Q ", 'Y'},
   };
   for (const auto& c : cases) {
-    WorkstationBench bench(std::string("4<Space>") + c.typed + "d<Enter><Enter>" + c.correct + "0");
+    // x: the slide has a text and shows one object, which is said (see below).
+    WorkstationBench bench(std::string("4<Space>") + c.typed + "d<Enter><Enter>" + c.correct + "x0");
     bench.WriteImages(2);
     SlideManagementMenu(bench.ws);
     ASSERT_EQ(bench.ws.slides.Slides.size(), 1u) << c.name;
@@ -143,6 +145,39 @@ TEST(MakeSlide, TextTwoImagesAndTheCorrectKeyAsPressed) {
     EXPECT_EQ(slide.Correct, c.key) << c.name;
     EXPECT_TRUE(slide.Answers.empty());
     EXPECT_EQ(bench.ws.screen.LastKey, '2');
+  }
+}
+
+// A same-object slide with a text is left out of the subject reports: the
+// first such slide of a base says so, later ones do not, and neither does a
+// slide without a text or one of two objects.
+TEST(MakeSlide, TheFirstSlideWithATextThatTheSubjectReportsLeaveOutSaysSo) {
+  const std::string said =
+      "has a text: the subject reports (1guy and All guys) leave out the slides with a text, so they will not count "
+      "its answers; the slide report lists them. This is said once for the slide base.";
+  const struct {
+    const char* name;
+    const char* slide;  // text, the two images and the correct answer
+    bool earlier;       // the base holds a same-object slide with a text already
+    bool told;
+  } cases[] = {
+      {"the first slide with a text", "Same? <Enter>d<Enter><Enter>y", false, true},
+      {"a later one", "Same? <Enter>d<Enter><Enter>y", true, false},
+      {"no text", "<Enter>d<Enter><Enter>y", false, false},
+      {"two objects", "Same? <Enter>:11<Enter><Enter><Enter>n", false, false},
+  };
+  for (const auto& c : cases) {
+    WorkstationBench bench(std::string("4<Space>") + c.slide + "<snap after.png>x0");
+    bench.WriteImages(11);
+    if (c.earlier) testing::AddSlide(bench.ws.slides, 3, 4, 'y', {}, "Turned?");
+    SlideManagementMenu(bench.ws);
+    ASSERT_EQ(bench.ws.slides.Slides.size(), c.earlier ? 2u : 1u) << c.name;
+    Framebuffer after;
+    bench.Snapshot("after.png", after);
+    const std::string shown = bench.Text(after, 'm');
+    const std::string number = c.earlier ? "2" : "1";
+    EXPECT_EQ(shown.find("Slide " + number + " " + said) != std::string::npos, c.told) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find("Slide Management") != std::string::npos, !c.told) << c.name << ": the menu, not a message";
   }
 }
 
