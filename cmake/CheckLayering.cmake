@@ -18,9 +18,9 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/KazeLayers.cmake)
 kaze_read_layers("${LAYERS}")
 
-# Test code's own folder of shared fixtures.
+# The folders whose headers are ours: the chain's and the tests' shared fixtures.
 set(own_folders ${KAZE_FOLDERS} support)
-# The files outside src/ that hold includes.
+# Outside src/, the files read are those with these endings (src/ is read whole).
 set(cxx_endings c cc cpp cxx h hh hpp hxx inc ipp tpp)
 
 set(faults "")
