@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Files.h"
+#include "platform/Append.h"
 #include "platform/NumberFormat.h"
 #include "protocol/ReportTexts.h"
 #include "shell/FileDialogs.h"

@@ -5,13 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "protocol/AnswerLog.h"
 #include "experiment/Reports.h"
 #include "experiment/SessionScreens.h"
+#include "platform/FileNames.h"
+#include "platform/Machine.h"
+#include "platform/NumberFormat.h"
+#include "protocol/AnswerLog.h"
 #include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
-#include "platform/Files.h"
-#include "platform/NumberFormat.h"
 #include "shell/FileDialogs.h"
 #include "shell/ImagePanes.h"
 #include "shell/TypedInput.h"
@@ -248,7 +249,7 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   row.slide_base = ws.slides.Name.str();
   row.slide_base_sha256 = ws.slides.FileSha256;
   row.subject = LoggedName(session.subject.str());
-  row.station = StationName();
+  row.station = HostName();
   row.program_version = ProgramVersion();
   row.presentation = presentation.kind;
   row.refresh_hz = presentation.refresh_hz;

@@ -10,10 +10,13 @@
 #include <tuple>
 
 #include "labdata/ImageExport.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/Png.h"
+#include "platform/PrivateDirectory.h"
+#include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
 
 namespace kaze::labdata {

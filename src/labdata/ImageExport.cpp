@@ -6,11 +6,14 @@
 #include <span>
 #include <thread>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
+#include "platform/ReadFile.h"
 #include "slides/SlideBase.h"
 
 namespace kaze::labdata {

@@ -10,9 +10,12 @@
 #include <optional>
 
 #include "objects/ObjectBase.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/Error.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/PrintableText.h"
+#include "platform/ReadFile.h"
 #include "platform/RuntimeError.h"
 
 namespace kaze {
@@ -298,7 +301,7 @@ Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_vie
   return {};
 }
 
-Expected<void, files::FileError> SaveObjectBase(const ObjectBase& base, std::string_view name) {
+Expected<void, Error> SaveObjectBase(const ObjectBase& base, std::string_view name) {
   return files::WriteAtomically(ObjectFileName(name), FormatObjectFile(base.Definitions()));
 }
 

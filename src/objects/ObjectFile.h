@@ -18,8 +18,8 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
-#include "platform/Files.h"
 
 namespace kaze {
 
@@ -58,6 +58,6 @@ std::string FormatObjectFile(const ObjectList& definitions);
 Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_view name);
 // Writes base to name + ".STR" through a temporary file; a failure leaves the
 // old file in place.
-Expected<void, files::FileError> SaveObjectBase(const ObjectBase& base, std::string_view name);
+Expected<void, Error> SaveObjectBase(const ObjectBase& base, std::string_view name);
 
 }  // namespace kaze

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/ReadFile.h"
 
 namespace kaze {
 

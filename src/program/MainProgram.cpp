@@ -6,7 +6,8 @@
 
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileFingerprint.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/OpenConsole.h"

@@ -19,10 +19,15 @@
 #include <utility>
 
 #include "experiment/SlideShow.h"
-#include "platform/Files.h"
+#include "platform/Append.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
+#include "platform/Machine.h"
 #include "platform/NumberFormat.h"
+#include "platform/PrivateDirectory.h"
+#include "platform/ReadFile.h"
 #include "platform/SdlConsole.h"
 #include "program/AnswerLogWatch.h"
 #include "program/XTestKeys.h"
@@ -431,7 +436,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   }
   const std::string report = FormatTimingReport(*figures, started, display ? display : "");
   std::cout << report;
-  if (auto written = files::WriteOutput(kTimingReportFile, report); !written) {
+  if (auto written = files::WriteAtomically(kTimingReportFile, report); !written) {
     std::cerr << kName << written.error().Message() << '\n';
     return kFailed;
   }
@@ -441,7 +446,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   SessionRow row;
   row.session_started = started;
   row.timing_check = true;
-  row.station = StationName();
+  row.station = HostName();
   row.program_version = std::string(ProgramVersion());
   row.presentation = run.presentation.kind;
   row.refresh_hz = figures->refresh_hz;

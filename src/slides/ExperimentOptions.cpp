@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
+#include "platform/ReadFile.h"
 #include "slides/SlideFile.h"
 
 namespace kaze {

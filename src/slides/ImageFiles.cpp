@@ -6,8 +6,11 @@
 #include <limits>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 #include "slides/SlideBase.h"
 
 namespace kaze {

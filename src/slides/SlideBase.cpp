@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/Error.h"
+#include "platform/FileFingerprint.h"
+#include "platform/FileNames.h"
+#include "platform/ReadFile.h"
 #include "platform/Sha256.h"
 
 namespace kaze {
@@ -64,7 +68,7 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   return SlideBaseLoaded{};
 }
 
-Expected<void, files::FileError> SlideBase::Save(std::string_view name) {
+Expected<void, Error> SlideBase::Save(std::string_view name) {
   const std::string file_name = SlideFileName(name);
   std::vector<std::uint8_t> old;
   if (auto read = files::ReadWhole(file_name)) {

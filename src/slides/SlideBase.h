@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicWrite.h"
 #include "platform/BoundedString.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
-#include "platform/Files.h"
+#include "platform/FileFingerprint.h"
 #include "platform/PictureBlock.h"
 #include "slides/ExperimentOptions.h"
 #include "slides/SlideFile.h"
@@ -81,7 +83,7 @@ class SlideBase {
   // characters), File the new file and Modified false. (The temporary file is not the fixed "sld." of old but a hidden,
   // unique name in the same directory, so that a stale leftover or a second
   // program saving at the same time cannot spoil a save.)
-  Expected<void, files::FileError> Save(std::string_view name);
+  Expected<void, Error> Save(std::string_view name);
   // Frees every slide and answer, ImageCount 0, deletes "none.ima"; keeps Name.
   void Clear();
   void AddSlide(std::unique_ptr<Slide> slide);

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "objects/Render.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "slides/ImageDescriptions.h"

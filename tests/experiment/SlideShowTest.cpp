@@ -14,6 +14,7 @@
 #include "experiment/ExperimentFixtures.h"
 #include "protocol/SessionPlan.h"
 #include "protocol/SessionLog.h"
+#include "platform/Machine.h"
 #include "platform/Png.h"
 #include "platform/Sha256.h"
 #include "experiment/SlideShow.h"
@@ -719,7 +720,7 @@ TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
     EXPECT_EQ(start[column("break_every")], "5");
     EXPECT_EQ(start[column("practice")], "0");
     EXPECT_EQ(start[column("program_version")], std::string(ProgramVersion()));
-    EXPECT_EQ(start[column("station")], StationName());
+    EXPECT_EQ(start[column("station")], HostName());
     EXPECT_FALSE(start[column("order_seed")].empty());
   }
   EXPECT_EQ(rows[0][column("order_seed")], answers.at(0)[kSeedColumn]) << "the seed of the answer rows";

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "labdata/LabDataRun.h"
 #include "labdata/ImageExport.h"
 #include "labdata/LabDataCommand.h"
-#include "platform/Files.h"
+#include "labdata/LabDataRun.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/PictureBlock.h"
 #include "platform/Png.h"
+#include "platform/ReadFile.h"
 #include "protocol/SessionLog.h"
 #include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
@@ -123,10 +125,11 @@ TEST(CommandLine, AnalyseRefusesAnOutputThatIsNoOrdinaryFile) {
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   std::filesystem::create_symlink("pipe", "stdout-like");
   for (const char* option : {"--out", "--plot"}) {
-    for (const char* target : {"pipe", "stdout-like"}) {
+    for (const auto& [target, why] : {std::pair{"pipe", "it is a pipe"}, std::pair{"stdout-like", "it is a symbolic link"}}) {
       const CommandRun run = KazeData({"analyse", option, target});
       EXPECT_EQ(run.status, 1) << option << " " << target;
-      EXPECT_NE(run.err.find("it exists and is not an ordinary file"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(std::string("Cannot write ") + target + ": " + why + ", not a regular file"), std::string::npos)
+          << run.err;
       EXPECT_EQ(std::filesystem::symlink_status("pipe").type(), std::filesystem::file_type::fifo);
     }
   }
