@@ -72,7 +72,7 @@ std::optional<std::string> UnreadableImage(const SlideBase& slides) {
     for (const std::int16_t number : {slide->Image1, slide->Image2}) {
       if (const auto block = slides.LoadImage(number); !block) {
         return "Slide " + FormatInteger(position) + " shows image " + FormatInteger(number) +
-               ", which cannot be read: " + block.error() + " The test cannot start.";
+               ", which cannot be read: " + block.error().Message() + " The test cannot start.";
       }
     }
     ++position;
@@ -104,8 +104,8 @@ struct Answered {
 
 struct LoadedSlide {
   const Slide& slide;
-  Expected<PictureBlock, std::string> first;
-  Expected<PictureBlock, std::string> second;
+  Expected<PictureBlock, Error> first;
+  Expected<PictureBlock, Error> second;
 };
 
 void ShowPanes(Workstation& ws, const LoadedSlide& loaded) {

@@ -145,7 +145,7 @@ std::optional<std::string> PairPicture(Writer& writer, const std::string& image1
   }
   const fs::path png = scratch->Path() / name;
   if (auto written = WritePng(pair, png); !written) {
-    writer.Note(name + ": " + written.error());
+    writer.Note(name + ": " + written.error().Message());
     return made[name] = std::nullopt;
   }
   const auto bytes = files::ReadWhole(png.string());

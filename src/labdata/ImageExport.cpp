@@ -90,7 +90,7 @@ PreparedImage Prepare(std::int16_t number, const std::string& name, const std::f
   }
   auto encoded = EncodePng(Enlarge(*picture, scale), out_dir / prepared.target);
   if (!encoded) {
-    prepared.failure = encoded.error();
+    prepared.failure = encoded.error().Message();
     return prepared;
   }
   prepared.png = std::move(*encoded);

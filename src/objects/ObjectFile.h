@@ -40,10 +40,11 @@ std::string ObjectFileName(std::string_view base_name);
 // at the first Ctrl-Z (26); an empty file is an empty list. Lines end with CR
 // (LF after it is part of the line end) or with a lone LF, as Linux editors
 // write them. The end-of-line test before each number or part looks only at
-// the very next character.
-Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text);
-inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes) {
-  return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// the very next character. An error names `file`, the line and the token.
+Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text, std::string_view file = {});
+inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes,
+                                                             std::string_view file = {}) {
+  return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
 }
 
 // The four lines of one definition, and of a whole list.

@@ -111,7 +111,7 @@ int MainProgram(Workstation& ws) {
 int RunProgram(const EnvironmentLookup& environment) {
   const auto settings = ReadSettings(environment);
   if (!settings) {
-    std::cerr << settings.error() << '\n';
+    std::cerr << settings.error().Message() << '\n';
     return exit_code::kBadSetting;
   }
   Framebuffer frame;

@@ -84,7 +84,7 @@ std::string Figure(double ms) { return FormatFixed(ms, 0, ms < 10 ? 2 : 1) + " m
 
 }  // namespace
 
-Expected<TimingFigures, std::string> ComputeTimingFigures(const TimingRun& run) {
+Expected<TimingFigures, Error> ComputeTimingFigures(const TimingRun& run) {
   TimingFigures f;
   f.presentation_path = run.presentation_path;
   f.stated_hz = run.stated_hz;
@@ -105,19 +105,20 @@ Expected<TimingFigures, std::string> ComputeTimingFigures(const TimingRun& run) 
   }
 
   if (run.rows.size() != run.sent.size() || run.rows.empty()) {
-    return Unexpected("the answer log holds " + FormatInteger(static_cast<std::int64_t>(run.rows.size())) +
-                      " rows for " + FormatInteger(static_cast<std::int64_t>(run.sent.size())) + " keys sent");
+    return Unexpected(Error{{}, 0,
+                            "the answer log holds " + FormatInteger(static_cast<std::int64_t>(run.rows.size())) +
+                                " rows for " + FormatInteger(static_cast<std::int64_t>(run.sent.size())) + " keys sent"});
   }
   f.answers = run.rows.size();
   std::vector<std::int64_t> errors, next_slide;
   std::int64_t previous_key = 0;
   for (std::size_t i = 0; i < run.rows.size(); ++i) {
     const auto& row = run.rows[i].fields;
-    if (row.size() <= AnswerLogColumn("key_ns")) return Unexpected("a short row in the answer log");
+    if (row.size() <= AnswerLogColumn("key_ns")) return Unexpected(Error{{}, 0, "a short row in the answer log"});
     const auto onset = Integer(row[AnswerLogColumn("onset_ns")]);
     const auto key = Integer(row[AnswerLogColumn("key_ns")]);
     const auto stored = Hundredths(row[AnswerLogColumn("stored_time")]);
-    if (!onset || !key || !stored) return Unexpected("a row of the answer log without its times");
+    if (!onset || !key || !stored) return Unexpected(Error{{}, 0, "a row of the answer log without its times"});
     const std::int64_t error = *key - run.sent[i].count();
     errors.push_back(std::abs(error));
     if (error < 0) ++f.stamped_before_sent;
@@ -211,8 +212,8 @@ class WorkingIn {
 
 // Pictures that differ from image to image, and a base of `slides` slides
 // pairing them, in the current directory.
-Expected<void, std::string> WriteMaterial(int slides) {
-  if (auto made = files::MakeDirectory("images"); !made) return Unexpected(made.error().Message());
+Expected<void, Error> WriteMaterial(int slides) {
+  if (auto made = files::MakeDirectory("images"); !made) return Unexpected(made.error());
   Framebuffer frame;
   Graphics graphics(frame);
   for (int n = 1; n <= kImages; ++n) {
@@ -227,7 +228,7 @@ Expected<void, std::string> WriteMaterial(int slides) {
     const PictureBlock block = graphics.GetImage(0, 0, kPictureSide - 1, kPictureSide - 1);
     if (auto written = files::WriteAtomically(ImageFileName(static_cast<std::int16_t>(n)), block.data(), block.size());
         !written)
-      return Unexpected(written.error().Message());
+      return Unexpected(written.error());
   }
   SlideList list;
   for (int i = 0; i < slides; ++i) {
@@ -239,7 +240,7 @@ Expected<void, std::string> WriteMaterial(int slides) {
     list.push_back(std::move(slide));
   }
   if (auto written = files::WriteAtomically(SlideFileName(kBaseName), FormatSlideFile(list, "")); !written)
-    return Unexpected(written.error().Message());
+    return Unexpected(written.error());
   return {};
 }
 
@@ -327,7 +328,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   };
   auto read = ReadSettings(lookup);
   if (!read) {
-    std::cerr << read.error() << '\n';
+    std::cerr << read.error().Message() << '\n';
     return kCannotRun;
   }
   Settings settings = *read;
@@ -336,7 +337,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 
   auto keyboard = XTestKeyboard::Open();
   if (!keyboard) {
-    std::cout << kName << keyboard.error() << "; nothing measured\n";
+    std::cout << kName << keyboard.error().Message() << "; nothing measured\n";
     return kCannotRun;
   }
   const char* display = environment("DISPLAY");
@@ -355,7 +356,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   try {
     const WorkingIn working(scratch_path);
     if (auto written = WriteMaterial(slides); !written) {
-      std::cerr << kName << written.error() << '\n';
+      std::cerr << kName << written.error().Message() << '\n';
       return kFailed;
     }
     Framebuffer frame;
@@ -431,7 +432,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 
   const auto figures = ComputeTimingFigures(run);
   if (!figures) {
-    std::cerr << kName << figures.error() << '\n';
+    std::cerr << kName << figures.error().Message() << '\n';
     return kFailed;
   }
   const std::string report = FormatTimingReport(*figures, started, display ? display : "");

@@ -42,12 +42,8 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   std::optional<files::FileFingerprint> fingerprint = files::FingerprintOf(file_name);
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) return Unexpected(SlideFileError{file_name, 0, bytes.error().Message(), bytes.error().code});
-  auto parsed = ParseSlideFile(AsText(*bytes));
-  if (!parsed) {
-    SlideFileError error = parsed.error();
-    error.file = SpelledOnDisk(file_name);
-    return Unexpected(std::move(error));
-  }
+  auto parsed = ParseSlideFile(AsText(*bytes), SpelledOnDisk(file_name));
+  if (!parsed) return Unexpected(parsed.error());
   Clear();
   // Images are shared by every slide base of the directory, so their count
   // comes from the directory, not from the file; an empty file is no

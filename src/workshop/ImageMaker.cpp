@@ -103,7 +103,7 @@ void Select(Screen& screen, MakerState& state, std::string_view help, std::strin
 void TakePhoto(Workstation& ws, MakerState& state) {
   const PictureBlock block = ws.screen.CaptureImage('1');
   // A picture that could not be kept must not pass for taken.
-  if (const auto saved = ws.slides.SaveImage(block); !saved) ShowMessage(ws.screen, saved.error());
+  if (const auto saved = ws.slides.SaveImage(block); !saved) ShowMessage(ws.screen, saved.error().Message());
   // The header and the panel name the number the next photograph gets.
   state.image_name = "Image " + FormatInteger(ws.slides.ImageCount + 1);
   ShowCurrent(ws, state.object.str());

@@ -66,7 +66,7 @@ TEST(ExportPng, EveryPixelOfEveryBlockScaledAndTheBrokenFileNamed) {
   EXPECT_FALSE(std::filesystem::exists("out/IMA003.png"));
   for (const auto& [name, block] : {std::pair{"out/IMA001.png", &first}, std::pair{"out/IMA012.png", &second}}) {
     const auto picture = ReadPngPicture(name);
-    ASSERT_TRUE(picture.has_value()) << picture.error();
+    ASSERT_TRUE(picture.has_value()) << picture.error().Message();
     ASSERT_EQ(picture->width, 3 * kPictureSide);
     ASSERT_EQ(picture->height, 3 * kPictureSide);
     int differing = 0;
