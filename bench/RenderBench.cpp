@@ -22,9 +22,9 @@
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
-#include "platform/Files.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
+#include "platform/ReadFile.h"
 
 #ifdef KAZE_HAVE_SDL2_GFX
 #include <SDL.h>

@@ -16,6 +16,7 @@
 
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/HeadlessConsole.h"

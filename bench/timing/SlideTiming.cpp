@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   PrepareWorkspace(dir, slides);
   if (iti_ms > 0) WriteBytes(dir / kaze::OptionsFileName(kBaseName), "iti_ms = " + std::to_string(iti_ms) + "\n");
   auto opened = kaze::XTestKeyboard::Open();
-  if (!opened) Fail(opened.error());
+  if (!opened) Fail(opened.error().Message());
   kaze::XTestKeyboard& keyboard = **opened;
   kaze::AnswerLogWatch log(dir);
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/NumberRead.h"
 #include "protocol/RandomSlideBaseText.h"
 #include "shell/FileDialogs.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <string_view>
 
-#include "platform/Files.h"
+#include "platform/Append.h"
 #include "platform/NumberFormat.h"
 #include "protocol/ReportTexts.h"
 #include "shell/FileDialogs.h"

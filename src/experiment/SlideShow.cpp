@@ -6,17 +6,18 @@
 #include <string>
 #include <utility>
 
-#include "protocol/AnswerLog.h"
 #include "experiment/Reports.h"
 #include "experiment/SessionScreens.h"
+#include "platform/FileNames.h"
+#include "platform/Machine.h"
+#include "platform/NumberFormat.h"
+#include "platform/WriteProbe.h"
+#include "protocol/AnswerLog.h"
 #include "protocol/InstructionPages.h"
 #include "protocol/ReportTexts.h"
 #include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
 #include "protocol/SubjectNames.h"
-#include "platform/Files.h"
-#include "platform/WriteProbe.h"
-#include "platform/NumberFormat.h"
 #include "shell/FileDialogs.h"
 #include "shell/ImagePanes.h"
 #include "shell/TypedInput.h"
@@ -78,7 +79,7 @@ std::optional<std::string> UnreadableImage(const SlideBase& slides) {
     for (const std::int16_t number : {slide->Image1, slide->Image2}) {
       if (const auto block = slides.LoadImage(number); !block) {
         return "Slide " + FormatInteger(position) + " shows image " + FormatInteger(number) +
-               ", which cannot be read: " + block.error() + " The test cannot start.";
+               ", which cannot be read: " + block.error().Message() + " The test cannot start.";
       }
     }
     ++position;
@@ -112,8 +113,8 @@ struct Answered {
 
 struct LoadedSlide {
   const Slide& slide;
-  Expected<PictureBlock, std::string> first;
-  Expected<PictureBlock, std::string> second;
+  Expected<PictureBlock, Error> first;
+  Expected<PictureBlock, Error> second;
 };
 
 void ShowPanes(Workstation& ws, const LoadedSlide& loaded) {
@@ -259,7 +260,7 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   row.slide_base = ws.slides.Name.str();
   row.slide_base_sha256 = ws.slides.FileSha256;
   row.subject = LoggedName(session.subject.str());
-  row.station = StationName();
+  row.station = HostName();
   row.program_version = ProgramVersion();
   row.presentation = presentation.kind;
   row.refresh_hz = presentation.refresh_hz;

@@ -10,10 +10,13 @@
 #include <tuple>
 
 #include "labdata/ImageExport.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/Png.h"
+#include "platform/PrivateDirectory.h"
+#include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
 
 namespace kaze::labdata {
@@ -142,7 +145,7 @@ std::optional<std::string> PairPicture(Writer& writer, const std::string& image1
   }
   const fs::path png = scratch->Path() / name;
   if (auto written = WritePng(pair, png); !written) {
-    writer.Note(name + ": " + written.error());
+    writer.Note(name + ": " + written.error().Message());
     return made[name] = std::nullopt;
   }
   const auto bytes = files::ReadWhole(png.string());

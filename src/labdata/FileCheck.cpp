@@ -9,10 +9,11 @@
 #include <string_view>
 
 #include "objects/Drawing.h"
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
+#include "platform/ReadFile.h"
 #include "platform/RuntimeError.h"
 #include "protocol/SessionLog.h"
 #include "slides/ImageDescriptions.h"

@@ -6,11 +6,14 @@
 #include <span>
 #include <thread>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
+#include "platform/ReadFile.h"
 #include "slides/SlideBase.h"
 
 namespace kaze::labdata {
@@ -87,7 +90,7 @@ PreparedImage Prepare(std::int16_t number, const std::string& name, const std::f
   }
   auto encoded = EncodePng(Enlarge(*picture, scale), out_dir / prepared.target);
   if (!encoded) {
-    prepared.failure = encoded.error();
+    prepared.failure = encoded.error().Message();
     return prepared;
   }
   prepared.png = std::move(*encoded);

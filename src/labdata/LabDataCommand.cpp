@@ -16,8 +16,10 @@
 #include "labdata/RotationPlot.h"
 #include "labdata/SlideStats.h"
 #include "labdata/WebExport.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
 #include "platform/NumberFormat.h"
+#include "platform/OutputTarget.h"
+#include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/SessionLog.h"
 

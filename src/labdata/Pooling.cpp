@@ -9,10 +9,12 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "platform/Files.h"
+#include "labdata/WebExport.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
-#include "labdata/WebExport.h"
+#include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
 
 namespace kaze::labdata {
@@ -57,14 +59,6 @@ std::optional<std::string> SessionsOf(const fs::path& log) {
 std::size_t HeaderColumns(std::string_view text) {
   const auto records = ParseCsv(text.substr(0, text.find_first_of("\r\n")));
   return records && !records->empty() ? records->front().fields.size() : 0;
-}
-
-// True when writing `output` would replace `input`, whatever the spelling.
-bool SameFile(const std::string& output, const std::string& input) {
-  std::error_code error;
-  const auto input_file = files::FindIgnoringCase(input);
-  const auto output_file = files::FindIgnoringCase(output);
-  return input_file && output_file && fs::equivalent(*output_file, *input_file, error);
 }
 
 // The sessions and trials read so far. A trial is kept by its session's
@@ -296,7 +290,7 @@ Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std
 
 bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output) {
   return std::any_of(inputs.begin(), inputs.end(), [&output](const LogInput& input) {
-    return SameFile(output, input.log) || (input.sessions && SameFile(output, *input.sessions));
+    return files::SameFile(output, input.log) || (input.sessions && files::SameFile(output, *input.sessions));
   });
 }
 

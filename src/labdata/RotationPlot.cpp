@@ -6,8 +6,10 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
 #include "platform/NumberFormat.h"
+#include "platform/PrivateDirectory.h"
+#include "platform/ReadFile.h"
 
 namespace kaze::labdata {
 

@@ -12,9 +12,12 @@
 #include <utility>
 
 #include "labdata/ImageExport.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Csv.h"
-#include "platform/Files.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 #include "protocol/ExperimentImages.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
@@ -266,12 +269,6 @@ Expected<IndexedPicture, std::string> LoadPicture(int number) {
   return picture;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  const auto first = files::FindIgnoringCase(a), second = files::FindIgnoringCase(b);
-  std::error_code error;
-  return first && second && std::filesystem::equivalent(*first, *second, error);
-}
-
 }  // namespace
 
 int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostream& err) {
@@ -281,7 +278,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     err << kName << base_file.error() << "\n";
     return kUsage;
   }
-  if (options.out && SameFile(*options.out, *base_file)) {
+  if (options.out && files::SameFile(*options.out, *base_file)) {
     err << kName << *options.out << " is the slide base itself; it is never written over\n";
     return kUsage;
   }
@@ -336,7 +333,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
          "correlation = Pearson's r over lit/unlit pixels\n"
       << FormatSlideStatsTable(groups) << FormatImbalances(imbalances, options.max_diff);
   if (options.out) {
-    if (auto written = files::WriteOutput(*options.out, FormatSlideStatsCsv(measured)); !written) {
+    if (auto written = files::WriteAtomically(*options.out, FormatSlideStatsCsv(measured)); !written) {
       err << kName << written.error().Message() << "\n";
       return kDataProblem;
     }

@@ -10,10 +10,12 @@
 
 #include "labdata/ImageExport.h"
 #include "labdata/SlideStats.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/InstalledFiles.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/ExperimentImages.h"
 #include "protocol/SessionLog.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "objects/ObjectModel.h"
-#include "platform/Files.h"
+#include "platform/FileFingerprint.h"
 
 namespace kaze {
 

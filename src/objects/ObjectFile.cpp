@@ -10,9 +10,12 @@
 #include <optional>
 
 #include "objects/ObjectBase.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/Error.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/PrintableText.h"
+#include "platform/ReadFile.h"
 #include "platform/RuntimeError.h"
 
 namespace kaze {
@@ -231,12 +234,16 @@ std::string ObjectFileName(std::string_view base_name) {
   return std::string(base_name.substr(0, kFileNameLength)) + ".STR";
 }
 
-Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text) {
+Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text, std::string_view file) {
   ObjectFileReader reader(text);
   ObjectList definitions;
   while (!reader.AtEnd()) {
     auto def = std::make_unique<ObjectDef>();
-    if (!ReadDefinition(reader, *def)) return Unexpected(reader.Error());
+    if (!ReadDefinition(reader, *def)) {
+      ObjectFileError error = reader.Error();
+      error.file = file;
+      return Unexpected(std::move(error));
+    }
     definitions.push_back(std::move(def));
   }
   return definitions;
@@ -286,19 +293,15 @@ Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_vie
     base.LoadFailed = true;
     return Unexpected(bytes.error());
   }
-  auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
-  if (!parsed) {
-    ObjectFileError error = parsed.error();
-    // The message names the file as it is on disk (DEFLT.STR, not "deflt.STR").
-    const auto found = files::FindIgnoringCase(file_name);
-    error.file = found ? found->filename().string() : file_name;
-    return Unexpected(std::move(error));
-  }
+  // The message names the file as it is on disk (DEFLT.STR, not "deflt.STR").
+  const auto found = files::FindIgnoringCase(file_name);
+  auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes), found ? found->filename().string() : file_name);
+  if (!parsed) return Unexpected(parsed.error());
   base.Replace(std::move(parsed.value()));
   return {};
 }
 
-Expected<void, files::FileError> SaveObjectBase(const ObjectBase& base, std::string_view name) {
+Expected<void, Error> SaveObjectBase(const ObjectBase& base, std::string_view name) {
   return files::WriteAtomically(ObjectFileName(name), FormatObjectFile(base.Definitions()));
 }
 

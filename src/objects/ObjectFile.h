@@ -18,8 +18,8 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
-#include "platform/Files.h"
 
 namespace kaze {
 
@@ -40,10 +40,11 @@ std::string ObjectFileName(std::string_view base_name);
 // at the first Ctrl-Z (26); an empty file is an empty list. Lines end with CR
 // (LF after it is part of the line end) or with a lone LF, as Linux editors
 // write them. The end-of-line test before each number or part looks only at
-// the very next character.
-Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text);
-inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes) {
-  return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// the very next character. An error names `file`, the line and the token.
+Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text, std::string_view file = {});
+inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes,
+                                                             std::string_view file = {}) {
+  return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
 }
 
 // The four lines of one definition, and of a whole list.
@@ -58,6 +59,6 @@ std::string FormatObjectFile(const ObjectList& definitions);
 Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_view name);
 // Writes base to name + ".STR" through a temporary file; a failure leaves the
 // old file in place.
-Expected<void, files::FileError> SaveObjectBase(const ObjectBase& base, std::string_view name);
+Expected<void, Error> SaveObjectBase(const ObjectBase& base, std::string_view name);
 
 }  // namespace kaze

@@ -69,7 +69,7 @@ bool HeadlessConsole::Advance(bool polling) {
 // otherwise go on and be judged on a picture that does not exist.
 void HeadlessConsole::Snap(const ScriptSnap& snap) const {
   if (auto written = WritePng(frame_, std::filesystem::path(snap.file)); !written) {
-    throw RuntimeError(EIO, "key script <snap " + snap.file + ">: " + written.error());
+    throw RuntimeError(EIO, "key script <snap " + snap.file + ">: " + written.error().Message());
   }
 }
 

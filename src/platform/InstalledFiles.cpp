@@ -1,10 +1,9 @@
 #include "platform/InstalledFiles.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <fstream>
 #include <system_error>
+
+#include "platform/WriteProbe.h"
 
 namespace kaze::files {
 
@@ -16,18 +15,6 @@ constexpr std::string_view kShared = "share/kaze";
 
 Error FolderError(const fs::path& path, std::string reason, int code) {
   return Error{.file = path.string(), .reason = path.string() + ": " + std::move(reason), .code = code};
-}
-
-// Whether a file can be made in the folder: tried, as permissions alone do not
-// tell (a read-only mount, root's rights, access lists).
-Expected<void, Error> CheckWritable(const fs::path& folder) {
-  fs::path probe = folder / (".kaze-new-study-" + std::to_string(::getpid()));
-  std::ofstream out(probe);
-  if (!out) return Unexpected(FolderError(folder, "cannot be written", errno ? errno : EACCES));
-  out.close();
-  std::error_code ignored;
-  fs::remove(probe, ignored);
-  return {};
 }
 
 // The first parent of `path` that exists (the path itself when it does).
@@ -73,8 +60,8 @@ Expected<std::vector<fs::path>, Error> CopyTreeIntoNewFiles(const fs::path& from
   if (fs::exists(status) && !fs::is_directory(status)) return Unexpected(FolderError(to, "is there and is no folder", ENOTDIR));
   const fs::path anchor = ExistingAncestor(to);
   if (!fs::is_directory(anchor, error)) return Unexpected(FolderError(anchor, "is no folder", ENOTDIR));
-  if (auto writable = CheckWritable(anchor); !writable) {
-    if (anchor == to) return Unexpected(writable.error());
+  if (auto writable = CheckCreatableIn(anchor.string()); !writable) {
+    if (anchor == to) return Unexpected(FolderError(to, "cannot be written", writable.error().code));
     return Unexpected(FolderError(to, "cannot be made: " + writable.error().reason, writable.error().code));
   }
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Files.h"
 #include "platform/HeadlessConsole.h"
 #include "platform/KeyScript.h"
+#include "platform/ReadFile.h"
 #include "platform/SdlConsole.h"
 
 namespace kaze {

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/ReadFile.h"
 
 namespace kaze {
 
@@ -84,8 +85,8 @@ class PngSession {
 using PngWriter = PngSession<PngDirection::kWrite>;
 using PngReader = PngSession<PngDirection::kRead>;
 
-std::string Describe(const std::filesystem::path& path, const char* what) {
-  return path.string() + ": " + what;
+Error Describe(const std::filesystem::path& path, const char* what) {
+  return Error{path.string(), 0, path.string() + ": " + what};
 }
 
 // rows[y] is row y of a picture of width x height indices.
@@ -128,7 +129,7 @@ bool DecodeRows(png_structp png, png_infop info, std::uint8_t* pixels, int width
   return true;
 }
 
-Expected<std::vector<std::uint8_t>, std::string> EncodeRowsToBytes(const std::vector<const std::uint8_t*>& rows, int width,
+Expected<std::vector<std::uint8_t>, Error> EncodeRowsToBytes(const std::vector<const std::uint8_t*>& rows, int width,
                                                                     const std::filesystem::path& path) {
   PngErrorText error;
   PngWriter writer(error);
@@ -143,19 +144,19 @@ Expected<std::vector<std::uint8_t>, std::string> EncodeRowsToBytes(const std::ve
   return encoded;
 }
 
-Expected<void, std::string> WriteEncoded(const Expected<std::vector<std::uint8_t>, std::string>& encoded,
+Expected<void, Error> WriteEncoded(const Expected<std::vector<std::uint8_t>, Error>& encoded,
                                          const std::filesystem::path& path) {
   if (!encoded) return Unexpected(encoded.error());
   if (auto written = files::WriteAtomically(path.string(), encoded->data(), encoded->size()); !written)
-    return Unexpected(written.error().Message());
+    return Unexpected(written.error());
   return {};
 }
 
 // The picture of a palette PNG; `expected_size` refuses any other size.
-Expected<IndexedPicture, std::string> ReadPicture(const std::filesystem::path& path,
+Expected<IndexedPicture, Error> ReadPicture(const std::filesystem::path& path,
                                                   const IndexedPicture* expected_size) {
   const auto bytes = files::ReadWhole(path.string());
-  if (!bytes) return Unexpected{bytes.error().Message()};
+  if (!bytes) return Unexpected{bytes.error()};
   MemoryCursor cursor{*bytes};
   PngErrorText error;
   PngReader reader(error);
@@ -180,13 +181,13 @@ Expected<IndexedPicture, std::string> ReadPicture(const std::filesystem::path& p
 
 }  // namespace
 
-Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
+Expected<void, Error> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
   std::vector<const std::uint8_t*> rows;
   for (int y = 0; y < kScreenHeight; ++y) rows.push_back(frame.Row(y));
   return WriteEncoded(EncodeRowsToBytes(rows, kScreenWidth, path), path);
 }
 
-Expected<std::vector<std::uint8_t>, std::string> EncodePng(const IndexedPicture& picture,
+Expected<std::vector<std::uint8_t>, Error> EncodePng(const IndexedPicture& picture,
                                                            const std::filesystem::path& path) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.indices.size() != static_cast<std::size_t>(picture.width) * picture.height)
@@ -197,15 +198,15 @@ Expected<std::vector<std::uint8_t>, std::string> EncodePng(const IndexedPicture&
   return EncodeRowsToBytes(rows, picture.width, path);
 }
 
-Expected<void, std::string> WritePng(const IndexedPicture& picture, const std::filesystem::path& path) {
+Expected<void, Error> WritePng(const IndexedPicture& picture, const std::filesystem::path& path) {
   return WriteEncoded(EncodePng(picture, path), path);
 }
 
-Expected<IndexedPicture, std::string> ReadPngPicture(const std::filesystem::path& path) {
+Expected<IndexedPicture, Error> ReadPngPicture(const std::filesystem::path& path) {
   return ReadPicture(path, nullptr);
 }
 
-Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path) {
+Expected<std::vector<std::uint8_t>, Error> ReadPngIndices(const std::filesystem::path& path) {
   const IndexedPicture screen{kScreenWidth, kScreenHeight, {}};
   auto picture = ReadPicture(path, &screen);
   if (!picture) return Unexpected{picture.error()};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 #include "platform/Framebuffer.h"
 
@@ -19,17 +20,17 @@ struct IndexedPicture {
 };
 
 // Writes the framebuffer; a message on failure.
-Expected<void, std::string> WritePng(const Framebuffer& frame, const std::filesystem::path& path);
+Expected<void, Error> WritePng(const Framebuffer& frame, const std::filesystem::path& path);
 // Writes a picture of any size in the same palette; a message on failure.
-Expected<void, std::string> WritePng(const IndexedPicture& picture, const std::filesystem::path& path);
+Expected<void, Error> WritePng(const IndexedPicture& picture, const std::filesystem::path& path);
 // The bytes WritePng writes for the picture; `path` only names it in a message.
-Expected<std::vector<std::uint8_t>, std::string> EncodePng(const IndexedPicture& picture,
+Expected<std::vector<std::uint8_t>, Error> EncodePng(const IndexedPicture& picture,
                                                            const std::filesystem::path& path);
 
 // Reads a non-interlaced palette PNG of any size back into colour indices.
-Expected<IndexedPicture, std::string> ReadPngPicture(const std::filesystem::path& path);
+Expected<IndexedPicture, Error> ReadPngPicture(const std::filesystem::path& path);
 
 // Reads a PNG written by WritePng back into colour indices (row-major, 640x480).
-Expected<std::vector<std::uint8_t>, std::string> ReadPngIndices(const std::filesystem::path& path);
+Expected<std::vector<std::uint8_t>, Error> ReadPngIndices(const std::filesystem::path& path);
 
 }  // namespace kaze

@@ -132,12 +132,12 @@ constexpr SettingReader kReaders[] = {
 
 // A variable that is not set keeps its default; one that is set, even to an
 // empty text, must hold a valid value (an empty KAZE_KEYS is the empty script).
-Expected<Settings, std::string> ReadSettings(const EnvironmentLookup& lookup) {
+Expected<Settings, Error> ReadSettings(const EnvironmentLookup& lookup) {
   Settings settings;
   for (const SettingReader& reader : kReaders) {
     const char* value = lookup(reader.variable);
     if (value == nullptr) continue;
-    if (SettingError error = reader.read(value, settings)) return Unexpected{std::move(*error)};
+    if (SettingError error = reader.read(value, settings)) return Unexpected{Error{{}, 0, std::move(*error)}};  // an environment variable: no file
   }
   return settings;
 }

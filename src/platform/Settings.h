@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze {
@@ -27,6 +28,6 @@ struct Settings {
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // The settings, or a message naming the variable with an invalid value.
-Expected<Settings, std::string> ReadSettings(const EnvironmentLookup& lookup);
+Expected<Settings, Error> ReadSettings(const EnvironmentLookup& lookup);
 
 }  // namespace kaze

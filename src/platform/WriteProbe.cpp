@@ -9,7 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/Files.h"
+#include "platform/FileNames.h"
+#include "platform/OutputTarget.h"
 
 namespace kaze::files {
 
@@ -49,7 +50,7 @@ Expected<void, Error> CheckAppendable(std::string_view name) {
     return {};
   }
   // A directory, a pipe or a link of that very name is where the log would go.
-  if (const auto target = CheckOutputTarget(std::filesystem::path(name)); !target) return Unexpected(target.error());
+  if (const auto target = CheckOutputTarget(name); !target) return Unexpected(target.error());
   if (const auto creatable = CheckCreatableIn(std::filesystem::path(name).parent_path().string()); !creatable) {
     return Unexpected(ProbeError(creatable.error().code, "Cannot create", name));
   }

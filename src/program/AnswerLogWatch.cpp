@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/ReadFile.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
 

@@ -7,7 +7,8 @@
 
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileFingerprint.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/OpenConsole.h"
@@ -147,7 +148,7 @@ int MainProgram(Workstation& ws) {
 int RunProgram(const EnvironmentLookup& environment) {
   const auto settings = ReadSettings(environment);
   if (!settings) {
-    std::cerr << settings.error() << '\n';
+    std::cerr << settings.error().Message() << '\n';
     return exit_code::kBadSetting;
   }
   Framebuffer frame;

@@ -19,10 +19,15 @@
 #include <utility>
 
 #include "experiment/SlideShow.h"
-#include "platform/Files.h"
+#include "platform/Append.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
+#include "platform/Machine.h"
 #include "platform/NumberFormat.h"
+#include "platform/PrivateDirectory.h"
+#include "platform/ReadFile.h"
 #include "platform/SdlConsole.h"
 #include "program/AnswerLogWatch.h"
 #include "program/NewStudy.h"
@@ -80,7 +85,7 @@ std::string Figure(double ms) { return FormatFixed(ms, 0, ms < 10 ? 2 : 1) + " m
 
 }  // namespace
 
-Expected<TimingFigures, std::string> ComputeTimingFigures(const TimingRun& run) {
+Expected<TimingFigures, Error> ComputeTimingFigures(const TimingRun& run) {
   TimingFigures f;
   f.presentation_path = run.presentation_path;
   f.stated_hz = run.stated_hz;
@@ -101,19 +106,20 @@ Expected<TimingFigures, std::string> ComputeTimingFigures(const TimingRun& run) 
   }
 
   if (run.rows.size() != run.sent.size() || run.rows.empty()) {
-    return Unexpected("the answer log holds " + FormatInteger(static_cast<std::int64_t>(run.rows.size())) +
-                      " rows for " + FormatInteger(static_cast<std::int64_t>(run.sent.size())) + " keys sent");
+    return Unexpected(Error{{}, 0,
+                            "the answer log holds " + FormatInteger(static_cast<std::int64_t>(run.rows.size())) +
+                                " rows for " + FormatInteger(static_cast<std::int64_t>(run.sent.size())) + " keys sent"});
   }
   f.answers = run.rows.size();
   std::vector<std::int64_t> errors, next_slide;
   std::int64_t previous_key = 0;
   for (std::size_t i = 0; i < run.rows.size(); ++i) {
     const auto& row = run.rows[i].fields;
-    if (row.size() <= AnswerLogColumn("key_ns")) return Unexpected("a short row in the answer log");
+    if (row.size() <= AnswerLogColumn("key_ns")) return Unexpected(Error{{}, 0, "a short row in the answer log"});
     const auto onset = Integer(row[AnswerLogColumn("onset_ns")]);
     const auto key = Integer(row[AnswerLogColumn("key_ns")]);
     const auto stored = Hundredths(row[AnswerLogColumn("stored_time")]);
-    if (!onset || !key || !stored) return Unexpected("a row of the answer log without its times");
+    if (!onset || !key || !stored) return Unexpected(Error{{}, 0, "a row of the answer log without its times"});
     const std::int64_t error = *key - run.sent[i].count();
     errors.push_back(std::abs(error));
     if (error < 0) ++f.stamped_before_sent;
@@ -207,8 +213,8 @@ class WorkingIn {
 
 // Pictures that differ from image to image, and a base of `slides` slides
 // pairing them, in the current directory.
-Expected<void, std::string> WriteMaterial(int slides) {
-  if (auto made = files::MakeDirectory("images"); !made) return Unexpected(made.error().Message());
+Expected<void, Error> WriteMaterial(int slides) {
+  if (auto made = files::MakeDirectory("images"); !made) return Unexpected(made.error());
   Framebuffer frame;
   Graphics graphics(frame);
   for (int n = 1; n <= kImages; ++n) {
@@ -223,7 +229,7 @@ Expected<void, std::string> WriteMaterial(int slides) {
     const PictureBlock block = graphics.GetImage(0, 0, kPictureSide - 1, kPictureSide - 1);
     if (auto written = files::WriteAtomically(ImageFileName(static_cast<std::int16_t>(n)), block.data(), block.size());
         !written)
-      return Unexpected(written.error().Message());
+      return Unexpected(written.error());
   }
   SlideList list;
   for (int i = 0; i < slides; ++i) {
@@ -235,7 +241,7 @@ Expected<void, std::string> WriteMaterial(int slides) {
     list.push_back(std::move(slide));
   }
   if (auto written = files::WriteAtomically(SlideFileName(kBaseName), FormatSlideFile(list, "")); !written)
-    return Unexpected(written.error().Message());
+    return Unexpected(written.error());
   return {};
 }
 
@@ -323,7 +329,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   };
   auto read = ReadSettings(lookup);
   if (!read) {
-    std::cerr << read.error() << '\n';
+    std::cerr << read.error().Message() << '\n';
     return kCannotRun;
   }
   Settings settings = *read;
@@ -332,7 +338,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 
   auto keyboard = XTestKeyboard::Open();
   if (!keyboard) {
-    std::cout << kName << keyboard.error() << "; nothing measured\n";
+    std::cout << kName << keyboard.error().Message() << "; nothing measured\n";
     return kCannotRun;
   }
   const char* display = environment("DISPLAY");
@@ -351,7 +357,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   try {
     const WorkingIn working(scratch_path);
     if (auto written = WriteMaterial(slides); !written) {
-      std::cerr << kName << written.error() << '\n';
+      std::cerr << kName << written.error().Message() << '\n';
       return kFailed;
     }
     Framebuffer frame;
@@ -427,12 +433,12 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 
   const auto figures = ComputeTimingFigures(run);
   if (!figures) {
-    std::cerr << kName << figures.error() << '\n';
+    std::cerr << kName << figures.error().Message() << '\n';
     return kFailed;
   }
   const std::string report = FormatTimingReport(*figures, started, display ? display : "");
   std::cout << report;
-  if (auto written = files::WriteOutput(kTimingReportFile, report); !written) {
+  if (auto written = files::WriteAtomically(kTimingReportFile, report); !written) {
     std::cerr << kName << written.error().Message() << '\n';
     return kFailed;
   }
@@ -442,7 +448,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   SessionRow row;
   row.session_started = started;
   row.timing_check = true;
-  row.station = StationName();
+  row.station = HostName();
   row.program_version = std::string(ProgramVersion());
   row.presentation = run.presentation.kind;
   row.refresh_hz = figures->refresh_hz;

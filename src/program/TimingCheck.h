@@ -13,6 +13,7 @@
 #include "platform/Console.h"
 #include "platform/Clock.h"
 #include "platform/Csv.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
 #include "platform/Settings.h"
 
@@ -45,7 +46,7 @@ struct TimingFigures {
 };
 
 // The figures of a run; an error when the log does not hold one row per key sent.
-Expected<TimingFigures, std::string> ComputeTimingFigures(const TimingRun& run);
+Expected<TimingFigures, Error> ComputeTimingFigures(const TimingRun& run);
 
 // The goals the README states for answer times in the real window.
 struct TimingGoals {

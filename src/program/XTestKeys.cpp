@@ -72,15 +72,15 @@ std::optional<Window> FindWindow(Display* display, Window under, std::string_vie
 
 }  // namespace
 
-Expected<std::unique_ptr<XTestKeyboard>, std::string> XTestKeyboard::Open() {
+Expected<std::unique_ptr<XTestKeyboard>, Error> XTestKeyboard::Open() {
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return Unexpected(std::string("no X display: DISPLAY is not set"));
+  if (name == nullptr || *name == '\0') return Unexpected(Error{{}, 0, "no X display: DISPLAY is not set"});
   auto connection = std::make_unique<Connection>();
   connection->display = XOpenDisplay(nullptr);
-  if (!connection->display) return Unexpected("no X display: cannot open " + std::string(name));
+  if (!connection->display) return Unexpected(Error{{}, 0, "no X display: cannot open " + std::string(name)});
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(connection->display, &event, &error, &major, &minor))
-    return Unexpected("the X server of " + std::string(name) + " has no X test extension (XTEST)");
+    return Unexpected(Error{{}, 0, "the X server of " + std::string(name) + " has no X test extension (XTEST)"});
   return std::unique_ptr<XTestKeyboard>(new XTestKeyboard(std::move(connection)));
 }
 
@@ -132,8 +132,8 @@ MonoTime XTestKeyboard::Type(char c) {
 
 struct XTestKeyboard::Connection {};
 
-Expected<std::unique_ptr<XTestKeyboard>, std::string> XTestKeyboard::Open() {
-  return Unexpected(std::string("built without the X test extension (install libxtst-dev and build again)"));
+Expected<std::unique_ptr<XTestKeyboard>, Error> XTestKeyboard::Open() {
+  return Unexpected(Error{{}, 0, "built without the X test extension (install libxtst-dev and build again)"});
 }
 bool XTestKeyboard::FocusWindow(std::string_view, pid_t, MonoTime) { return false; }
 MonoTime XTestKeyboard::Type(char) { return MonotonicNow(); }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze {
@@ -18,7 +19,7 @@ namespace kaze {
 class XTestKeyboard {
  public:
   // The display of $DISPLAY, with the extension; otherwise why not.
-  static Expected<std::unique_ptr<XTestKeyboard>, std::string> Open();
+  static Expected<std::unique_ptr<XTestKeyboard>, Error> Open();
   ~XTestKeyboard();
   XTestKeyboard(const XTestKeyboard&) = delete;
   XTestKeyboard& operator=(const XTestKeyboard&) = delete;

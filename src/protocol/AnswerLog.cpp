@@ -6,11 +6,12 @@
 #include <system_error>
 #include <utility>
 
-#include "protocol/ExperimentImages.h"
+#include "platform/Append.h"
 #include "platform/Console.h"
 #include "platform/Csv.h"
-#include "platform/Files.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
+#include "protocol/ExperimentImages.h"
 
 namespace kaze {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/Expected.h"
 #include "platform/Csv.h"
-#include "platform/Files.h"
+#include "platform/Error.h"
+#include "platform/Expected.h"
 
 namespace kaze {
 
@@ -205,7 +205,7 @@ class AnswerLog {
   std::string file_name_;
   std::string failure_;
   std::size_t unwritten_rows_ = 0;
-  std::future<Expected<void, files::FileError>> sync_;  // the last row's, while not waited for
+  std::future<Expected<void, Error>> sync_;  // the last row's, while not waited for
 };
 
 }  // namespace kaze

@@ -1,11 +1,9 @@
 #include "protocol/SessionLog.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 
-#include "platform/Files.h"
+#include "platform/Append.h"
 #include "platform/NumberFormat.h"
 
 #ifndef KAZE_VERSION
@@ -43,12 +41,6 @@ bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::str
 }  // namespace
 
 constexpr std::string_view kTimingCheckEvent = "timing-check";
-
-std::string StationName() {
-  char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) != 0) return {};
-  return host;
-}
 
 std::string_view ProgramVersion() { return KAZE_VERSION; }
 

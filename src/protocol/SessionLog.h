@@ -63,8 +63,6 @@ struct SessionRow {
   int trials = 0;                                       // end row only
 };
 
-// The machine's host name (empty when it has none).
-std::string StationName();
 // The program's version, as the build gives it.
 std::string_view ProgramVersion();
 

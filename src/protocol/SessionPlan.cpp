@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/FileNames.h"
 #include "protocol/AnswerLog.h"
-#include "platform/Files.h"
 
 namespace kaze {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "protocol/AnswerLog.h"
 
 namespace kaze {

@@ -1,10 +1,13 @@
 #include "shell/FileDialogs.h"
 
 #include "shell/TypedInput.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileFingerprint.h"
+#include "platform/FileNames.h"
 
 namespace kaze {
 
-void ShowFailure(Workstation& ws, const files::FileError& error) {
+void ShowFailure(Workstation& ws, const Error& error) {
   ShowMessage(ws.screen, error.Message());
 }
 

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Files.h"
+#include "platform/Error.h"
+#include "platform/FileFingerprint.h"
 #include "shell/Workstation.h"
 
 namespace kaze {
 
 // Shows why a file could not be read or written in window `m` and waits for a key.
-void ShowFailure(Workstation& ws, const files::FileError& error);
+void ShowFailure(Workstation& ws, const Error& error);
 
 // Replaces the file with `text` (a failed write leaves the old file as it
 // was); on failure shows the reason in window `m` and waits for a key.

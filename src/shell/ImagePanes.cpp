@@ -9,7 +9,7 @@ bool ShowImageNumber(Workstation& ws, char id, std::int16_t number) {
 }
 
 bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number,
-                     const Expected<PictureBlock, std::string>& block) {
+                     const Expected<PictureBlock, Error>& block) {
   if (block) {
     ws.screen.ShowImage(id, *block);
     return true;

@@ -12,6 +12,6 @@ namespace kaze {
 bool ShowImageNumber(Workstation& ws, char id, std::int16_t number);
 // The same with the image already loaded (or its failure).
 bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number,
-                     const Expected<PictureBlock, std::string>& block);
+                     const Expected<PictureBlock, Error>& block);
 
 }  // namespace kaze

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/DirectoryListing.h"
+#include "platform/Machine.h"
 #include "platform/NumberFormat.h"
 
 namespace kaze {
@@ -52,8 +53,8 @@ void ShowStatus(Workstation& ws) {
   if (const std::string flow = SessionFlowStatusText(ws.slides.Options); !flow.empty()) {
     WriteLine(screen, line++, flow);
   }
-  WriteSizeLine(screen, line++, "Memory:", files::FreeMemoryBytes());
-  WriteSizeLine(screen, line, "Disk:", files::FreeDiskBytes());
+  WriteSizeLine(screen, line++, "Memory:", FreeMemoryBytes());
+  WriteSizeLine(screen, line, "Disk:", FreeDiskBytes());
 }
 
 void ShowFileList(Workstation& ws, std::string_view mask) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Files.h"
+#include "platform/DirectoryListing.h"
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
 #include "shell/StatusPanel.h"

@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
+#include "platform/ReadFile.h"
 #include "slides/SlideFile.h"
 
 namespace kaze {
@@ -67,20 +68,21 @@ class OptionsReader {
  public:
   explicit OptionsReader(std::size_t slide_count) : slide_count_(slide_count) {}
 
-  // Applies one line; an error gives the reason.
-  Expected<void, std::string> Line(std::string_view line, std::size_t number) {
+  // Applies line `number`; an error names the line (the file is the caller's).
+  Expected<void, OptionsFileError> Line(std::string_view line, std::size_t number) {
+    const auto refused = [number](std::string reason) { return Unexpected(OptionsFileError{{}, number, std::move(reason)}); };
     line = Trimmed(line.substr(0, line.find('#')));
     if (line.empty()) return {};
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return Unexpected("no \"=\" in " + Quoted(line));
+    if (equals == std::string_view::npos) return refused("no \"=\" in " + Quoted(line));
     const std::string key = Lower(Trimmed(line.substr(0, equals)));
     const std::string_view value = Trimmed(line.substr(equals + 1));
     const auto known = std::find(kKeys.begin(), kKeys.end(), key);
-    if (known == kKeys.end()) return Unexpected("unknown key " + Quoted(key));
+    if (known == kKeys.end()) return refused("unknown key " + Quoted(key));
     bool& given = given_[static_cast<std::size_t>(known - kKeys.begin())];
-    if (given) return Unexpected("the key " + key + " is given twice");
+    if (given) return refused("the key " + key + " is given twice");
     given = true;
-    if (!Apply(key, value)) return Unexpected("bad value " + Quoted(value) + " for " + key + Allowed(key));
+    if (!Apply(key, value)) return refused("bad value " + Quoted(value) + " for " + key + Allowed(key));
     if (key == "max_run") parsed_.max_run_line = number;
     if (key == "instructions") parsed_.instructions_line = number;
     return {};
@@ -153,9 +155,7 @@ Expected<ParsedOptions, OptionsFileError> Parse(std::string_view text, std::size
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (auto applied = reader.Line(line, line_number); !applied) {
-      return Unexpected(OptionsFileError{{}, line_number, applied.error()});
-    }
+    if (auto applied = reader.Line(line, line_number); !applied) return Unexpected(applied.error());
   }
   return reader.Parsed();
 }
@@ -165,7 +165,7 @@ std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The instructions' text with LF line ends, or why it is no plain text.
-Expected<std::string, std::string> PlainText(std::string_view bytes, std::string_view shown) {
+Expected<std::string, Error> PlainText(std::string_view bytes, std::string_view shown) {
   std::string text;
   std::size_t line = 1;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -174,25 +174,28 @@ Expected<std::string, std::string> PlainText(std::string_view bytes, std::string
     if (c == '\n') {
       ++line;
     } else if (c < ' ' || c > '~') {
-      return Unexpected(std::string(shown) + " is no plain text (" + Printable(std::string(1, c)) + " in its line " +
-                        FormatInteger(static_cast<std::int64_t>(line)) + ")");
+      return Unexpected(Error{{}, 0,
+                              "the instructions file " + std::string(shown) + " is no plain text (" +
+                                  Printable(std::string(1, c)) + " in its line " +
+                                  FormatInteger(static_cast<std::int64_t>(line)) + ")"});
     }
     text += c;
   }
   return text;
 }
 
-// The instructions file's text, or why it cannot be shown.
-Expected<std::string, std::string> ReadInstructions(const std::string& name) {
+// The instructions file's text, or why it cannot be shown: a reason that
+// the options file's line of the key is given with.
+Expected<std::string, Error> ReadInstructions(const std::string& name) {
   const auto found = files::FindIgnoringCase(name);
-  if (!found) return Unexpected("the instructions file " + name + " is missing");
+  if (!found) return Unexpected(Error{{}, 0, "the instructions file " + name + " is missing", ENOENT});
   const std::string shown = found->filename().string();
   const auto bytes = files::ReadWhole(name);
-  if (!bytes) return Unexpected("the instructions file " + bytes.error().Message());
+  if (!bytes) return Unexpected(Error{{}, 0, "the instructions file " + bytes.error().Message(), bytes.error().code});
   if (bytes->size() > kMaxOptionsFileBytes) {
-    return Unexpected("the instructions file " + shown + " is larger than 64 KiB");
+    return Unexpected(Error{{}, 0, "the instructions file " + shown + " is larger than 64 KiB"});
   }
-  return PlainText(AsText(*bytes), "the instructions file " + shown);
+  return PlainText(AsText(*bytes), shown);
 }
 
 std::size_t LongestRun(std::string_view keys) {
@@ -215,10 +218,14 @@ std::string OptionsFileName(std::string_view base_name) {
   return name.replace(name.size() - std::string_view("SLD").size(), std::string_view::npos, "EXP");
 }
 
-Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text,
-                                                                     std::size_t slide_count) {
+Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text, std::size_t slide_count,
+                                                                     std::string_view file) {
   auto parsed = Parse(text, slide_count);
-  if (!parsed) return Unexpected(parsed.error());
+  if (!parsed) {
+    OptionsFileError error = parsed.error();
+    error.file = file;
+    return Unexpected(std::move(error));
+  }
   return parsed->options;
 }
 
@@ -263,7 +270,7 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
   }
   if (!options.instructions.empty()) {
     auto text = ReadInstructions(options.instructions);
-    if (!text) return Unexpected(OptionsFileError{shown, parsed->instructions_line, text.error()});
+    if (!text) return Unexpected(OptionsFileError{shown, parsed->instructions_line, text.error().reason});
     options.instructions_text = std::move(*text);
   }
   return std::move(options);

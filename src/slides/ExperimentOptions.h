@@ -56,9 +56,9 @@ std::string OptionsFileName(std::string_view base_name);
 // the words of values are read without regard to case; blanks around them do
 // not count. An unknown key, a line without "=", a value that is not one of
 // the key's, a practice count outside 0 .. slide_count - 1 or a key given
-// twice is an error naming the line (`file` is left empty for the caller).
-Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text,
-                                                                     std::size_t slide_count);
+// twice is an error naming `file` and the line.
+Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text, std::size_t slide_count,
+                                                                     std::string_view file = {});
 
 // Reads the options file of the base (found ignoring case) for slides whose
 // correct answers, in file order, are `correct_keys` (one 'y' or 'n' a slide):

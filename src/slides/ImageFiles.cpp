@@ -6,8 +6,11 @@
 #include <limits>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 #include "slides/SlideBase.h"
 
 namespace kaze {
@@ -39,25 +42,27 @@ std::int16_t CountImageFiles() {
       std::min<std::size_t>(names->size(), std::numeric_limits<std::int16_t>::max()));
 }
 
-Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& block) {
+Expected<std::int16_t, Error> SlideBase::SaveImage(const PictureBlock& block) {
   files::Directory images(kImageDirectory, files::Durability::kEveryWrite);
   return SaveImage(block, images);
 }
 
-Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& block, files::Directory& images) {
+Expected<std::int16_t, Error> SlideBase::SaveImage(const PictureBlock& block, files::Directory& images) {
   if (block.size() != kPictureBlockSize) {
-    return Unexpected("A picture of " + FormatInteger(static_cast<std::int64_t>(block.size())) +
-                      " bytes cannot be an image: an image is " +
-                      FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes.");
+    return Unexpected(Error{{}, 0,
+                            "A picture of " + FormatInteger(static_cast<std::int64_t>(block.size())) +
+                                " bytes cannot be an image: an image is " +
+                                FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes."});
   }
-  if (const auto made = files::MakeDirectory(kImageDirectory); !made) return Unexpected(made.error().Message());
+  if (const auto made = files::MakeDirectory(kImageDirectory); !made) return Unexpected(made.error());
   // Images are shared by every slide base of the directory: a number whose
   // file exists is passed over rather than the file replaced.
   for (int number = ImageCount + 1;; ++number) {
     if (!IsImageNumber(number)) {
       // A fourth digit would not fit the file name and the image would overwrite another.
-      return Unexpected("No room for image " + FormatInteger(number) + ": images are numbered 1 to " +
-                        FormatInteger(kMaxImageNumber) + ".");
+      return Unexpected(Error{{}, 0,
+                              "No room for image " + FormatInteger(number) + ": images are numbered 1 to " +
+                                  FormatInteger(kMaxImageNumber) + "."});
     }
     const auto image = static_cast<std::int16_t>(number);
     const auto written = images.WriteNew(ImageFileBaseName(image), block.data(), block.size());
@@ -65,25 +70,27 @@ Expected<std::int16_t, std::string> SlideBase::SaveImage(const PictureBlock& blo
       ImageCount = image;
       return image;
     }
-    if (written.error().code != EEXIST) return Unexpected(written.error().Message());
+    if (written.error().code != EEXIST) return Unexpected(written.error());
   }
 }
 
-Expected<PictureBlock, std::string> SlideBase::LoadImage(std::int16_t number) const {
+Expected<PictureBlock, Error> SlideBase::LoadImage(std::int16_t number) const {
   if (!IsImageNumber(number)) {
-    return Unexpected("There is no image " + FormatInteger(number) + ": images are numbered 1 to " +
-                      FormatInteger(kMaxImageNumber) + ".");
+    return Unexpected(Error{{}, 0,
+                            "There is no image " + FormatInteger(number) + ": images are numbered 1 to " +
+                                FormatInteger(kMaxImageNumber) + "."});
   }
   const std::string name = ImageFileName(number);
   auto bytes = files::ReadWhole(name);
   if (!bytes) {
-    if (bytes.error().code == ENOENT) return Unexpected("Image file " + name + " is missing.");
-    return Unexpected(bytes.error().Message());
+    if (bytes.error().code == ENOENT) return Unexpected(Error{name, 0, "Image file " + name + " is missing.", ENOENT});
+    return Unexpected(bytes.error());
   }
   if (bytes->size() < kPictureBlockSize) {
-    return Unexpected("Image file " + name + " is too short: " +
-                      FormatInteger(static_cast<std::int64_t>(bytes->size())) + " of " +
-                      FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes.");
+    return Unexpected(Error{name, 0,
+                            "Image file " + name + " is too short: " +
+                                FormatInteger(static_cast<std::int64_t>(bytes->size())) + " of " +
+                                FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes."});
   }
   // A longer file still starts with the block; whatever follows is not part of it.
   bytes->resize(kPictureBlockSize);

@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
+#include "platform/Error.h"
+#include "platform/FileFingerprint.h"
+#include "platform/FileNames.h"
+#include "platform/ReadFile.h"
 #include "platform/Sha256.h"
 
 namespace kaze {
@@ -38,12 +42,8 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   std::optional<files::FileFingerprint> fingerprint = files::FingerprintOf(file_name);
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) return Unexpected(SlideFileError{file_name, 0, bytes.error().Message(), bytes.error().code});
-  auto parsed = ParseSlideFile(AsText(*bytes));
-  if (!parsed) {
-    SlideFileError error = parsed.error();
-    error.file = SpelledOnDisk(file_name);
-    return Unexpected(std::move(error));
-  }
+  auto parsed = ParseSlideFile(AsText(*bytes), SpelledOnDisk(file_name));
+  if (!parsed) return Unexpected(parsed.error());
   Clear();
   // Images are shared by every slide base of the directory, so their count
   // comes from the directory, not from the file; an empty file is no
@@ -64,7 +64,7 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   return SlideBaseLoaded{};
 }
 
-Expected<void, files::FileError> SlideBase::Save(std::string_view name) {
+Expected<void, Error> SlideBase::Save(std::string_view name) {
   const std::string file_name = SlideFileName(name);
   std::vector<std::uint8_t> old;
   if (auto read = files::ReadWhole(file_name)) {

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicWrite.h"
 #include "platform/BoundedString.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
-#include "platform/Files.h"
+#include "platform/FileFingerprint.h"
 #include "platform/PictureBlock.h"
 #include "slides/ExperimentOptions.h"
 #include "slides/SlideFile.h"
@@ -81,7 +83,7 @@ class SlideBase {
   // characters), File the new file and Modified false. (The temporary file is not the fixed "sld." of old but a hidden,
   // unique name in the same directory, so that a stale leftover or a second
   // program saving at the same time cannot spoil a save.)
-  Expected<void, files::FileError> Save(std::string_view name);
+  Expected<void, Error> Save(std::string_view name);
   // Frees every slide and answer, ImageCount 0, deletes "none.ima"; keeps Name.
   void Clear();
   void AddSlide(std::unique_ptr<Slide> slide);
@@ -105,14 +107,14 @@ class SlideBase {
   // 999, a file that cannot be written) the count is not advanced and the
   // message says why.
   // The image file and its name in images/ are synced before it returns.
-  Expected<std::int16_t, std::string> SaveImage(const PictureBlock& block);
+  Expected<std::int16_t, Error> SaveImage(const PictureBlock& block);
   // The same as one of a run of saves into `images` (from ImageRun), which
   // lists the directory once for the whole run: each image file is synced
   // when it is saved, the directory's names once, when the run ends.
-  Expected<std::int16_t, std::string> SaveImage(const PictureBlock& block, files::Directory& images);
+  Expected<std::int16_t, Error> SaveImage(const PictureBlock& block, files::Directory& images);
   // The block stored in images/IMA.<number>, or a message when the number is
   // outside 1..999 or the file is missing, short or unreadable.
-  Expected<PictureBlock, std::string> LoadImage(std::int16_t number) const;
+  Expected<PictureBlock, Error> LoadImage(std::int16_t number) const;
 };
 
 // Counts the files images/IMA.* (any extension, case ignored), creating the

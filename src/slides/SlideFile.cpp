@@ -190,13 +190,17 @@ std::string SlideFileName(std::string_view base_name) {
   return std::string(base_name.substr(0, kFileNameLength)) + ".SLD";
 }
 
-Expected<SlideList, SlideFileError> ParseSlideFile(std::string_view text) {
+Expected<SlideList, SlideFileError> ParseSlideFile(std::string_view text, std::string_view file) {
   SlideFileReader reader(text);
   SlideList slides;
   reader.SkipNoteLine();
   while (!reader.AtEndOfSlides()) {
     auto slide = std::make_unique<Slide>();
-    if (!reader.ReadRecord(*slide)) return Unexpected(reader.Error());
+    if (!reader.ReadRecord(*slide)) {
+      SlideFileError error = reader.Error();
+      error.file = file;
+      return Unexpected(std::move(error));
+    }
     slides.push_back(std::move(slide));
     if (reader.AtEndOfSlides()) break;
     reader.SkipNoteLine();

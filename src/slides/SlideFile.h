@@ -30,12 +30,12 @@ using SlideFileError = Error;
 // The file name of a base: its first 8 characters and ".SLD".
 std::string SlideFileName(std::string_view base_name);
 
-// The slides of a whole file (the file name of the error is left empty).
+// The slides of a whole file; an error names `file`, the line and why.
 // The first line is the first note line; after every record the next line is
 // the next record's note line. Empty lines at the end of the file (a DOS
 // end-of-file mark among them) make no slide. A file that ends inside a
 // record, or an image number or time that is not a number, is an error.
-Expected<SlideList, SlideFileError> ParseSlideFile(std::string_view text);
+Expected<SlideList, SlideFileError> ParseSlideFile(std::string_view text, std::string_view file = {});
 
 // The file for the slides, taking the note lines from the old file by
 // position: the old file is walked one line per note line and one per text

@@ -147,7 +147,7 @@ void TakePhoto(Workstation& ws, MakerState& state) {
   // A picture that could not be kept must not pass for taken, nor one cut
   // by the square for whole.
   if (const auto saved = ws.slides.SaveImage(block); !saved) {
-    ShowMessage(ws.screen, saved.error());
+    ShowMessage(ws.screen, saved.error().Message());
   } else if (state.cut) {
     ShowMessage(ws.screen, "The drawing goes past the frame: image " + FormatInteger(ws.slides.ImageCount) +
                                " is saved as the frame shows it, cut at the frame. A smaller zoom keeps it whole.");

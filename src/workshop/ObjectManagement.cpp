@@ -4,7 +4,7 @@
 
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
-#include "platform/Files.h"
+#include "platform/FileFingerprint.h"
 #include "shell/FileDialogs.h"
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"

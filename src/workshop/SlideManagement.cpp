@@ -7,7 +7,8 @@
 #include <string>
 
 #include "objects/Render.h"
-#include "platform/Files.h"
+#include "platform/FileLock.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "protocol/ReportTexts.h"
 #include "shell/FileDialogs.h"
@@ -66,9 +67,10 @@ void ShowMenuPicture(Workstation& ws) {
 
 // One image maker or description run at a time on images/, in this program
 // or another on the same folder: two at once would take each other's numbers.
-std::optional<files::FileLock> LockImages(Workstation& ws) {
+// The lock's file is there only while a run holds it.
+std::optional<files::TransientFileLock> LockImages(Workstation& ws) {
   (void)files::MakeDirectory("images");
-  auto lock = files::FileLock::Acquire(kImagesLock, files::FileLock::Wait::kNo);
+  auto lock = files::TransientFileLock::Acquire(kImagesLock, files::FileLock::Wait::kNo);
   if (lock) return std::move(*lock);
   ShowMessage(ws.screen, lock.error().code == EWOULDBLOCK ? std::string(kImagesBusy) : lock.error().Message());
   return std::nullopt;

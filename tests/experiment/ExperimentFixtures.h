@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/Settings.h"
 #include "shell/Workstation.h"
 #include "slides/SlideBase.h"

@@ -15,6 +15,7 @@
 #include "experiment/ExperimentFixtures.h"
 #include "protocol/ExperimentImages.h"
 #include "protocol/RandomSlideBaseText.h"
+#include "platform/DirectoryListing.h"
 
 namespace kaze {
 namespace {

@@ -15,6 +15,7 @@
 #include "protocol/SessionPlan.h"
 #include "protocol/ReportTexts.h"
 #include "protocol/SessionLog.h"
+#include "platform/Machine.h"
 #include "platform/Png.h"
 #include "platform/Sha256.h"
 #include "experiment/SlideShow.h"
@@ -730,7 +731,7 @@ TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
     EXPECT_EQ(start[column("break_every")], "5");
     EXPECT_EQ(start[column("practice")], "0");
     EXPECT_EQ(start[column("program_version")], std::string(ProgramVersion()));
-    EXPECT_EQ(start[column("station")], StationName());
+    EXPECT_EQ(start[column("station")], HostName());
     EXPECT_FALSE(start[column("order_seed")].empty());
   }
   EXPECT_EQ(rows[0][column("order_seed")], answers.at(0)[kSeedColumn]) << "the seed of the answer rows";
@@ -834,8 +835,8 @@ TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
     const char* answer;
   } cases[] = {
       {"the session log, stop", "sessions.csv", "Cannot append to sessions.csv:", "y"},
-      {"the answer log, stop", "answers.csv", "Cannot write answers.csv: it exists and is not an ordinary file", "y"},
-      {"the answer log, go on", "answers.csv", "Cannot write answers.csv: it exists and is not an ordinary file", "n"},
+      {"the answer log, stop", "answers.csv", "Cannot write answers.csv: it is a directory, not a regular file", "y"},
+      {"the answer log, go on", "answers.csv", "Cannot write answers.csv: it is a directory, not a regular file", "n"},
   };
   for (const auto& c : cases) {
     const bool goes_on = std::string_view(c.answer) == "n";

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "labdata/LabDataRun.h"
 #include "labdata/ImageExport.h"
 #include "labdata/LabDataCommand.h"
-#include "platform/Files.h"
+#include "labdata/LabDataRun.h"
+#include "platform/AtomicWrite.h"
+#include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/PictureBlock.h"
 #include "platform/Png.h"
+#include "platform/ReadFile.h"
 #include "protocol/SessionLog.h"
 #include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
@@ -64,7 +66,7 @@ TEST(ExportPng, EveryPixelOfEveryBlockScaledAndTheBrokenFileNamed) {
   EXPECT_FALSE(std::filesystem::exists("out/IMA003.png"));
   for (const auto& [name, block] : {std::pair{"out/IMA001.png", &first}, std::pair{"out/IMA012.png", &second}}) {
     const auto picture = ReadPngPicture(name);
-    ASSERT_TRUE(picture.has_value()) << picture.error();
+    ASSERT_TRUE(picture.has_value()) << picture.error().Message();
     ASSERT_EQ(picture->width, 3 * kPictureSide);
     ASSERT_EQ(picture->height, 3 * kPictureSide);
     int differing = 0;
@@ -123,10 +125,11 @@ TEST(CommandLine, AnalyseRefusesAnOutputThatIsNoOrdinaryFile) {
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   std::filesystem::create_symlink("pipe", "stdout-like");
   for (const char* option : {"--out", "--plot"}) {
-    for (const char* target : {"pipe", "stdout-like"}) {
+    for (const auto& [target, why] : {std::pair{"pipe", "it is a pipe"}, std::pair{"stdout-like", "it is a symbolic link"}}) {
       const CommandRun run = KazeData({"analyse", option, target});
       EXPECT_EQ(run.status, 1) << option << " " << target;
-      EXPECT_NE(run.err.find("it exists and is not an ordinary file"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(std::string("Cannot write ") + target + ": " + why + ", not a regular file"), std::string::npos)
+          << run.err;
       EXPECT_EQ(std::filesystem::symlink_status("pipe").type(), std::filesystem::file_type::fifo);
     }
   }

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "labdata/LabDataRun.h"
 #include "labdata/LabDataCommand.h"
+#include "labdata/LabDataRun.h"
 #include "labdata/SlideStats.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Csv.h"
-#include "platform/Files.h"
+#include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/PictureBlock.h"

@@ -11,7 +11,7 @@
 
 #include "labdata/LabDataRun.h"
 #include "labdata/WebExport.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "protocol/SessionPlan.h"

@@ -1,20 +1,13 @@
-// The file lock and what is built on it: appends of several processes at
-// once, outputs that are no ordinary file, fingerprints and private
-// scratch directories.
+// Exclusive locks on files, and the lock whose file is there only while held.
+#include "platform/FileLock.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "platform/Files.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -49,107 +42,55 @@ TEST(FileLock, NeverThroughALinkNorOnAnythingButAnOrdinaryFile) {
   EXPECT_EQ(FileText(workspace.Path() / "victim"), "keep");
 }
 
-// Processes (not threads) appending to one file at once, each line made from
-// what the writer finds: every line is there once, in one piece, and exactly
-// one writer, the one that found the file empty, wrote the header.
-TEST(AppendUnderLock, ProcessesAppendingAtOnceKeepEveryLineOnce) {
+// Held, the lock's file is there and excludes every other holder; given
+// back, it is gone, and the next holder makes it anew.
+TEST(TransientFileLock, ItsFileIsThereOnlyWhileItIsHeld) {
   const TempWorkspace workspace;
-  constexpr int kWriters = 4;
-  constexpr int kLines = 300;
-  std::vector<pid_t> children;
-  for (int w = 0; w < kWriters; ++w) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
-      for (int n = 0; n < kLines && ok; ++n) {
-        ok = files::AppendUnderLock("1guy.1gr", [w, n](std::string_view current) {
-               const std::string line = "writer " + std::to_string(w) + " line " + std::to_string(n) + "\r\n";
-               return current.empty() ? "header\r\n" + line : line;
-             }).has_value();
-      }
-      ::_exit(ok ? 0 : 1);
-    }
-    children.push_back(pid);
-  }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::istringstream text(FileText(workspace.Path() / "1guy.1gr"));
-  std::map<std::string, int> seen;
-  std::string line;
-  std::getline(text, line);
-  EXPECT_EQ(line, "header\r");
-  int lines = 0;
-  while (std::getline(text, line)) {
-    ++lines;
-    ++seen[line];
-  }
-  EXPECT_EQ(lines, kWriters * kLines);
-  for (int w = 0; w < kWriters; ++w)
-    for (int n = 0; n < kLines; ++n)
-      EXPECT_EQ((seen["writer " + std::to_string(w) + " line " + std::to_string(n) + "\r"]), 1) << w << " " << n;
-}
-
-// A device, a FIFO, a link to one (as /dev/stdout is) or a dangling link is
-// never replaced by a file; a link to an ordinary file is written as before.
-TEST(CheckOutputTarget, OnlyOrdinaryFilesOrNewNamesAreWritten) {
-  const TempWorkspace workspace;
-  ASSERT_EQ(::mkfifo((workspace.Path() / "fifo.png").c_str(), 0600), 0);
-  fs::create_symlink("fifo.png", workspace.Path() / "to-fifo.png");
-  fs::create_symlink("nowhere", workspace.Path() / "dangling.png");
-  workspace.WriteFile("real.png", "old");
-  fs::create_symlink("real.png", workspace.Path() / "to-real.png");
-  for (const char* refused : {"fifo.png", "to-fifo.png", "dangling.png", "/dev/null"}) {
-    const auto checked = files::CheckOutputTarget(refused);
-    ASSERT_FALSE(checked) << refused;
-    EXPECT_NE(checked.error().Message().find("not an ordinary file"), std::string::npos) << checked.error().Message();
-  }
-  for (const char* refused : {"fifo.png", "to-fifo.png", "dangling.png"}) {
-    EXPECT_FALSE(files::WriteAtomically(refused, "new")) << refused;
-  }
-  EXPECT_EQ(fs::symlink_status(workspace.Path() / "fifo.png").type(), fs::file_type::fifo);
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(workspace.Path() / "to-fifo.png")));
-  EXPECT_TRUE(files::CheckOutputTarget("new.png"));
-  EXPECT_TRUE(files::CheckOutputTarget("real.png"));
-  EXPECT_TRUE(files::CheckOutputTarget("to-real.png"));
-  EXPECT_TRUE(files::WriteAtomically("real.png", "new"));
-}
-
-TEST(FingerprintOf, ChangesWithTheContentEvenAtTheSameSizeAndTime) {
-  const TempWorkspace workspace;
-  workspace.WriteFile("EXP.SLD", "abc");
-  const auto before = files::FingerprintOf("exp.sld");
-  ASSERT_TRUE(before);
-  EXPECT_EQ(before->path, fs::path("EXP.SLD"));
-  EXPECT_EQ(before->size, 3);
-  const auto time = fs::last_write_time(workspace.Path() / "EXP.SLD");
-  workspace.WriteFile("EXP.SLD", "abd");
-  fs::last_write_time(workspace.Path() / "EXP.SLD", time);
-  const auto after = files::FingerprintOf("EXP.SLD");
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->modified_ns, before->modified_ns);
-  EXPECT_NE(after, before);
-  EXPECT_FALSE(files::FingerprintOf("missing.SLD"));
-  const auto written = files::WriteAtomicallyFingerprinted("NEW.SLD", "xyz");
-  ASSERT_TRUE(written);
-  EXPECT_EQ(*written, files::FingerprintOf("NEW.SLD")) << "the written file as it is on disk";
-}
-
-TEST(PrivateDirectory, OnlyItsOwnerMayEnterAndItGoesWithItsContent) {
-  fs::path path;
+  fs::create_directory("images");
+  const fs::path file = workspace.Path() / "images" / ".run.lock";
   {
-    const auto made = files::PrivateDirectory::Make("kaze-test-");
-    ASSERT_TRUE(made) << made.error().Message();
-    path = made->Path();
-    struct stat status {};
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
-    std::ofstream(path / "plot.png") << "x";
+    auto first = files::TransientFileLock::Acquire("images/.run.lock", files::FileLock::Wait::kNo);
+    ASSERT_TRUE(first) << first.error().Message();
+    EXPECT_TRUE(fs::exists(file));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto second = files::TransientFileLock::Acquire("IMAGES/.RUN.LOCK", files::FileLock::Wait::kNo);
+      ASSERT_FALSE(second);
+      EXPECT_EQ(second.error().code, EWOULDBLOCK);
+      EXPECT_TRUE(fs::exists(file)) << "a refused holder removes nothing";
+    }
+    const auto plain = files::FileLock::Acquire("images/.run.lock", files::FileLock::Wait::kNo);
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().code, EWOULDBLOCK);
   }
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::is_empty(workspace.Path() / "images"));
+  auto again = files::TransientFileLock::Acquire("images/.run.lock", files::FileLock::Wait::kNo);
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// A file left by a holder that was killed is taken over and then removed.
+TEST(TransientFileLock, TakesOverTheFileOfAKilledHolder) {
+  const TempWorkspace workspace;
+  workspace.WriteFile(".run.lock", "");
+  { auto lock = files::TransientFileLock::Acquire(".run.lock", files::FileLock::Wait::kNo); ASSERT_TRUE(lock); }
+  EXPECT_FALSE(fs::exists(workspace.Path() / ".run.lock"));
+}
+
+// Whoever opened the file before its holder removed it, and locks it after,
+// holds a file without a name: a transient lock taken that way is no lock of
+// the name (a third holder may be making the file anew), so Acquire tries
+// again whenever the file it locked no longer holds its name.
+TEST(FileLock, ALockOnARemovedOrReplacedFileNoLongerHoldsItsName) {
+  const TempWorkspace workspace;
+  auto lock = files::FileLock::Acquire(".run.lock", files::FileLock::Wait::kNo);
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->HoldsItsName());
+  ASSERT_EQ(::unlink((workspace.Path() / ".run.lock").c_str()), 0);
+  EXPECT_FALSE(lock->HoldsItsName());
+  workspace.WriteFile(".run.lock", "");  // made anew by the next holder
+  EXPECT_FALSE(lock->HoldsItsName());
+  auto next = files::TransientFileLock::Acquire(".run.lock", files::FileLock::Wait::kNo);
+  EXPECT_TRUE(next) << "the file without a name keeps nobody out";
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ class SnapTest : public ::testing::Test {
   std::vector<std::uint8_t> Decoded(const std::filesystem::path& path) {
     auto pixels = ReadPngIndices(path);
     if (!pixels) {
-      ADD_FAILURE() << path << ": " << pixels.error();
+      ADD_FAILURE() << path << ": " << pixels.error().Message();
       return {};
     }
     return *pixels;

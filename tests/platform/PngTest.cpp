@@ -36,7 +36,7 @@ TEST_F(PngTest, WrittenFrameReadsBackAsTheSameIndices) {
   const fs::path path = directory / "snap.png";
   ASSERT_TRUE(WritePng(frame, path));
   const auto indices = ReadPngIndices(path);
-  ASSERT_TRUE(indices) << indices.error();
+  ASSERT_TRUE(indices) << indices.error().Message();
   ASSERT_EQ(indices->size(), static_cast<std::size_t>(kScreenWidth * kScreenHeight));
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
@@ -71,7 +71,7 @@ TEST_F(PngTest, PixelsShowTheVgaPaletteColours) {
 TEST_F(PngTest, WritingWhereNoFileCanBeMadeGivesAMessage) {
   const auto error = WritePng(frame, directory / "missing" / "snap.png");
   ASSERT_FALSE(error);
-  EXPECT_NE(error.error().find("snap.png"), std::string::npos);
+  EXPECT_NE(error.error().Message().find("snap.png"), std::string::npos);
 }
 
 TEST_F(PngTest, ReadingAMissingOrBrokenFileGivesAMessage) {
@@ -81,7 +81,7 @@ TEST_F(PngTest, ReadingAMissingOrBrokenFileGivesAMessage) {
   std::ofstream(broken) << "this is not a picture at all";
   const auto result = ReadPngIndices(broken);
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().find("broken.png"), std::string::npos);
+  EXPECT_NE(result.error().Message().find("broken.png"), std::string::npos);
 }
 
 TEST_F(PngTest, TruncatedFileIsAnErrorNotACrash) {

@@ -10,7 +10,7 @@ namespace kaze {
 namespace {
 
 // An environment holding exactly the given variables.
-Expected<Settings, std::string> ReadFrom(const std::map<std::string, std::string>& variables) {
+Expected<Settings, Error> ReadFrom(const std::map<std::string, std::string>& variables) {
   return ReadSettings([&variables](const char* name) -> const char* {
     const auto found = variables.find(name);
     return found == variables.end() ? nullptr : found->second.c_str();
@@ -19,7 +19,7 @@ Expected<Settings, std::string> ReadFrom(const std::map<std::string, std::string
 
 TEST(Settings, DefaultsWhenNothingIsSet) {
   const auto settings = ReadFrom({});
-  ASSERT_TRUE(settings.has_value()) << settings.error();
+  ASSERT_TRUE(settings.has_value()) << settings.error().Message();
   EXPECT_EQ(settings->examiner_password, "KELP");
   EXPECT_EQ(settings->examiner_key, 'X');
   EXPECT_EQ(settings->support_contact, "");
@@ -37,7 +37,7 @@ TEST(Settings, ValidValuesAreTaken) {
                                   {"KAZE_SCALE", "8"},
                                   {"KAZE_VIDEO", "headless"},
                                   {"KAZE_KEYS", "scripts/run one.keys"}});
-  ASSERT_TRUE(settings.has_value()) << settings.error();
+  ASSERT_TRUE(settings.has_value()) << settings.error().Message();
   EXPECT_EQ(settings->examiner_password, "ab:9");
   EXPECT_EQ(settings->examiner_key, 'Q');
   EXPECT_EQ(settings->support_contact, "lab-help@example.org");
@@ -56,7 +56,7 @@ class SettingsAccept : public ::testing::TestWithParam<AcceptedCase> {};
 TEST_P(SettingsAccept, Value) {
   const auto settings =
       ReadFrom({{std::string(GetParam().variable), std::string(GetParam().value)}});
-  EXPECT_TRUE(settings.has_value()) << settings.error();
+  EXPECT_TRUE(settings.has_value()) << settings.error().Message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +82,7 @@ TEST_P(SettingsReject, WithAMessageNamingTheVariable) {
   const auto& rejected = GetParam();
   const auto settings = ReadFrom({{std::string(rejected.variable), std::string(rejected.value)}});
   ASSERT_FALSE(settings.has_value());
-  const std::string& message = settings.error();
+  const std::string& message = settings.error().Message();
   EXPECT_NE(message.find(rejected.variable), std::string::npos) << message;
   // The message says what is allowed, not only that something is wrong.
   EXPECT_GT(message.size(), rejected.variable.size() + rejected.value.size() + 10) << message;
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Settings, AnUnprintableValueIsShownEscaped) {
   const auto settings = ReadFrom({{"KAZE_EXAMINER_KEY", "\x1B[2J"}});
   ASSERT_FALSE(settings.has_value());
-  EXPECT_EQ(settings.error().find('\x1B'), std::string::npos) << settings.error();
-  EXPECT_NE(settings.error().find("\\x1B[2J"), std::string::npos) << settings.error();
+  EXPECT_EQ(settings.error().Message().find('\x1B'), std::string::npos) << settings.error().Message();
+  EXPECT_NE(settings.error().Message().find("\\x1B[2J"), std::string::npos) << settings.error().Message();
 }
 
 }  // namespace

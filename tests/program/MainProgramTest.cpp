@@ -14,6 +14,7 @@
 #include "objects/Render.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
+#include "platform/Machine.h"
 #include "program/MainProgram.h"
 #include "support/Pictures.h"
 #include "support/ProgramRun.h"
@@ -22,11 +23,6 @@
 
 namespace kaze {
 namespace {
-
-std::string HostName() {
-  char host[256] = {};
-  return ::gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
-}
 
 using testing::DifferencesInside;
 using testing::Frame;
@@ -209,7 +205,7 @@ TEST_F(MainProgramTest, ASnapshotTargetThatIsNoOrdinaryFileIsRefused) {
   ASSERT_EQ(::mkfifo((workspace.Path() / "fifo.png").c_str(), 0600), 0);
   const auto run = RunHeadless(workspace.Path(), "<snap fifo.png>x0<Space>");
   EXPECT_NE(run.exit_code, 0);
-  EXPECT_NE(run.err.find("key script <snap fifo.png>: Cannot write fifo.png: it exists and is not an ordinary file"),
+  EXPECT_NE(run.err.find("key script <snap fifo.png>: Cannot write fifo.png: it is a pipe, not a regular file"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(std::filesystem::symlink_status(workspace.Path() / "fifo.png").type(), std::filesystem::file_type::fifo);

@@ -12,6 +12,7 @@
 #include "experiment/ExperimentFixtures.h"
 #include "protocol/ReportFixtures.h"
 #include "protocol/ReportTexts.h"
+#include "platform/DirectoryListing.h"
 
 namespace kaze {
 namespace {

@@ -46,7 +46,7 @@ TimingRun ThreeSlides(std::int64_t third_after_ms = 20) {
 
 TEST(TimingFigures, FromTheRowsAndTheTimesSent) {
   const auto f = ComputeTimingFigures(ThreeSlides());
-  ASSERT_TRUE(f.has_value()) << f.error();
+  ASSERT_TRUE(f.has_value()) << f.error().Message();
   EXPECT_EQ(f->frames, 3u);
   EXPECT_DOUBLE_EQ(f->frame_mean_ms, 17.0);
   EXPECT_NEAR(f->refresh_hz, 1000.0 / 17.0, 1e-9);
@@ -72,7 +72,7 @@ TEST(TimingFigures, WrongRoundingEarlyStampsAndMissingRowsAreCaught) {
   run.rows[2].fields[AnswerLogColumn("stored_time")] = "0.01";  // 4.999999 ms rounds down
   run.sent[0] = nanoseconds(run.sent[0].count() + kMs);         // stamped 0.6 ms before it was sent
   const auto f = ComputeTimingFigures(run);
-  ASSERT_TRUE(f.has_value()) << f.error();
+  ASSERT_TRUE(f.has_value()) << f.error().Message();
   EXPECT_EQ(f->rounding_mismatches, 2u);
   EXPECT_EQ(f->stamped_before_sent, 1u);
   EXPECT_DOUBLE_EQ(f->key_error_median_ms, 0.6);  // the error's size counts
@@ -83,7 +83,7 @@ TEST(TimingFigures, WrongRoundingEarlyStampsAndMissingRowsAreCaught) {
   run.sent.pop_back();
   const auto short_of_keys = ComputeTimingFigures(run);
   ASSERT_FALSE(short_of_keys.has_value());
-  EXPECT_EQ(short_of_keys.error(), "the answer log holds 3 rows for 2 keys sent");
+  EXPECT_EQ(short_of_keys.error().Message(), "the answer log holds 3 rows for 2 keys sent");
   run = ThreeSlides();
   run.rows[0].fields[AnswerLogColumn("key_ns")] = "12x";
   EXPECT_FALSE(ComputeTimingFigures(run).has_value());
@@ -91,7 +91,7 @@ TEST(TimingFigures, WrongRoundingEarlyStampsAndMissingRowsAreCaught) {
 
 TEST(TimingFigures, TheReportHasEveryFieldAndTheVerdictFollowsTheGoals) {
   const auto f = ComputeTimingFigures(ThreeSlides(4));
-  ASSERT_TRUE(f.has_value()) << f.error();
+  ASSERT_TRUE(f.has_value()) << f.error().Message();
   EXPECT_TRUE(MissedGoals(*f).empty());
   EXPECT_EQ(FormatTimingReport(*f, "2024-05-01T14:03:07+02:00", ":5"),
             "LumiveraKAZE timing check\n"

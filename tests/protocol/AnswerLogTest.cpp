@@ -16,9 +16,9 @@
 #include <set>
 #include <string>
 
-#include "support/TempWorkspace.h"
-#include "platform/Files.h"
+#include "platform/AtomicWrite.h"
 #include "platform/NumberFormat.h"
+#include "support/TempWorkspace.h"
 
 namespace kaze {
 namespace {

@@ -5,13 +5,13 @@
 #include <memory>
 #include <regex>
 
-#include "platform/Files.h"
+#include "platform/Machine.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
-#include "support/WorkstationBench.h"
 #include "shell/StatusPanel.h"
 #include "shell/Workstation.h"
 #include "support/TempWorkspace.h"
+#include "support/WorkstationBench.h"
 
 namespace kaze {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(StatusPanelTest, FreeMemoryAndDiskAreShownWholeWithAUnitWhenLong) {
     std::size_t line;
     const char* label;
     std::int64_t bytes;  // read again now: the free sizes move a little between two readings
-  } cases[] = {{8, "Memory:", files::FreeMemoryBytes()}, {9, "Disk:", files::FreeDiskBytes()}};
+  } cases[] = {{8, "Memory:", FreeMemoryBytes()}, {9, "Disk:", FreeDiskBytes()}};
   const std::regex whole("(-1|[0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])");
   for (const auto& c : cases) {
     const std::string line = Panel().at(c.line);

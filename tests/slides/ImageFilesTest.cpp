@@ -85,7 +85,7 @@ TEST_F(ImageFilesTest, SaveNeverReplacesAnExistingImage) {
   } saves[] = {{1, 3}, {2, 6}, {3, 7}};
   for (const auto& save : saves) {
     const auto number = base.SaveImage(PatternedBlock(save.seed));
-    ASSERT_TRUE(number.has_value()) << number.error();
+    ASSERT_TRUE(number.has_value()) << number.error().Message();
     EXPECT_EQ(*number, save.number);
     EXPECT_EQ(base.ImageCount, save.number);
     EXPECT_EQ(ReadBytes("images/IMA." + std::to_string(save.number)), PatternedBlock(save.seed));
@@ -100,7 +100,7 @@ TEST_F(ImageFilesTest, SaveGivesUpWhenEveryNumberUpTo999IsTaken) {
   base.ImageCount = 996;
   const auto number = base.SaveImage(PatternedBlock(1));
   ASSERT_FALSE(number.has_value());
-  EXPECT_NE(number.error().find("1000"), std::string::npos) << number.error();
+  EXPECT_NE(number.error().Message().find("1000"), std::string::npos) << number.error().Message();
   EXPECT_EQ(base.ImageCount, 996);
   EXPECT_EQ(ReadBytes("images/IMA.999"), (std::vector<std::uint8_t>{1}));
 }
@@ -119,7 +119,7 @@ TEST_F(ImageFilesTest, NumberingGoesOnFromTheDirectorysCountAfterLoad) {
   ASSERT_EQ(base.ImageCount, 4);
 
   const auto number = base.SaveImage(PatternedBlock(5));
-  ASSERT_TRUE(number.has_value()) << number.error();
+  ASSERT_TRUE(number.has_value()) << number.error().Message();
   EXPECT_EQ(*number, 5);
   EXPECT_EQ(base.ImageCount, 5);
   EXPECT_EQ(ReadBytes("images/IMA.5"), PatternedBlock(5));
@@ -129,7 +129,7 @@ TEST_F(ImageFilesTest, SaveRefusesABlockOfTheWrongSize) {
   for (std::size_t size : {std::size_t{0}, kPictureBlockSize - 1, kPictureBlockSize + 1}) {
     const auto number = base.SaveImage(PictureBlock(size));
     ASSERT_FALSE(number.has_value()) << "size " << size;
-    EXPECT_FALSE(number.error().empty());
+    EXPECT_FALSE(number.error().Message().empty());
   }
   EXPECT_EQ(base.ImageCount, 0);
   EXPECT_FALSE(fs::exists("images/IMA.1"));
@@ -139,7 +139,7 @@ TEST_F(ImageFilesTest, SaveRefusesAnImageBeyond999) {
   base.ImageCount = 999;
   const auto number = base.SaveImage(PatternedBlock(1));
   ASSERT_FALSE(number.has_value());
-  EXPECT_NE(number.error().find("1000"), std::string::npos) << number.error();
+  EXPECT_NE(number.error().Message().find("1000"), std::string::npos) << number.error().Message();
   EXPECT_EQ(base.ImageCount, 999);
   EXPECT_FALSE(fs::exists("images/IMA.100"));
   EXPECT_FALSE(fs::exists("images/IMA.1000"));
@@ -150,7 +150,7 @@ TEST_F(ImageFilesTest, AFailedSaveSaysWhyAndKeepsTheCount) {
   base.ImageCount = 3;
   const auto number = base.SaveImage(PatternedBlock(1));
   ASSERT_FALSE(number.has_value());
-  EXPECT_NE(number.error().find("images"), std::string::npos) << number.error();
+  EXPECT_NE(number.error().Message().find("images"), std::string::npos) << number.error().Message();
   EXPECT_EQ(base.ImageCount, 3);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ImageFilesTest, LoadReturnsExactlyWhatWasSaved) {
   for (int seed = 1; seed <= 3; ++seed) ASSERT_TRUE(base.SaveImage(PatternedBlock(seed)).has_value());
   for (std::int16_t n = 1; n <= 3; ++n) {
     const auto block = base.LoadImage(n);
-    ASSERT_TRUE(block.has_value()) << block.error();
+    ASSERT_TRUE(block.has_value()) << block.error().Message();
     EXPECT_EQ(*block, PatternedBlock(n)) << "image " << n;
   }
 }
@@ -167,7 +167,7 @@ TEST_F(ImageFilesTest, LoadFindsTheFileIgnoringCase) {
   fs::create_directory("IMAGES");
   WriteBytes("IMAGES/ima.7", PatternedBlock(7));
   const auto block = base.LoadImage(7);
-  ASSERT_TRUE(block.has_value()) << block.error();
+  ASSERT_TRUE(block.has_value()) << block.error().Message();
   EXPECT_EQ(*block, PatternedBlock(7));
 }
 
@@ -177,7 +177,7 @@ TEST_F(ImageFilesTest, LoadTakesTheFirstBlockOfALongerFile) {
   fs::create_directory("images");
   WriteBytes("images/IMA.4", bytes);
   const auto block = base.LoadImage(4);
-  ASSERT_TRUE(block.has_value()) << block.error();
+  ASSERT_TRUE(block.has_value()) << block.error().Message();
   EXPECT_EQ(*block, PatternedBlock(4));
 }
 
@@ -196,7 +196,7 @@ TEST_F(ImageFilesTest, LoadGivesAMessageForEveryImageItCannotRead) {
   for (const Case& c : cases) {
     const auto block = base.LoadImage(c.number);
     ASSERT_FALSE(block.has_value()) << "image " << c.number;
-    EXPECT_NE(block.error().find(c.said), std::string::npos) << "image " << c.number << ": " << block.error();
+    EXPECT_NE(block.error().Message().find(c.said), std::string::npos) << "image " << c.number << ": " << block.error().Message();
   }
 }
 

@@ -3,11 +3,14 @@
 // a save leaves, names no load could find, and one image maker at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileFingerprint.h"
+#include "platform/FileLock.h"
 #include "support/SlideFixtures.h"
 #include "support/WorkstationBench.h"
 #include "workshop/ObjectManagement.h"
@@ -153,7 +156,7 @@ TEST(ImagesLock, ASecondImageMakerOrDescriptionRunIsRefused) {
   for (const char* entry : {"1", "2"}) {
     WorkstationBench bench(std::string(entry) + "<snap busy.png>x0");
     std::filesystem::create_directory(bench.workspace.Path() / "images");
-    auto held = files::FileLock::Acquire("images/.kaze-images.lock", files::FileLock::Wait::kNo);
+    auto held = files::TransientFileLock::Acquire("images/.kaze-images.lock", files::FileLock::Wait::kNo);
     ASSERT_TRUE(held) << held.error().Message();
     SlideManagementMenu(bench.ws);
     Framebuffer busy;
@@ -163,6 +166,20 @@ TEST(ImagesLock, ASecondImageMakerOrDescriptionRunIsRefused) {
         << entry;
     EXPECT_TRUE(files::ListMatching("images/ima.*")->empty());
   }
+}
+
+// The lock that keeps two runs off images/ is there only while one runs:
+// after the image maker and a description file, images/ holds the images alone.
+TEST(ImagesLock, NoRunLeavesItsLockInImages) {
+  WorkstationBench bench("1<Enter>r<Esc>" "2views<Enter>" "0");
+  bench.workspace.WriteFile("VIEWS.IDF", "one view\r\n1  cube 0 1 0 0 0\r\n");
+  SlideManagementMenu(bench.ws);
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(bench.workspace.Path() / "images")) {
+    entries.push_back(entry.path().filename().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"IMA.1", "IMA.2"}));
 }
 
 }  // namespace

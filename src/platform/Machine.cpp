@@ -1,0 +1,55 @@
+#include "platform/Machine.h"
+
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "platform/ReadFile.h"
+
+namespace kaze {
+
+namespace {
+
+std::optional<std::int64_t> MemAvailableKib(std::string_view meminfo) {
+  constexpr std::string_view kKey = "MemAvailable:";
+  std::size_t at = meminfo.starts_with(kKey) ? 0 : meminfo.find(std::string("\n") + std::string(kKey));
+  if (at == std::string_view::npos) return std::nullopt;
+  at = meminfo.find_first_not_of(" \t", meminfo.find(':', at) + 1);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::int64_t kib = 0;
+  const auto [end, error] = std::from_chars(meminfo.data() + at, meminfo.data() + meminfo.size(), kib);
+  if (error != std::errc()) return std::nullopt;
+  return kib;
+}
+
+}  // namespace
+
+std::string HostName() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return {};
+  return host;
+}
+
+std::int64_t FreeDiskBytes() {
+  struct statvfs disk {};
+  if (::statvfs(".", &disk) != 0) return -1;
+  return static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+}
+
+std::int64_t FreeMemoryBytes() {
+  // MemAvailable counts reclaimable caches too: what a new allocation can really get.
+  if (const auto meminfo = files::ReadWhole("/proc/meminfo")) {
+    const std::string_view text(reinterpret_cast<const char*>(meminfo->data()), meminfo->size());
+    if (const std::optional<std::int64_t> kib = MemAvailableKib(text)) return *kib * 1024;
+  }
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0) return -1;
+  return static_cast<std::int64_t>(info.freeram) * static_cast<std::int64_t>(info.mem_unit);
+}
+
+}  // namespace kaze
