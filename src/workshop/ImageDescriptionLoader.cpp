@@ -51,8 +51,7 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
     const auto saved = ws.slides.SaveImage(ws.screen.CaptureImage('1'), images);
     if (!saved) {
       (void)images.Sync();  // before the message waits for a key
-      ShowMessage(ws.screen, file_name + ", line " + FormatInteger(static_cast<std::int64_t>(desc.Line)) + ": " +
-                          saved.error());
+      ShowMessage(ws.screen, Error{file_name, desc.Line, saved.error()}.Message());
       break;
     }
     ++made;
