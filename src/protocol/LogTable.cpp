@@ -89,7 +89,10 @@ Error LogTableReader::At(std::size_t line, std::string reason) const {
 }
 
 bool LogTableReader::IsAnyHeader(const Fields& fields) const {
-  if (fields.size() == header_.size() && std::equal(fields.begin(), fields.end(), header_.begin())) return true;
+  // A current file's header is one of the forms: compared once.
+  if (!layouts_.front().identity && fields.size() == header_.size() &&
+      std::equal(fields.begin(), fields.end(), header_.begin()))
+    return true;
   return std::any_of(schema_.forms.begin(), schema_.forms.end(),
                      [&](std::size_t count) { return IsFormHeader(schema_, fields, count); });
 }
@@ -117,12 +120,14 @@ void LogTableReader::ReadHeader(const Fields& fields) {
     bad_row_ = At(1, reason);
     return;
   }
+  own.identity = own.count == schema_.columns.size() && IsFormHeader(schema_, fields, own.count);
   layouts_.push_back(std::move(own));
   // A header of an older form: a later program appends rows of its own form.
   for (const std::size_t count : schema_.forms) {
     if (count <= fields.size() || !IsFormHeader(schema_, fields, fields.size())) continue;
     Layout later{count, std::vector<std::size_t>(schema_.columns.size(), kFilled)};
     for (std::size_t c = 0; c < count; ++c) later.field_of[c] = c;
+    later.identity = count == schema_.columns.size();
     layouts_.push_back(std::move(later));
   }
 }
@@ -152,7 +157,12 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
   if (!taking_) return;
   row_.line = line;
   row_.ended = scanner_.Ended();
-  // Columns in schema order; a later column that copies another names one before it.
+  if (layout->identity) {
+    std::copy(fields.begin(), fields.end(), row_.fields.begin());
+    taking_ = take_(row_);
+    return;
+  }
+  // Columns in schema order; a filled column that copies another names one before it.
   for (std::size_t c = 0; c < row_.fields.size(); ++c) {
     const std::size_t from = layout->field_of[c];
     if (from != kFilled) {

@@ -104,6 +104,7 @@ class LogTableReader {
   struct Layout {
     std::size_t count = 0;
     std::vector<std::size_t> field_of;
+    bool identity = false;  // every column from its own place: the rows of a current file
   };
   static constexpr std::size_t kFilled = static_cast<std::size_t>(-1);
 
