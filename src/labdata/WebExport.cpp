@@ -221,9 +221,10 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
   std::vector<std::string> slide_items, order_items, columns;
   for (std::size_t i = 0; i < slides.Slides.size(); ++i) slide_items.push_back(SlideJson(*slides.Slides[i], i));
   for (const StudyOrder& order : orders) order_items.push_back(OrderJson(order));
-  for (const std::string_view column : kAnswerLogColumns) columns.push_back(Quoted(column));
+  // The page writes the tables the readers read: their schemas' columns.
+  for (const std::string_view column : kAnswerLogSchema.columns) columns.push_back(Quoted(column));
   std::vector<std::string> session_columns;
-  for (const std::string_view column : kSessionLogColumns) session_columns.push_back(Quoted(column));
+  for (const std::string_view column : kSessionLogSchema.columns) session_columns.push_back(Quoted(column));
   return Object({
       Field("slide_base", Quoted(slides.Name.str())),
       Field("slide_base_sha256", Quoted(slides.FileSha256)),
