@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rows.error().line == 0 || rows.error().reason.empty()) std::abort();
     return 0;
   }
-  for (const auto& row : *rows)
+  for (const auto& row : rows->rows)
     if (row.fields.size() != kaze::kSessionLogColumnCount) std::abort();
-  if (kaze::SummariseSessions(*rows).size() > rows->size()) std::abort();
+  if (kaze::SummariseSessions(rows->rows).size() > rows->rows.size()) std::abort();
   return 0;
 }

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const auto counting = kaze::CheckKeyCounting(slides);
   if (!counting) {
-    std::fprintf(stderr, "%s\n", counting.error().c_str());
+    std::fprintf(stderr, "%s\n", counting.error().Message().c_str());
     return 1;
   }
   const kaze::SessionPlan plan = kaze::PlanSession(slides, random, kaze::MonoTime{}, argv[3]);

@@ -277,7 +277,7 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   row.outcome = session.outcome;
   row.trials = session.trials;
   // A failure is kept for the examiner; the subject must not notice.
-  if (const auto appended = AppendSessionRow(row); !appended) session.record_failure = appended.error();
+  if (const auto appended = AppendSessionRow(row); !appended) session.record_failure = appended.error().Message();
 }
 
 // Whether the subject has answers stored in the base already (which the
@@ -416,12 +416,12 @@ void RunSlideShow(Workstation& ws) {
     return;
   }
   if (const auto counting = CheckKeyCounting(ws.slides); !counting) {
-    ShowMessage(screen, counting.error());
+    ShowMessage(screen, counting.error().Message());
     screen.LastKey = '3';
     return;
   }
   if (const auto limit = CheckRunLimit(ws.slides); !limit) {
-    ShowMessage(screen, limit.error());
+    ShowMessage(screen, limit.error().Message());
     screen.LastKey = '3';
     return;
   }

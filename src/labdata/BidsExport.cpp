@@ -86,13 +86,13 @@ std::string Dump(const Json& json) { return json.dump(2) + "\n"; }
 class Writer {
  public:
   explicit Writer(fs::path root) : root_(std::move(root)) {}
-  Expected<void, std::string> Directory(const std::string& relative) {
-    if (auto made = files::MakeDirectory((root_ / relative).string()); !made) return Unexpected(made.error().Message());
+  Expected<void, Error> Directory(const std::string& relative) {
+    if (auto made = files::MakeDirectory((root_ / relative).string()); !made) return Unexpected(made.error());
     return {};
   }
-  Expected<void, std::string> File(const std::string& relative, std::string_view text) {
+  Expected<void, Error> File(const std::string& relative, std::string_view text) {
     if (auto written = files::WriteNew((root_ / relative).string(), text.data(), text.size()); !written)
-      return Unexpected(written.error().Message());
+      return Unexpected(written.error());
     report.files.push_back(relative);
     return {};
   }
@@ -120,7 +120,7 @@ std::optional<std::string> PairPicture(Writer& writer, const std::string& image1
     }
     auto picture = DecodePictureBlock(*bytes);
     if (!picture) {
-      writer.Note(file + ": " + picture.error());
+      writer.Note(file + ": " + picture.error().Message());
       return made[name] = std::nullopt;
     }
     pictures[i] = std::move(*picture);
@@ -181,14 +181,16 @@ Json RunSidecar(const Run& run, const PooledLog& pooled) {
   sidecar["SessionStarted"] = run.started;
   sidecar["SlideBase"] = run.base;
   Json record = Json::object();
-  for (const SessionRecord& s : pooled.sessions) {
-    if (s.Field("session_started") != run.started || s.Field("subject") != run.subject ||
-        s.Field("slide_base") != run.base)
+  constexpr std::size_t kEvent = SessionLogColumn("event");
+  constexpr std::size_t kIdentity[] = {SessionLogColumn("session_started"), SessionLogColumn("subject"),
+                                       SessionLogColumn("slide_base"), kEvent};
+  for (const PooledSession& s : pooled.sessions) {
+    if (s.Field(kIdentity[0]) != run.started || s.Field(kIdentity[1]) != run.subject || s.Field(kIdentity[2]) != run.base)
       continue;
-    Json& event = record[s.Field("event").empty() ? std::string("record") : s.Field("event")];
-    for (const auto& [column, value] : s.fields) {
-      if (column == "session_started" || column == "subject" || column == "slide_base" || column == "event") continue;
-      event[column] = value;
+    Json& event = record[s.Field(kEvent).empty() ? std::string("record") : s.Field(kEvent)];
+    for (std::size_t c = 0; c < kSessionLogColumnCount; ++c) {
+      if (std::find(std::begin(kIdentity), std::end(kIdentity), c) != std::end(kIdentity)) continue;
+      event[std::string(kSessionLogColumns[c])] = s.Field(c);
     }
   }
   if (!record.empty()) {
@@ -212,32 +214,34 @@ std::string BidsLabel(std::string_view name) {
   return label;
 }
 
-Expected<std::map<std::string, std::string>, std::string> BidsLabels(const std::vector<CsvRecord>& rows) {
+Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows) {
   std::map<std::string, std::string> labels;
   std::map<std::string, std::string> by_label;  // lower-case label -> name
   for (const CsvRecord& row : rows) {
     const std::string& name = row.fields[kSubject];
     if (labels.contains(name)) continue;
     const std::string label = BidsLabel(name);
-    if (label.empty()) return Unexpected("subject \"" + name + "\" has no letter or digit for a BIDS label");
+    if (label.empty()) return Unexpected(Error{{}, 0, "subject \"" + name + "\" has no letter or digit for a BIDS label"});
     const auto [at, fresh] = by_label.emplace(Lower(label), name);
     if (!fresh)
-      return Unexpected("subjects \"" + at->second + "\" and \"" + name + "\" map to one BIDS label (sub-" +
-                        BidsLabel(at->second) + " and sub-" + label + "); rename one in the log");
+      return Unexpected(Error{{}, 0,
+                              "subjects \"" + at->second + "\" and \"" + name + "\" map to one BIDS label (sub-" +
+                                  BidsLabel(at->second) + " and sub-" + label + "); rename one in the log"});
     labels.emplace(name, label);
   }
   return labels;
 }
 
-Expected<BidsReport, std::string> ExportBids(const PooledLog& pooled, const fs::path& out_dir,
-                                             std::string_view program_version) {
+Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& out_dir,
+                                       std::string_view program_version) {
   const auto labels = BidsLabels(pooled.rows);
   if (!labels) return Unexpected(labels.error());
   std::error_code error;
   if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
-    return Unexpected(out_dir.string() + ": exists and is not an empty folder; the export goes into a new one");
+    return Unexpected(Error{out_dir.string(), 0,
+                            out_dir.string() + ": exists and is not an empty folder; the export goes into a new one"});
   Writer writer(out_dir);
-  if (auto made = files::MakeDirectory(out_dir.string()); !made) return Unexpected(made.error().Message());
+  if (auto made = files::MakeDirectory(out_dir.string()); !made) return Unexpected(made.error());
 
   Json description;
   description["Name"] = "Mental rotation: answers of the slide shows";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "labdata/Pooling.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze::labdata {
@@ -21,7 +22,7 @@ std::string BidsLabel(std::string_view name);
 // Each subject's label, in order of the first row; an error naming both
 // names when two map to one label (compared ignoring case, as a file system
 // may), or naming a name without a letter or digit.
-Expected<std::map<std::string, std::string>, std::string> BidsLabels(const std::vector<CsvRecord>& rows);
+Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows);
 
 struct BidsReport {
   std::vector<std::string> files;  // written, relative to the data set's folder, in writing order
@@ -30,7 +31,7 @@ struct BidsReport {
 
 // Writes the data set into out_dir, which must not exist or be empty (its
 // parent must exist). The pictures come from images/ of the working directory.
-Expected<BidsReport, std::string> ExportBids(const PooledLog& pooled, const std::filesystem::path& out_dir,
-                                             std::string_view program_version);
+Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const std::filesystem::path& out_dir,
+                                       std::string_view program_version);
 
 }  // namespace kaze::labdata

@@ -299,17 +299,18 @@ CheckResult CheckSessionLog(std::string_view text) {
     result.problems.push_back({rows.error().line, rows.error().reason});
     return result;
   }
-  for (const CsvRecord& row : *rows) {
+  for (const Error& note : rows->Notes()) result.notes.push_back({note.line, note.reason});
+  for (const CsvRecord& row : rows->rows) {
     const std::string& event = row.fields[SessionLogColumn("event")];
     const std::string& outcome = row.fields[SessionLogColumn("outcome")];
-    if (event != "start" && event != "end" && event != "timing-check")
+    if (event != "start" && event != "end" && event != kTimingCheckEvent)
       result.problems.push_back({row.line, "event \"" + event + "\" is none of start, end, timing-check"});
     if (event == "end" && outcome != "completed" && outcome != "quit" && outcome != "escape")
       result.problems.push_back({row.line, "outcome \"" + outcome + "\" is none of completed, quit, escape"});
-    if (event == "timing-check" && outcome != "goals-met" && outcome != "goal-missed")
+    if (event == kTimingCheckEvent && outcome != "goals-met" && outcome != "goal-missed")
       result.problems.push_back({row.line, "outcome \"" + outcome + "\" is neither goals-met nor goal-missed"});
   }
-  result.counts = SessionCounts(SummariseSessions(*rows));
+  result.counts = SessionCounts(SummariseSessions(rows->rows));
   return result;
 }
 
@@ -332,9 +333,12 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
                              : extension == ".SLD" ? CheckSlideBase(text)
                                                    : CheckImageDescriptions(text, known_objects.empty() ? nullptr
                                                                                                         : &known_objects);
-  for (const Problem& problem : result.problems)
-    report.lines.push_back(file + ":" + (problem.line ? FormatInteger(static_cast<std::int64_t>(problem.line)) + ":" : "") +
-                           " " + problem.message);
+  // A problem of a line in the words of every command; of the whole file after its name.
+  const auto line_of = [&file](const Problem& problem) {
+    return problem.line ? Error{file, problem.line, problem.message}.Message() : file + ": " + problem.message;
+  };
+  for (const Problem& note : result.notes) report.lines.push_back(line_of(note));
+  for (const Problem& problem : result.problems) report.lines.push_back(line_of(problem));
   report.ok = result.problems.empty();
   if (report.ok) report.lines.push_back(file + ": ok, " + result.counts);
   return report;

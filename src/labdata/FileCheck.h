@@ -18,6 +18,7 @@ struct Problem {
 };
 
 struct CheckResult {
+  std::vector<Problem> notes;  // what the reader left out (LogTable's notes); no problem
   std::vector<Problem> problems;
   std::string counts;  // "12 definitions", "40 slides, 80 answers", ... when the file was read
 };
@@ -38,7 +39,7 @@ CheckResult CheckSlideBase(std::string_view text);
 CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std::string>* known_objects);
 
 // sessions.csv: whether it reads as the session log, each event and outcome
-// one of its words; the counts of its sessions by outcome.
+// one of its words; the counts of its sessions by outcome; the reader's notes.
 CheckResult CheckSessionLog(std::string_view text);
 
 // The names of the definitions of an object base text (position 0, the title

@@ -18,15 +18,17 @@
 
 namespace kaze::labdata {
 
-Expected<IndexedPicture, std::string> DecodePictureBlock(const PictureBlock& block) {
+Expected<IndexedPicture, Error> DecodePictureBlock(const PictureBlock& block) {
   if (block.size() != kPictureBlockSize)
-    return Unexpected(std::string("not a picture block: ") + FormatInteger(static_cast<std::int64_t>(block.size())) +
-                      " bytes instead of " + FormatInteger(kPictureBlockSize));
+    return Unexpected(Error{{}, 0,
+                            "not a picture block: " + FormatInteger(static_cast<std::int64_t>(block.size())) +
+                                " bytes instead of " + FormatInteger(kPictureBlockSize)});
   const int width = (block[0] | (block[1] << 8)) + 1;
   const int height = (block[2] | (block[3] << 8)) + 1;
   if (width != kPictureSide || height != kPictureSide)
-    return Unexpected(std::string("not a picture block: its header gives ") + FormatInteger(width) + "x" +
-                      FormatInteger(height) + " pixels instead of 295x295");
+    return Unexpected(Error{{}, 0,
+                            "not a picture block: its header gives " + FormatInteger(width) + "x" +
+                                FormatInteger(height) + " pixels instead of 295x295"});
   // The one decoder of blocks is the graphics layer's PutImage.
   Framebuffer frame;
   Graphics graphics(frame);
@@ -85,7 +87,7 @@ PreparedImage Prepare(std::int16_t number, const std::string& name, const std::f
   }
   const auto picture = DecodePictureBlock(*bytes);
   if (!picture) {
-    prepared.failure = source + ": " + picture.error();
+    prepared.failure = source + ": " + picture.error().Message();
     return prepared;
   }
   auto encoded = EncodePng(Enlarge(*picture, scale), out_dir / prepared.target);
@@ -125,11 +127,11 @@ std::vector<PreparedImage> PrepareBatch(std::span<const std::pair<std::int16_t, 
 
 }  // namespace
 
-Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& out_dir, int scale) {
+Expected<ExportReport, Error> ExportImages(const std::filesystem::path& out_dir, int scale) {
   const auto listed = files::ListMatching("images/ima.*");
-  if (!listed) return Unexpected(listed.error().Message());
+  if (!listed) return Unexpected(listed.error());
   if (!std::filesystem::is_directory(out_dir)) {
-    if (auto made = files::MakeDirectory(out_dir.string()); !made) return Unexpected(made.error().Message());
+    if (auto made = files::MakeDirectory(out_dir.string()); !made) return Unexpected(made.error());
   }
   std::vector<std::pair<std::int16_t, std::string>> images;
   ExportReport report;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 #include "platform/PictureBlock.h"
 #include "platform/Png.h"
@@ -14,7 +15,7 @@
 namespace kaze::labdata {
 
 // The 295x295 square a picture block holds, or why the bytes are not one.
-Expected<IndexedPicture, std::string> DecodePictureBlock(const PictureBlock& block);
+Expected<IndexedPicture, Error> DecodePictureBlock(const PictureBlock& block);
 
 // Every pixel repeated scale times across and down (scale >= 1).
 IndexedPicture Enlarge(const IndexedPicture& picture, int scale);
@@ -34,6 +35,6 @@ struct ExportReport {
 // (no images directory, out_dir cannot be made). The files are synced to
 // disk all at once, at the end (a failed sync is one more failure): they can
 // be made again, so a power cut in the middle may leave some missing or empty.
-Expected<ExportReport, std::string> ExportImages(const std::filesystem::path& out_dir, int scale);
+Expected<ExportReport, Error> ExportImages(const std::filesystem::path& out_dir, int scale);
 
 }  // namespace kaze::labdata

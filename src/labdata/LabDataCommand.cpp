@@ -54,7 +54,7 @@ struct MergeOptions {
 int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
   const auto report = ExportImages(options.out_dir, options.scale);
   if (!report) {
-    err << "kaze-data export-png: " << report.error() << "\n";
+    err << "kaze-data export-png: " << report.error().Message() << "\n";
     return kDataProblem;
   }
   for (const std::string& failure : report->failures) err << "kaze-data export-png: " << failure << "\n";
@@ -69,19 +69,9 @@ int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 }
 
 // Per subject, the sessions of a sessions.csv and how each ended.
-void PrintSessions(const std::string& file, const std::optional<std::string>& only_subject, std::ostream& out,
-                   std::ostream& err) {
-  const auto bytes = files::ReadWhole(file);
-  if (!bytes) {
-    err << "kaze-data analyse: " << bytes.error().Message() << "\n";
-    return;
-  }
-  const auto rows = ParseSessionLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!rows) {
-    err << "kaze-data analyse: " << file << ":" << rows.error().line << ": " << rows.error().reason << "\n";
-    return;
-  }
-  const auto sessions = SummariseSessions(*rows);
+void PrintSessions(const std::vector<CsvRecord>& rows, const std::optional<std::string>& only_subject,
+                   std::ostream& out) {
+  const auto sessions = SummariseSessions(rows);
   std::vector<std::string> subjects;  // in the order they first come
   for (const SessionSummary& s : sessions)
     if (std::find(subjects.begin(), subjects.end(), s.subject) == subjects.end()) subjects.push_back(s.subject);
@@ -119,7 +109,7 @@ std::optional<int> RefuseOutputs(const char* command, const std::vector<LogInput
 // The notes of pooled inputs on stderr and their checks on stdout.
 void PrintPoolReport(const char* command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
   const std::size_t inputs = pooled.inputs.size();
-  for (const std::string& note : pooled.notes) err << "kaze-data " << command << ": " << note << "\n";
+  for (const Error& note : pooled.notes) err << "kaze-data " << command << ": " << note.Message() << "\n";
   if (inputs > 1 || pooled.duplicate_rows > 0) {
     out << FormatInteger(static_cast<std::int64_t>(pooled.distinct_rows)) << " rows from "
         << FormatInteger(static_cast<std::int64_t>(inputs)) << " inputs; "
@@ -135,7 +125,7 @@ std::optional<PooledLog> ReadInputs(const char* command, const std::vector<LogIn
                                     std::ostream& err) {
   auto pooled = PoolLogs(inputs);
   if (!pooled) {
-    err << "kaze-data " << command << ": " << pooled.error() << "\n";
+    err << "kaze-data " << command << ": " << pooled.error().Message() << "\n";
     return std::nullopt;
   }
   PrintPoolReport(command, *pooled, out, err);
@@ -145,7 +135,7 @@ std::optional<PooledLog> ReadInputs(const char* command, const std::vector<LogIn
 int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) {
   const auto inputs = ResolveInputs(options.inputs);
   if (!inputs) {
-    err << "kaze-data merge: " << inputs.error() << "\n";
+    err << "kaze-data merge: " << inputs.error().Message() << "\n";
     return kDataProblem;
   }
   if (const auto refused = RefuseOutputs("merge", *inputs, {options.out}, err)) return *refused;
@@ -168,14 +158,14 @@ struct BidsOptions {
 int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& err) {
   const auto inputs = ResolveInputs(options.inputs);
   if (!inputs) {
-    err << "kaze-data export-bids: " << inputs.error() << "\n";
+    err << "kaze-data export-bids: " << inputs.error().Message() << "\n";
     return kDataProblem;
   }
   const auto pooled = ReadInputs("export-bids", *inputs, out, err);
   if (!pooled) return kDataProblem;
   const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION);
   if (!report) {
-    err << "kaze-data export-bids: " << report.error() << "\n";
+    err << "kaze-data export-bids: " << report.error().Message() << "\n";
     return kDataProblem;
   }
   for (const std::string& note : report->notes) err << "kaze-data export-bids: " << note << "\n";
@@ -187,7 +177,7 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
   const auto inputs = ResolveInputs(options.logs);
   if (!inputs) {
-    err << "kaze-data analyse: " << inputs.error() << "\n";
+    err << "kaze-data analyse: " << inputs.error().Message() << "\n";
     return kDataProblem;
   }
   if (const auto refused = RefuseOutputs("analyse", *inputs, {options.plot, options.accuracy_plot, options.out}, err))
@@ -198,20 +188,21 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   // Read in one pass that keeps no row, so a lab's years of data fit in memory.
   const auto pooled = AnalyseLogs(*inputs, settings);
   if (!pooled) {
-    err << "kaze-data analyse: " << pooled.error() << "\n";
+    err << "kaze-data analyse: " << pooled.error().Message() << "\n";
     return kDataProblem;
   }
   PrintPoolReport("analyse", pooled->report, out, err);
   const auto& analysis = pooled->analysis;
   if (!analysis) {
-    err << "kaze-data analyse: " << (inputs->size() > 1 ? std::string() : inputs->front().log + ": ")
-        << analysis.error() << "\n";
+    Error fault = analysis.error();
+    if (fault.line == 0 && inputs->size() == 1) fault.reason = inputs->front().log + ": " + fault.reason;
+    err << "kaze-data analyse: " << fault.Message() << "\n";
     return kDataProblem;
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
-  for (const LogInput& input : *inputs) {
-    if (input.sessions) PrintSessions(*input.sessions, options.subject, out, err);
+  for (const LogInput& input : pooled->report.inputs) {
+    if (input.session_log) PrintSessions(pooled->report.session_logs[*input.session_log], options.subject, out);
   }
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
@@ -229,14 +220,14 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   }
   if (options.plot) {
     if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
-      err << "kaze-data analyse: " << plotted.error() << "\n";
+      err << "kaze-data analyse: " << plotted.error().Message() << "\n";
       return kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
   }
   if (options.accuracy_plot) {
     if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
-      err << "kaze-data analyse: " << plotted.error() << "\n";
+      err << "kaze-data analyse: " << plotted.error().Message() << "\n";
       return kDataProblem;
     }
     out << "Accuracy plot written to " << *options.accuracy_plot << "\n";

@@ -51,14 +51,7 @@ std::optional<std::string> SessionsOf(const fs::path& log) {
     const std::string stem = name.substr(0, name.size() - kWebAnswersEnding.size());
     if (auto own = Beside(log.parent_path(), stem + std::string(kWebSessionsEnding))) return own;
   }
-  return Beside(log.parent_path(), kSessionRecordFile);
-}
-
-// The number of columns the log's header names (its first line; a header
-// holds no quoted line break).
-std::size_t HeaderColumns(std::string_view text) {
-  const auto records = ParseCsv(text.substr(0, text.find_first_of("\r\n")));
-  return records && !records->empty() ? records->front().fields.size() : 0;
+  return Beside(log.parent_path(), kSessionLogFile);
 }
 
 // The sessions and trials read so far. A trial is kept by its session's
@@ -138,10 +131,10 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 // For each value of `group` the values of `field` that occur with it, and the files of each.
 using Occurrences = std::map<std::string, std::map<std::string, std::set<std::string>>>;
-Occurrences Collect(const std::vector<SessionRecord>& sessions, std::string_view group, std::string_view field) {
+Occurrences Collect(const std::vector<PooledSession>& sessions, std::size_t group, std::size_t field) {
   Occurrences found;
-  for (const SessionRecord& s : sessions) {
-    if (s.Field("event") == "timing-check") continue;  // a machine's self-test, no session
+  for (const PooledSession& s : sessions) {
+    if (s.Field(SessionLogColumn("event")) == kTimingCheckEvent) continue;  // a machine's self-test, no session
     if (s.Field(group).empty() || s.Field(field).empty()) continue;
     found[s.Field(group)][s.Field(field)].insert(s.file);
   }
@@ -155,18 +148,35 @@ std::string Listed(const std::map<std::string, std::set<std::string>>& values) {
   return Joined(parts);
 }
 
+}  // namespace
+
 void CheckSessions(PoolReport& pooled) {
-  for (const auto& [subject, stations] : Collect(pooled.sessions, "subject", "station")) {
+  for (const auto& [subject, stations] :
+       Collect(pooled.sessions, SessionLogColumn("subject"), SessionLogColumn("station"))) {
     if (stations.size() < 2) continue;
     pooled.checks.push_back("subject " + Quoted(subject) + " in sessions of " + Count(stations.size()) +
                             " stations: " + Listed(stations) + ": two people, or one person twice?");
   }
-  for (const auto& [base, sums] : Collect(pooled.sessions, "slide_base", "slide_base_sha256")) {
+  for (const auto& [base, sums] :
+       Collect(pooled.sessions, SessionLogColumn("slide_base"), SessionLogColumn("slide_base_sha256"))) {
     if (sums.size() < 2) continue;
     pooled.checks.push_back("slide base " + Quoted(base) + " with " + Count(sums.size()) +
                             " different slide_base_sha256: " + Listed(sums) + ": the bases differ between PCs");
   }
 }
+
+Expected<void, Error> PoolSessionLog(std::string_view text, const std::string& file, PoolReport& pooled,
+                                     SeenSessionRows& seen) {
+  auto log = ParseSessionLog(text, file);
+  if (!log) return Unexpected(log.error());
+  for (Error& note : log->Notes()) pooled.notes.push_back(std::move(note));
+  for (const CsvRecord& row : log->rows)
+    if (seen.insert(row.fields).second) pooled.sessions.push_back(PooledSession{file, row});
+  pooled.session_logs.push_back(std::move(log->rows));
+  return {};
+}
+
+namespace {
 
 void CheckColumnSets(PoolReport& pooled) {
   std::set<std::size_t> sets;
@@ -179,18 +189,10 @@ void CheckColumnSets(PoolReport& pooled) {
                           "no help shown)");
 }
 
-Expected<void, std::string> ReadSessions(PoolReport& pooled, const std::string& file,
-                                         std::set<std::vector<std::string>>& seen) {
+Expected<void, Error> ReadSessions(PoolReport& pooled, const std::string& file, SeenSessionRows& seen) {
   const auto bytes = files::ReadWhole(file);
-  if (!bytes) return Unexpected(bytes.error().Message());
-  auto records = ParseSessionRecords(Text(*bytes), file);
-  if (!records) return Unexpected(records.error());
-  for (SessionRecord& record : *records) {
-    std::vector<std::string> identity;
-    for (const auto& [column, value] : record.fields) identity.insert(identity.end(), {column, value});
-    if (seen.insert(std::move(identity)).second) pooled.sessions.push_back(std::move(record));
-  }
-  return {};
+  if (!bytes) return Unexpected(bytes.error());
+  return PoolSessionLog(Text(*bytes), file, pooled, seen);
 }
 
 // Time order: sessions by the instant they began (a time that does not parse
@@ -243,10 +245,10 @@ std::optional<std::int64_t> IsoInstant(std::string_view text) {
   return days * 86400 + *hour * 3600 + *minute * 60 + *second - offset_minutes * 60;
 }
 
-std::string PooledLog::Place(const CsvRecord& row) const {
+Error PooledLog::Place(const CsvRecord& row) const {
   const auto index = static_cast<std::size_t>(&row - rows.data());
-  const std::string& file = index < rows.size() ? inputs[row_input[index]].log : std::string("?");
-  return file + ":" + Count(row.line);
+  const std::string file = index < rows.size() ? inputs[row_input[index]].log : std::string("?");
+  return Error{file, row.line, {}};
 }
 
 std::string PoolReport::Names() const {
@@ -255,7 +257,7 @@ std::string PoolReport::Names() const {
   return Joined(names);
 }
 
-Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std::string>& names) {
+Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::string>& names) {
   std::vector<LogInput> inputs;
   for (const std::string& name : names) {
     std::error_code error;
@@ -263,7 +265,7 @@ Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std
     if (fs::is_directory(name, error)) {
       if (const auto log = Beside(name, kAnswerLogFile)) {
         input.log = *log;
-        input.sessions = Beside(name, kSessionRecordFile);
+        input.sessions = Beside(name, kSessionLogFile);
         inputs.push_back(std::move(input));
         continue;
       }
@@ -273,12 +275,13 @@ Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std
       for (const std::string& file : listed ? *listed : std::vector<std::string>{}) {
         if (!file.ends_with(kWebAnswersEnding)) continue;
         const fs::path log = fs::path(name) / file;
-        inputs.push_back(LogInput{log.string(), SessionsOf(log), 0});
+        inputs.push_back(LogInput{log.string(), SessionsOf(log), 0, std::nullopt});
         ++found;
       }
       if (found == 0)
-        return Unexpected(name + ": no " + std::string(kAnswerLogFile) + " in this folder, nor an online study's *" +
-                          std::string(kWebAnswersEnding));
+        return Unexpected(Error{name, 0,
+                                name + ": no " + std::string(kAnswerLogFile) + " in this folder, nor an online study's *" +
+                                    std::string(kWebAnswersEnding)});
       continue;
     }
     input.log = name;
@@ -299,14 +302,14 @@ TimeOrderKey TimeOrderOf(std::string_view session_started) {
   return {!instant, instant.value_or(0), instant ? std::string() : std::string(session_started)};
 }
 
-Expected<PoolReport, std::string> StreamLogs(std::vector<LogInput> inputs,
+Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
                                              const std::function<void(const PooledRow&)>& take) {
   PoolReport pooled;
   pooled.inputs = std::move(inputs);
   TrialIndex trials;
   std::set<std::pair<std::size_t, std::size_t>> differing;
-  std::set<std::vector<std::string>> sessions_seen;
-  std::set<fs::path> sessions_read;
+  SeenSessionRows sessions_seen;
+  std::map<fs::path, std::size_t> sessions_read;  // each sessions.csv read, by its place in session_logs
   for (std::size_t i = 0; i < pooled.inputs.size(); ++i) {
     LogInput& input = pooled.inputs[i];
     const auto log = ReadAnswerLogFile(input.log, [&](const LoggedRow& row) {
@@ -320,23 +323,22 @@ Expected<PoolReport, std::string> StreamLogs(std::vector<LogInput> inputs,
       take(PooledRow{row, i, session});
       return true;
     });
-    if (!log && log.error().line == 0) return Unexpected(log.error().Message());
-    if (!log) return Unexpected(input.log + ":" + Count(log.error().line) + ": " + log.error().reason);
-    input.columns = HeaderColumns(log->opening);
-    if (log->cut_short_line)
-      pooled.notes.push_back(input.log + ":" + Count(*log->cut_short_line) +
-                             ": an unfinished last row (a write cut short) is left out");
+    if (!log) return Unexpected(log.error());
+    input.columns = log->header_columns - log->unknown_columns.size();
+    for (Error& note : log->Notes()) pooled.notes.push_back(std::move(note));
     // One folder's sessions.csv serves every log in it.
     if (input.sessions) {
       std::error_code error;
       const auto found = files::FindIgnoringCase(*input.sessions);
       const fs::path canonical = found ? fs::weakly_canonical(*found, error) : fs::path(*input.sessions);
-      if (sessions_read.insert(canonical).second) {
-        if (auto read = ReadSessions(pooled, *input.sessions, sessions_seen); !read) return Unexpected(read.error());
+      const auto [read, fresh] = sessions_read.try_emplace(canonical, pooled.session_logs.size());
+      if (fresh) {
+        if (auto taken = ReadSessions(pooled, *input.sessions, sessions_seen); !taken) return Unexpected(taken.error());
       }
+      input.session_log = read->second;
     }
   }
-  if (pooled.distinct_rows == 0) return Unexpected(pooled.Names() + ": no answer rows");
+  if (pooled.distinct_rows == 0) return Unexpected(Error{{}, 0, pooled.Names() + ": no answer rows"});
   CheckSessions(pooled);
   CheckColumnSets(pooled);
   for (const auto& [first, second] : differing)
@@ -345,7 +347,7 @@ Expected<PoolReport, std::string> StreamLogs(std::vector<LogInput> inputs,
   return pooled;
 }
 
-Expected<PooledLog, std::string> PoolLogs(std::vector<LogInput> inputs) {
+Expected<PooledLog, Error> PoolLogs(std::vector<LogInput> inputs) {
   PooledLog pooled;
   auto report = StreamLogs(std::move(inputs), [&pooled](const PooledRow& kept) {
     pooled.rows.push_back(CsvRecord{kept.row.line, {kept.row.fields.begin(), kept.row.fields.end()}, kept.row.ended});

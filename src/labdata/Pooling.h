@@ -8,22 +8,33 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include "labdata/SessionRecords.h"
 #include "platform/Csv.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 
 struct LogInput {
   std::string log;                      // the answer log, as the user named it (DIR/answers.csv for a folder)
   std::optional<std::string> sessions;  // the sessions.csv beside it, when there is one
-  std::size_t columns = 0;              // of its header row: 15, 19 or 20
+  std::size_t columns = 0;              // of its header row known to this version: 15, 19 or 20
+  std::optional<std::size_t> session_log;  // its sessions.csv's place in PoolReport::session_logs, once read
+};
+
+// A row of a sessions.csv, with the file it came from.
+struct PooledSession {
+  std::string file;  // as given
+  CsvRecord row;     // every column, in the order of kSessionLogColumns
+
+  const std::string& Field(std::size_t column) const { return row.fields[column]; }
 };
 
 // What reading the inputs found, besides their rows.
@@ -31,9 +42,10 @@ struct PoolReport {
   std::vector<LogInput> inputs;
   std::size_t distinct_rows = 0;       // each trial once
   std::size_t duplicate_rows = 0;      // rows left out because another input has them
-  std::vector<SessionRecord> sessions; // of every sessions.csv, each distinct row once
-  std::vector<std::string> notes;      // unfinished last rows left out: FILE:LINE: ...
-  std::vector<std::string> checks;     // what the lab should look at, each naming its files
+  std::vector<PooledSession> sessions;  // of every sessions.csv, each distinct row once
+  std::vector<std::vector<CsvRecord>> session_logs;  // the rows of each sessions.csv read, every one
+  std::vector<Error> notes;             // of the files read (LogTable's notes), each naming its file and line
+  std::vector<std::string> checks;      // what the lab should look at, each naming its files
 
   // The distinct input files, as "a, b and c".
   std::string Names() const;
@@ -45,8 +57,8 @@ struct PooledLog : PoolReport {
   std::vector<CsvRecord> rows;
   std::vector<std::size_t> row_input;  // the input of each row
 
-  // "FILE:LINE" of a row of `rows`.
-  std::string Place(const CsvRecord& row) const;
+  // The file and line of a row of `rows`, as an Error without its reason.
+  Error Place(const CsvRecord& row) const;
 };
 
 // A distinct row as StreamLogs hands it on: its session (session_started,
@@ -62,7 +74,7 @@ struct PooledRow {
 // row to `take` as it is read instead of keeping it (a trial found again is
 // compared with the first by a 64-bit digest of its fields). The rows are not
 // in time order: the sort key of a row is TimeOrderKey of its session_started.
-Expected<PoolReport, std::string> StreamLogs(std::vector<LogInput> inputs,
+Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
                                              const std::function<void(const PooledRow&)>& take);
 
 // The order of sessions in time: by the instant they began, a time that does
@@ -75,7 +87,7 @@ TimeOrderKey TimeOrderOf(std::string_view session_started);
 // *-answers.csv of it (an error when it has neither). The sessions.csv of the
 // log's folder is taken when it is there; for a download NAME-answers.csv,
 // NAME-sessions.csv beside it first.
-Expected<std::vector<LogInput>, std::string> ResolveInputs(const std::vector<std::string>& inputs);
+Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::string>& inputs);
 
 // Whether writing `output` would replace one of the inputs (a log or a
 // sessions.csv), whatever the spelling.
@@ -86,7 +98,18 @@ bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output)
 // subject name in sessions of two stations, one slide base name with two
 // different slide_base_sha256, logs of different column sets, and rows of one
 // trial that differ between inputs (the first is kept).
-Expected<PooledLog, std::string> PoolLogs(std::vector<LogInput> inputs);
+Expected<PooledLog, Error> PoolLogs(std::vector<LogInput> inputs);
+
+// The distinct rows of every sessions.csv pooled so far.
+using SeenSessionRows = std::set<std::vector<std::string>>;
+// One sessions.csv's text (the file's, or a browser's download) taken into
+// the pool: its rows into session_logs, each row not seen before into
+// sessions, its notes. The error names the file and its line.
+Expected<void, Error> PoolSessionLog(std::string_view text, const std::string& file, PoolReport& pooled,
+                                     SeenSessionRows& seen);
+// The checks of the pooled sessions: one subject name in sessions of two
+// stations, one slide base name with two different slide_base_sha256.
+void CheckSessions(PoolReport& pooled);
 
 // The pooled rows as one answer log of the current format, header first.
 std::string MergedLog(const PooledLog& pooled);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <cstdint>
 #include <unordered_map>
 
@@ -93,33 +94,40 @@ constexpr std::size_t kHelpShown = AnswerLogColumn("help_shown");
 constexpr std::size_t kSessionStarted = AnswerLogColumn("session_started");
 constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
 
-// A row's fields; a bad row's place in the messages ("line N", or "FILE:LINE"
-// of several inputs) comes from the caller's `where`, asked only then.
-using Fields = std::array<std::string_view, kAnswerLogColumnCount>;
+// A row's fields, every column in order; a bad row's place in the messages
+// (its file and line, or its line) comes from the caller's `where`, asked only then.
+using Fields = std::span<const std::string_view>;
 
 template <typename Where>
-Expected<bool, std::string> ReadBoolean(const Fields& row, std::size_t column, const char* name, const Where& where) {
-  const std::string_view value = row[column];
-  if (value == "true") return true;
-  if (value == "false") return false;
-  return Unexpected(where() + ": " + name + " is \"" + std::string(value) + "\", not true or false");
+Error Fault(const Where& where, std::string reason) {
+  Error fault = where();
+  fault.reason = std::move(reason);
+  return fault;
 }
 
 template <typename Where>
-Expected<JudgedTrial, std::string> ReadAnswer(const Fields& row, bool same_object, const Where& where) {
+Expected<bool, Error> ReadBoolean(const Fields& row, std::size_t column, const char* name, const Where& where) {
+  const std::string_view value = row[column];
+  if (value == "true") return true;
+  if (value == "false") return false;
+  return Unexpected(Fault(where, std::string(name) + " is \"" + std::string(value) + "\", not true or false"));
+}
+
+template <typename Where>
+Expected<JudgedTrial, Error> ReadAnswer(const Fields& row, bool same_object, const Where& where) {
   JudgedTrial trial;
   trial.group = kDifferentObjectGroup;
   if (same_object) {
     const auto angle = ParseInteger(row[kAngle]);
     if (!angle || *angle < 0 || *angle > kLargestAngle || *angle % kDegreesPerClass != 0)
-      return Unexpected(where() + ": angle_deg \"" + std::string(row[kAngle]) + "\" is not one of 0, 20, ..., 180");
+      return Unexpected(Fault(where, "angle_deg \"" + std::string(row[kAngle]) + "\" is not one of 0, 20, ..., 180"));
     trial.group = static_cast<int>(*angle / kDegreesPerClass);
   }
   const auto correct = ReadBoolean(row, kIsCorrect, "is_correct", where);
   if (!correct) return Unexpected(correct.error());
   const auto rt = ParseReal(row[kRt]);
   if (!rt || !std::isfinite(*rt) || *rt < 0.0)
-    return Unexpected(where() + ": rt_ms \"" + std::string(row[kRt]) + "\" is not a time in milliseconds");
+    return Unexpected(Fault(where, "rt_ms \"" + std::string(row[kRt]) + "\" is not a time in milliseconds"));
   trial.correct = *correct;
   trial.rt_ms = *rt;
   return trial;
@@ -163,7 +171,7 @@ class AnalysisBuilder {
     ++tally.rows;
     if (row[kAnswerKey] == "q") tally.withdrawn = true;
     if (tally.error) return;
-    const auto fail = [&tally, ordinal](std::string message) { tally.error = {ordinal, std::move(message)}; };
+    const auto fail = [&tally, ordinal](Error error) { tally.error = {ordinal, std::move(error)}; };
     if (row[kPhase] == "practice") {
       ++tally.practice;
       return;
@@ -190,9 +198,9 @@ class AnalysisBuilder {
 
   // The analysis with the rows in the order of `rank` (of each session; rows
   // of sessions of one rank as they came), or as they came without it.
-  Expected<Analysis, std::string> Finish(const std::vector<std::size_t>* rank) {
+  Expected<Analysis, Error> Finish(const std::vector<std::size_t>* rank) {
     const auto order = [rank](std::size_t session) { return rank ? (*rank)[session] : 0; };
-    const std::pair<std::size_t, std::string>* error = nullptr;
+    const std::pair<std::size_t, Error>* error = nullptr;
     std::size_t error_order = 0;
     for (std::size_t i = 0; i < sessions_.size(); ++i) {
       const SessionTally& tally = sessions_[i];
@@ -204,7 +212,8 @@ class AnalysisBuilder {
     }
     if (error) return Unexpected(error->second);
     const std::optional<std::string>& only_subject = settings_.only_subject;
-    if (only_subject && !subject_seen_) return Unexpected("no row of the subject \"" + *only_subject + "\"");
+    if (only_subject && !subject_seen_)
+      return Unexpected(Error{{}, 0, "no row of the subject \"" + *only_subject + "\""});
     Analysis analysis;
     analysis.pooled = EmptySeries("");
     analysis.rules = settings_.rules;
@@ -260,7 +269,7 @@ class AnalysisBuilder {
     std::size_t subject = kNone;
     bool withdrawn = false;
     std::size_t rows = 0, practice = 0, helped = 0, different = 0, non_answers = 0;
-    std::optional<std::pair<std::size_t, std::string>> error;  // the row's ordinal and the message
+    std::optional<std::pair<std::size_t, Error>> error;  // the row's ordinal and the error
   };
 
   SessionTally& Tally(std::size_t session, std::string_view subject) {
@@ -288,45 +297,40 @@ class AnalysisBuilder {
 
 }  // namespace
 
-Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
-                                        const std::optional<std::string>& only_subject) {
+Expected<Analysis, Error> Analyse(const std::vector<CsvRecord>& rows, const std::optional<std::string>& only_subject) {
   AnalysisSettings settings;
   settings.only_subject = only_subject;
   return Analyse(rows, settings);
 }
 
-Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings) {
+Expected<Analysis, Error> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings) {
   AnalysisBuilder builder(settings);
   // Sessions numbered as they appear: session_started, subject and slide_base, each after its length.
   std::unordered_map<std::string, std::size_t> sessions;
   std::string key;
-  Fields fields;
+  std::vector<std::string_view> fields;
   for (const CsvRecord& row : rows) {
-    std::copy(row.fields.begin(), row.fields.end(), fields.begin());
+    fields.assign(row.fields.begin(), row.fields.end());
     key.clear();
     for (const std::size_t column : {kSessionStarted, kSubject, kSlideBase})
       key += std::to_string(fields[column].size()) + ":" + std::string(fields[column]);
     const std::size_t session = sessions.try_emplace(key, sessions.size()).first->second;
     builder.Take(fields, session, [&row, &settings] {
-      return settings.place ? settings.place(row) : "line " + FormatInteger(static_cast<std::int64_t>(row.line));
+      return settings.place ? settings.place(row) : Error{{}, row.line, {}};
     });
   }
   return builder.Finish(nullptr);
 }
 
-Expected<PooledAnalysis, std::string> AnalyseLogs(std::vector<LogInput> inputs, const AnalysisSettings& settings) {
+Expected<PooledAnalysis, Error> AnalyseLogs(std::vector<LogInput> inputs, const AnalysisSettings& settings) {
   AnalysisBuilder builder(settings);
   std::vector<std::optional<TimeOrderKey>> times;  // of each session
-  const bool several = inputs.size() > 1;
   std::vector<std::string> names;
   for (const LogInput& input : inputs) names.push_back(input.log);
   auto report = StreamLogs(std::move(inputs), [&](const PooledRow& kept) {
     if (kept.session >= times.size()) times.resize(kept.session + 1);
     if (!times[kept.session]) times[kept.session] = TimeOrderOf(kept.row.fields[kSessionStarted]);
-    builder.Take(kept.row.fields, kept.session, [&kept, &names, several] {
-      const std::string line = FormatInteger(static_cast<std::int64_t>(kept.row.line));
-      return several ? names[kept.input] + ":" + line : "line " + line;
-    });
+    builder.Take(kept.row.fields, kept.session, [&kept, &names] { return Error{names[kept.input], kept.row.line, {}}; });
   });
   if (!report) return Unexpected(report.error());
   // The rows in time order, as PoolLogs sorts them: sessions of one time keep their rows' order.

@@ -68,25 +68,25 @@ struct Analysis {
 // are left out and counted; only_subject keeps one subject (an error
 // when it has no row); then the exclusion rules remove answers, counted
 // per rule. Bad rows are errors naming their line.
-Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows,
-                                        const std::optional<std::string>& only_subject);
+Expected<Analysis, Error> Analyse(const std::vector<CsvRecord>& rows, const std::optional<std::string>& only_subject);
 
 struct AnalysisSettings {
   std::optional<std::string> only_subject;
-  // Where a bad row is ("FILE:LINE" of pooled logs); "line N" when not set.
-  std::function<std::string(const CsvRecord&)> place;
+  // Where a bad row is (the file and line of pooled logs, as PooledLog::Place
+  // gives them); its line alone when not set.
+  std::function<Error(const CsvRecord&)> place;
   ExclusionRules rules;
 };
-Expected<Analysis, std::string> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings);
+Expected<Analysis, Error> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings);
 
 struct PooledAnalysis {
   PoolReport report;
-  Expected<Analysis, std::string> analysis;  // an error names the bad row: "line N: " or, of several inputs, "FILE:LINE: "
+  Expected<Analysis, Error> analysis;  // an error names the bad row's file and line
 };
 // The analysis of the inputs as PoolLogs pools them (each trial once, in time
 // order), read in one pass that keeps no row: the analysis holds a few numbers
 // of each answer. The error is the pooling's (a file that does not read, no rows).
-Expected<PooledAnalysis, std::string> AnalyseLogs(std::vector<LogInput> inputs, const AnalysisSettings& settings);
+Expected<PooledAnalysis, Error> AnalyseLogs(std::vector<LogInput> inputs, const AnalysisSettings& settings);
 
 // The least-squares line through the points (x, y); none with fewer than two distinct x.
 std::optional<LineFit> FitLine(const std::vector<double>& x, const std::vector<double>& y);

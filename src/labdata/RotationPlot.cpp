@@ -126,9 +126,9 @@ int OnPlplotExit(const char* message) {
 // Draws one figure with `draw` (between plinit and plend) and writes it as
 // the PNG. The plotting library writes only to a named file: one in a
 // directory of our own, where nobody else can have put a link to follow.
-Expected<void, std::string> Render(const std::filesystem::path& png, const std::function<void()>& draw) {
+Expected<void, Error> Render(const std::filesystem::path& png, const std::function<void()>& draw) {
   const auto scratch_directory = files::PrivateDirectory::Make("kaze-data-plot-");
-  if (!scratch_directory) return Unexpected(scratch_directory.error().Message());
+  if (!scratch_directory) return Unexpected(scratch_directory.error());
   const std::filesystem::path scratch = scratch_directory->Path() / "plot.png";
 
   plsexit(OnPlplotExit);
@@ -147,9 +147,10 @@ Expected<void, std::string> Render(const std::filesystem::path& png, const std::
   plend();
 
   const auto bytes = files::ReadWhole(scratch.string());
-  if (!bytes || bytes->empty()) return Unexpected(png.string() + ": the plotting library wrote no picture");
+  if (!bytes || bytes->empty())
+    return Unexpected(Error{png.string(), 0, png.string() + ": the plotting library wrote no picture"});
   if (auto written = files::WriteAtomically(png.string(), bytes->data(), bytes->size()); !written)
-    return Unexpected(written.error().Message());
+    return Unexpected(written.error());
   return {};
 }
 
@@ -167,10 +168,10 @@ std::vector<const SeriesFigures*> SeriesWith(const std::vector<const SeriesFigur
 
 }  // namespace
 
-Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& all_series,
+Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& all_series,
                                          const std::filesystem::path& png) {
   const auto series = SeriesWith(all_series, [](const AngleFigures& a) { return a.MeanMs().has_value(); });
-  if (series.empty()) return Unexpected(std::string("nothing to plot: no correct answer on a same-object slide"));
+  if (series.empty()) return Unexpected(Error{{}, 0, "nothing to plot: no correct answer on a same-object slide"});
   return Render(png, [&series] {
     const Range range = TimeRange(series);
     plwind(-10.0, 190.0, range.low, range.high);
@@ -182,10 +183,10 @@ Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>
   });
 }
 
-Expected<void, std::string> PlotAccuracy(const std::vector<const SeriesFigures*>& all_series,
+Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& all_series,
                                          const std::filesystem::path& png) {
   const auto series = SeriesWith(all_series, [](const AngleFigures& a) { return a.Accuracy().has_value(); });
-  if (series.empty()) return Unexpected(std::string("nothing to plot: no answer on a same-object slide"));
+  if (series.empty()) return Unexpected(Error{{}, 0, "nothing to plot: no answer on a same-object slide"});
   return Render(png, [&series] {
     plwind(-10.0, 190.0, -0.05, 1.05);  // a margin below 0 so a mark at 0 is whole
     plbox("bcnst", 20.0, 2, "bcnstv", 0.1, 0);

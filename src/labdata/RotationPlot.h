@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "labdata/RotationAnalysis.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze::labdata {
@@ -14,13 +15,13 @@ namespace kaze::labdata {
 // Writes the PNG (through a temporary file, so a failure leaves an old file
 // as it was). A series without any mean time is left out of the figure; an
 // error when none has one.
-Expected<void, std::string> PlotRotation(const std::vector<const SeriesFigures*>& series,
+Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& series,
                                          const std::filesystem::path& png);
 
 // The accuracy of the same-object slides against the angle, one line per
 // series through the angles that had a trial; written the same way. An error
 // when no series has a trial.
-Expected<void, std::string> PlotAccuracy(const std::vector<const SeriesFigures*>& series,
+Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& series,
                                          const std::filesystem::path& png);
 
 }  // namespace kaze::labdata

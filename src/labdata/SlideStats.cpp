@@ -241,14 +241,14 @@ std::string FormatImbalances(const std::vector<Imbalance>& found, double max_dif
   return text;
 }
 
-Expected<std::string, std::string> ChooseBase(const std::optional<std::string>& named) {
+Expected<std::string, Error> ChooseBase(const std::optional<std::string>& named) {
   if (named) return SlideFileName(*named);
   const auto found = files::ListMatching("*.SLD");
-  if (!found || found->empty()) return Unexpected(std::string("no slide base (.SLD) here; name one with --base NAME"));
+  if (!found || found->empty()) return Unexpected(Error{{}, 0, "no slide base (.SLD) here; name one with --base NAME"});
   if (found->size() > 1) {
     std::string names;
     for (const std::string& name : *found) names += " " + name;
-    return Unexpected("several slide bases here (" + names.substr(1) + "); name one with --base NAME");
+    return Unexpected(Error{{}, 0, "several slide bases here (" + names.substr(1) + "); name one with --base NAME"});
   }
   return found->front();
 }
@@ -259,13 +259,13 @@ constexpr int kDone = 0;
 constexpr int kDataProblem = 1;
 constexpr int kUsage = 2;
 
-Expected<IndexedPicture, std::string> LoadPicture(int number) {
+Expected<IndexedPicture, Error> LoadPicture(int number) {
   const std::string name = ImageFileName(static_cast<std::int16_t>(number));
-  if (number < 1 || number > kMaxImageNumber) return Unexpected(name + ": no image number");
+  if (number < 1 || number > kMaxImageNumber) return Unexpected(Error{name, 0, name + ": no image number"});
   const auto bytes = files::ReadWhole(name);
-  if (!bytes) return Unexpected(bytes.error().Message());
+  if (!bytes) return Unexpected(bytes.error());
   auto picture = DecodePictureBlock(*bytes);
-  if (!picture) return Unexpected(name + ": " + picture.error());
+  if (!picture) return Unexpected(Error{name, 0, name + ": " + picture.error().Message()});
   return picture;
 }
 
@@ -275,7 +275,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
   constexpr std::string_view kName = "kaze-data slide-stats: ";
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
-    err << kName << base_file.error() << "\n";
+    err << kName << base_file.error().Message() << "\n";
     return kUsage;
   }
   if (options.out && files::SameFile(*options.out, *base_file)) {
@@ -289,7 +289,9 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
   }
   const auto slides = ParseSlideFile(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!slides) {
-    err << kName << *base_file << ":" << slides.error().line << ": " << slides.error().reason << "\n";
+    Error fault = slides.error();
+    fault.file = *base_file;
+    err << kName << fault.Message() << "\n";
     return kDataProblem;
   }
 
@@ -299,7 +301,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     if (const auto it = pictures.find(number); it != pictures.end()) return &it->second;
     auto loaded = LoadPicture(number);
     if (!loaded) {
-      err << kName << loaded.error() << "\n";
+      err << kName << loaded.error().Message() << "\n";
       problems = true;
       return nullptr;
     }

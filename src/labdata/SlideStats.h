@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Expected.h"
 #include "platform/Png.h"
 
@@ -101,7 +102,7 @@ struct SlideStatsOptions {
 
 // The file of the base named (NAME.SLD), or of the one ".SLD" file of the
 // working directory; the message for none or several.
-Expected<std::string, std::string> ChooseBase(const std::optional<std::string>& named);
+Expected<std::string, Error> ChooseBase(const std::optional<std::string>& named);
 
 // The whole subcommand in the working directory: 0 when balanced, 1 for an
 // imbalance or data that cannot be read, 2 when the base cannot be chosen.

@@ -135,11 +135,11 @@ std::string OrderJson(const StudyOrder& order) {
 
 std::string TextOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-Expected<void, std::string> CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+Expected<void, Error> CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   const auto bytes = files::ReadWhole(from.string());
-  if (!bytes) return Unexpected(bytes.error().Message());
+  if (!bytes) return Unexpected(bytes.error());
   if (auto written = files::WriteAtomically(to.string(), bytes->data(), bytes->size()); !written)
-    return Unexpected(written.error().Message());
+    return Unexpected(written.error());
   return {};
 }
 
@@ -156,10 +156,10 @@ std::optional<std::string> MissingPackages(const std::filesystem::path& web) {
   return std::nullopt;
 }
 
-Expected<void, std::string> WritePage(const std::filesystem::path& web, const std::filesystem::path& out,
-                                      const std::string& study_json) {
+Expected<void, Error> WritePage(const std::filesystem::path& web, const std::filesystem::path& out,
+                                const std::string& study_json) {
   for (const std::string_view folder : {"jspsych", "kaze"}) {
-    if (auto made = files::MakeDirectory((out / folder).string()); !made) return Unexpected(made.error().Message());
+    if (auto made = files::MakeDirectory((out / folder).string()); !made) return Unexpected(made.error());
   }
   using Files = std::span<const CopiedFile>;
   for (const Files list : {Files(kEngineFiles), Files(kStudyFiles)}) {
@@ -168,15 +168,16 @@ Expected<void, std::string> WritePage(const std::filesystem::path& web, const st
     }
   }
   const auto page = files::ReadWhole((web / kPageTemplate).string());
-  if (!page) return Unexpected(page.error().Message());
+  if (!page) return Unexpected(page.error());
   std::string html = TextOf(*page);
   const auto mark = html.find(kStudyMark);
   if (mark == std::string::npos)
-    return Unexpected((web / kPageTemplate).string() + " has no " + std::string(kStudyMark) + " line");
+    return Unexpected(Error{(web / kPageTemplate).string(), 0,
+                            (web / kPageTemplate).string() + " has no " + std::string(kStudyMark) + " line"});
   html.replace(mark, kStudyMark.size(),
                "<script id=\"kaze-study\" type=\"application/json\">" + study_json + "</script>");
   if (auto written = files::WriteAtomically((out / "index.html").string(), html); !written)
-    return Unexpected(written.error().Message());
+    return Unexpected(written.error());
   return {};
 }
 
@@ -219,9 +220,10 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
   std::vector<std::string> slide_items, order_items, columns;
   for (std::size_t i = 0; i < slides.Slides.size(); ++i) slide_items.push_back(SlideJson(*slides.Slides[i], i));
   for (const StudyOrder& order : orders) order_items.push_back(OrderJson(order));
-  for (const std::string_view column : kAnswerLogColumns) columns.push_back(Quoted(column));
+  // The page writes the tables the readers read: their schemas' columns.
+  for (const std::string_view column : kAnswerLogSchema.columns) columns.push_back(Quoted(column));
   std::vector<std::string> session_columns;
-  for (const std::string_view column : kSessionLogColumns) session_columns.push_back(Quoted(column));
+  for (const std::string_view column : kSessionLogSchema.columns) session_columns.push_back(Quoted(column));
   return Object({
       Field("slide_base", Quoted(slides.Name.str())),
       Field("slide_base_sha256", Quoted(slides.FileSha256)),
@@ -253,7 +255,7 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   }
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
-    err << kName << base_file.error() << "\n";
+    err << kName << base_file.error().Message() << "\n";
     return kUsage;
   }
   SlideBase slides;
@@ -278,7 +280,7 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   }
   const auto images = ExportImages(out_dir / "images", options.scale);
   if (!images) {
-    err << kName << images.error() << "\n";
+    err << kName << images.error().Message() << "\n";
     return kDataProblem;
   }
   bool problems = false;
@@ -298,7 +300,7 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   const auto seeds = DrawOrderSeeds(static_cast<std::size_t>(options.order_seeds), random);
   const auto orders = StudyOrders(slides, seeds);
   if (auto written = WritePage(web, out_dir, StudyJson(slides, orders, options.scale, options.post_url)); !written) {
-    err << kName << written.error() << "\n";
+    err << kName << written.error().Message() << "\n";
     return kDataProblem;
   }
   out << "Online study of " << slides.Name.str() << " written to " << options.out_dir << "/: " << slides.Slides.size()

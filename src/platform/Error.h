@@ -15,9 +15,10 @@ struct Error {
   int code = 0;          // the OS error number (errno), or the run-time error code of a bad number
   std::size_t column = 0;  // 1-based column in the line, where it is known; 0 otherwise
 
-  // One line for the user: "FILE, line N: reason", "line N: reason" when no
-  // file is known ("line N, column C: reason" where the column is known), and
-  // the reason alone for the whole of a file.
+  // One line for the user, in the words of every command: "FILE:LINE: reason"
+  // ("FILE:LINE:COLUMN: reason" where the column is known), "line N: reason"
+  // when no file is known ("line N, column C: reason"), and the reason alone
+  // for the whole of a file.
   std::string Message() const;
   // The file at fault does not exist.
   bool Missing() const;

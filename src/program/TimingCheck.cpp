@@ -457,7 +457,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   row.outcome = met ? SessionOutcome::kGoalsMet : SessionOutcome::kGoalMissed;
   row.trials = static_cast<int>(figures->answers);
   if (auto recorded = AppendSessionRow(row); !recorded) {
-    std::cerr << kName << recorded.error() << '\n';
+    std::cerr << kName << recorded.error().Message() << '\n';
     return kFailed;
   }
   return met ? kDone : kFailed;

@@ -20,12 +20,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Csv.h"
 #include "platform/Error.h"
 #include "platform/Expected.h"
+#include "protocol/LogTable.h"
 
 namespace kaze {
 
@@ -40,98 +42,48 @@ constexpr std::string_view kAnswerLogColumns[] = {
     "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns",
     "phase",           "trial",       "order_seed", "key_map",    "help_shown"};
 constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
-constexpr std::size_t kFirstLogColumnCount = 15;
-constexpr std::size_t kSecondLogColumnCount = 19;
+constexpr std::size_t kAnswerLogForms[] = {15, 19, kAnswerLogColumnCount};
+// What a row written before the later columns holds there: what was true of
+// every session then (the measured slides in file order with the standard
+// keys, no seed; F1 during a slide went unrecorded, and false keeps it in the
+// analysis as it always was). A log needs the columns of the first form.
+constexpr FilledColumn kAnswerLogFilledColumns[] = {
+    {"phase", "measured", ""}, {"trial", "", "slide"}, {"key_map", "standard", ""}, {"help_shown", "false", ""}};
+inline constexpr LogTableSchema kAnswerLogSchema{"answer log", kAnswerLogColumns, kAnswerLogForms,
+                                                 std::span(kAnswerLogColumns).first(kAnswerLogForms[0]),
+                                                 kAnswerLogFilledColumns};
 
 // The position of a column; a name that is no column does not compile where a
 // constant is needed.
-consteval std::size_t AnswerLogColumn(std::string_view name) {
-  for (std::size_t i = 0; i < kAnswerLogColumnCount; ++i)
-    if (kAnswerLogColumns[i] == name) return i;
-  throw "no such column";
-}
+consteval std::size_t AnswerLogColumn(std::string_view name) { return kAnswerLogSchema.Column(name); }
 
 // ---------------------------------------------------------------------------
-// Reading.
+// Reading, by the rules of every log table (LogTable.h). Every row comes back
+// with all the columns. ParseAnswerLog keeps every row; AnswerLogReader, which
+// it uses, hands each on as it is read, so a log of any size is read in
+// bounded memory.
 
-struct AnswerLogRows {
-  std::vector<CsvRecord> rows;  // after the header, each with all the columns
-  // The line of a piece after the last CR LF, left out.
-  std::optional<std::size_t> cut_short_line;
-};
+using AnswerLogRows = TableRows;
+using LoggedRow = TableRow;
+using AnswerLogSummary = TableSummary;
 
 // Whether the bytes after a log's last line end can only be the piece of a row
-// whose write was cut short (by a kill or a full disk): the beginning of the
-// header in a file without a line end, a quoted field never closed, or fewer
-// fields than the file's first line (its header) has. A last row that could
-// be whole is never taken for one: it is kept.
+// whose write was cut short (by a kill or a full disk).
 bool IsCutShortRow(const std::optional<std::string>& first_line, std::string_view piece);
 
-// The rows of an answer log after its header: an error unless the text parses,
-// the first record is the header and every row has all the columns. Lines
-// may end in CR LF, LF or a lone CR; blank lines and repeats of the header
-// are no rows and are skipped. A log begun before the later columns has the
-// first fifteen or nineteen in its header; its rows may have as many fields
-// as its header (written before) or those of a later form (appended since).
-// Every row comes back with all the columns: an old row gets what was true of
-// every session then: phase measured, trial = slide (file order), no
-// order_seed, key_map standard, help_shown false. Text after the last line end is a row when it
-// could be whole; when IsCutShortRow proves it the piece of a row cut short it
-// is left out and its line kept in cut_short_line. An empty log has no rows.
-// ParseAnswerLog keeps every row; AnswerLogReader, which it uses, hands each
-// on as it is read, so a log of any size is read in bounded memory.
-Expected<AnswerLogRows, CsvError> ParseAnswerLog(std::string_view text);
+// The rows of an answer log's text; `file` names it in errors and notes.
+Expected<AnswerLogRows, Error> ParseAnswerLog(std::string_view text, std::string file = {});
 
-// One row as the reader hands it on, with all the columns (an old row's
-// completed as ParseAnswerLog completes it); the views last for the call.
-struct LoggedRow {
-  std::size_t line = 0;  // where the row begins
-  bool ended = true;     // closed by a line end, not by the end of the text
-  std::array<std::string_view, kAnswerLogColumnCount> fields;
-};
-
-struct AnswerLogSummary {
-  std::optional<std::string> first_line;      // up to the first line end, when there is one
-  std::string opening;                        // the first line, or the whole text when it has no line end
-  std::optional<std::size_t> cut_short_line;  // as in AnswerLogRows
-};
-
-// Reads an answer log by the rules of ParseAnswerLog from its text in pieces.
-// A fault of the text, or a row that is not one, is the log's error only once
-// the text is found to have no earlier fault (as ParseAnswerLog reports the
-// first CSV fault before any row's), so rows handed on before it count for
-// nothing then.
-class AnswerLogReader {
+class AnswerLogReader : public LogTableReader {
  public:
-  // `take` gets the rows in order; once it returns false it gets no more,
-  // but the rest of the text is still checked.
-  explicit AnswerLogReader(std::function<bool(const LoggedRow&)> take);
-
-  // The next piece of the text. False once the text has a fault: no piece after it matters.
-  bool Feed(std::string_view piece);
-  // No more text: the last row, the summary or the first fault.
-  Expected<AnswerLogSummary, CsvError> Finish();
-
- private:
-  void Scan(bool whole);
-  void Take(const std::vector<std::string_view>& fields, std::size_t line);
-
-  std::function<bool(const LoggedRow&)> take_;
-  bool taking_ = true;
-  CsvScanner scanner_;
-  std::string pending_;  // the text from the first record not yet read
-  std::size_t records_ = 0;
-  std::optional<std::size_t> form_;  // the header's number of columns
-  std::optional<CsvError> fault_;    // of the text, final
-  std::optional<CsvError> bad_row_;  // the first row that is not one: the error unless the text has a fault
-  AnswerLogSummary summary_;
-  LoggedRow row_;
+  explicit AnswerLogReader(std::function<bool(const LoggedRow&)> take, std::string file = {})
+      : LogTableReader(kAnswerLogSchema, std::move(file), std::move(take)) {}
 };
 
 // The text through an AnswerLogReader.
-Expected<AnswerLogSummary, CsvError> ReadAnswerLog(std::string_view text, std::function<bool(const LoggedRow&)> take);
+Expected<AnswerLogSummary, Error> ReadAnswerLog(std::string_view text, std::function<bool(const LoggedRow&)> take);
 // The answer log file (found ignoring case) through an AnswerLogReader. An
-// error that the file cannot be read has line 0; a fault of the text names its line.
+// error that the file cannot be read has line 0; a fault of the text names the file and its line.
 Expected<AnswerLogSummary, Error> ReadAnswerLogFile(std::string_view name, std::function<bool(const LoggedRow&)> take);
 
 // ---------------------------------------------------------------------------
@@ -188,9 +140,9 @@ class AnswerLog {
 
   // Waits for the previous row's sync, then writes the row (and the header
   // first into a new file). Never throws: a row that cannot be written gives
-  // the reason, which is also kept for the examiner (Failure); the caller goes
+  // the error, whose message is also kept for the examiner (Failure); the caller goes
   // on. A row whose sync fails counts as unwritten when the sync is waited for.
-  Expected<void, std::string> Append(const AnswerRow& row) noexcept;
+  Expected<void, Error> Append(const AnswerRow& row) noexcept;
 
   // Waits for the sync of the last row; Failure and UnwrittenRows then tell
   // about every row appended.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/Append.h"
 #include "platform/NumberFormat.h"
@@ -27,31 +28,23 @@ std::string_view OutcomeText(SessionOutcome outcome) {
   return "";
 }
 
-bool IsHeader(const CsvRecord& record) {
-  return std::equal(record.fields.begin(), record.fields.end(), std::begin(kSessionLogColumns),
-                    std::end(kSessionLogColumns));
-}
-
 // The piece after the last line end is a row whose write never returned by
 // the one rule of the log tables.
 bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::string_view piece) {
-  return IsCsvRecordCutShort(first_line, piece, SessionLogHeader());
+  return IsCutShortTableRow(kSessionLogSchema, first_line, piece);
 }
 
 }  // namespace
 
-constexpr std::string_view kTimingCheckEvent = "timing-check";
 
 std::string_view ProgramVersion() { return KAZE_VERSION; }
 
-std::string SessionLogHeader() {
-  return CsvLine(std::vector<std::string>(std::begin(kSessionLogColumns), std::end(kSessionLogColumns)));
-}
+std::string SessionLogHeader() { return kSessionLogSchema.Header(); }
 
 std::vector<std::string> SessionLogFields(const SessionRow& row) {
   return {
       row.session_started,
-      row.timing_check ? "timing-check" : row.end ? "end" : "start",
+      row.timing_check ? std::string(kTimingCheckEvent) : row.end ? "end" : "start",
       row.slide_base,
       row.slide_base_sha256,
       row.subject,
@@ -76,35 +69,22 @@ std::vector<std::string> SessionLogFields(const SessionRow& row) {
 
 std::string SessionLogRow(const SessionRow& row) { return CsvLine(SessionLogFields(row)); }
 
-Expected<void, std::string> AppendSessionRow(const SessionRow& row, std::string_view file) noexcept {
+Expected<void, Error> AppendSessionRow(const SessionRow& row, std::string_view file) noexcept {
   try {
     const auto appended = files::AppendRecord(file, SessionLogRow(row), SessionLogHeader(), IsCutShortSessionRow);
     if (appended) return {};
-    return Unexpected(appended.error().Message());
+    return Unexpected(appended.error());
   } catch (const std::exception& error) {  // out of memory while building the row
-    return Unexpected("Cannot append to " + std::string(file) + ": " + error.what());
+    return Unexpected(Error{std::string(file), 0, "Cannot append to " + std::string(file) + ": " + error.what()});
   }
 }
 
-Expected<std::vector<CsvRecord>, CsvError> ParseSessionLog(std::string_view text) {
-  std::string_view readable = text;
-  const std::size_t whole = AfterLastLineEnd(text);
-  if (whole < text.size() && IsCutShortSessionRow(FirstLine(text), text.substr(whole))) readable = text.substr(0, whole);
-  auto records = ParseCsv(readable);
-  if (!records) return Unexpected(records.error());
-  std::vector<CsvRecord> rows;
-  if (records->empty()) return rows;
-  if (!IsHeader(records->front())) return Unexpected(CsvError{{}, 1, "not the session log's header row"});
-  for (auto row = records->begin() + 1; row != records->end(); ++row) {
-    if ((row->fields.size() == 1 && row->fields[0].empty()) || IsHeader(*row)) continue;
-    if (row->fields.size() != kSessionLogColumnCount) {
-      return Unexpected(CsvError{{}, row->line,
-                                 FormatInteger(static_cast<std::int64_t>(row->fields.size())) + " fields instead of " +
-                                     FormatInteger(static_cast<std::int64_t>(kSessionLogColumnCount))});
-    }
-    rows.push_back(std::move(*row));
-  }
-  return rows;
+Expected<TableRows, Error> ParseSessionLog(std::string_view text, std::string file) {
+  return ParseLogTable(kSessionLogSchema, text, std::move(file));
+}
+
+Expected<TableRows, Error> ReadSessionLogFile(std::string_view file) {
+  return ParseLogTableFile(kSessionLogSchema, file);
 }
 
 std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows) {

@@ -14,6 +14,7 @@
 
 #include "platform/Csv.h"
 #include "platform/Expected.h"
+#include "protocol/LogTable.h"
 
 namespace kaze {
 
@@ -25,12 +26,17 @@ constexpr std::string_view kSessionLogColumns[] = {
     "practice",        "feedback",    "answer_keys", "max_run",          "iti_ms",      "break_every",
     "order_seed",      "outcome",     "trials"};
 constexpr std::size_t kSessionLogColumnCount = std::size(kSessionLogColumns);
+constexpr std::size_t kSessionLogForms[] = {kSessionLogColumnCount};
+// The columns that tell which session a row is of; a sessions.csv put
+// together by hand without one of the others reads it as empty.
+constexpr std::string_view kSessionLogNeededColumns[] = {"session_started", "event", "slide_base", "subject"};
+inline constexpr LogTableSchema kSessionLogSchema{"session log", kSessionLogColumns, kSessionLogForms,
+                                                  kSessionLogNeededColumns, {}};
 
-consteval std::size_t SessionLogColumn(std::string_view name) {
-  for (std::size_t i = 0; i < kSessionLogColumnCount; ++i)
-    if (kSessionLogColumns[i] == name) return i;
-  throw "no such column";
-}
+consteval std::size_t SessionLogColumn(std::string_view name) { return kSessionLogSchema.Column(name); }
+
+// The event of a machine's timing check: no session.
+constexpr std::string_view kTimingCheckEvent = "timing-check";
 
 enum class SessionOutcome { kCompleted, kQuit, kEscape, kGoalsMet, kGoalMissed };
 
@@ -75,13 +81,15 @@ std::vector<std::string> SessionLogFields(const SessionRow& row);
 std::string SessionLogRow(const SessionRow& row);
 
 // Appends the row (the header first into a new file) under the file's lock
-// and syncs it; the reason when it cannot be written.
-Expected<void, std::string> AppendSessionRow(const SessionRow& row, std::string_view file = kSessionLogFile) noexcept;
+// and syncs it; the error when it cannot be written.
+Expected<void, Error> AppendSessionRow(const SessionRow& row, std::string_view file = kSessionLogFile) noexcept;
 
-// The rows after the header, each with every column: an error unless the text
-// parses, begins with the header and every row has all the columns. Blank lines
-// and repeated headers are skipped; a last line cut short by a kill is left out.
-Expected<std::vector<CsvRecord>, CsvError> ParseSessionLog(std::string_view text);
+// The rows after the header, each with every column in the order of
+// kSessionLogColumns, by the rules of every log table (LogTable.h); `file`
+// names the text in errors and notes.
+Expected<TableRows, Error> ParseSessionLog(std::string_view text, std::string file = {});
+// The session log file (found ignoring case) by the same rules.
+Expected<TableRows, Error> ReadSessionLogFile(std::string_view file);
 
 // One session as its rows tell it: its start row, and its end row's outcome
 // and trials; none for a session that was interrupted (no end row).

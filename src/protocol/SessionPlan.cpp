@@ -186,12 +186,12 @@ std::vector<std::size_t> RunLimitedOrder(std::string_view correct_keys, std::siz
   return order;
 }
 
-Expected<void, std::string> CheckRunLimit(const SlideBase& slides) {
+Expected<void, Error> CheckRunLimit(const SlideBase& slides) {
   std::string correct_keys;
   for (const auto& slide : slides.Slides) correct_keys += slide->Correct;
   const std::size_t practice = std::min(slides.Options.practice, correct_keys.empty() ? 0 : correct_keys.size() - 1);
   if (const auto conflict = RunLimitConflict(slides.Options, std::string_view(correct_keys).substr(practice))) {
-    return Unexpected("The slides changed since the options were read: " + *conflict + ". The test cannot start.");
+    return Unexpected(Error{{}, 0, "The slides changed since the options were read: " + *conflict + ". The test cannot start."});
   }
   return {};
 }
@@ -216,15 +216,16 @@ bool SwapsAnswerKeysInFile(std::string_view log_file, std::string_view slide_bas
   return ReadAnswerLogFile(log_file, [&place](const LoggedRow& row) { return place.Take(row); }) && place.Odd();
 }
 
-Expected<void, std::string> CheckKeyCounting(const SlideBase& slides) {
+Expected<void, Error> CheckKeyCounting(const SlideBase& slides) {
   if (slides.Options.answer_keys != AnswerKeys::kAlternate || !files::FindIgnoringCase(kAnswerLogFile)) return {};
   constexpr std::string_view kCannotStart =
       " Alternating answer keys count the subjects in it: the test cannot start until it is repaired or moved.";
   // Only whether it reads: no row is kept.
   const auto log = ReadAnswerLogFile(kAnswerLogFile, [](const LoggedRow&) { return false; });
-  if (!log && log.error().line == 0) return Unexpected(log.error().Message() + std::string(kCannotStart));
-  if (!log) return Unexpected(std::string(kAnswerLogFile) + ", " + log.error().Message() + "." + std::string(kCannotStart));
-  return {};
+  if (log) return {};
+  Error error = log.error();
+  error.reason += (error.line == 0 ? "" : ".") + std::string(kCannotStart);
+  return Unexpected(error);
 }
 
 char MappedAnswer(char key, bool keys_swapped) {

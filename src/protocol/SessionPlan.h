@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/Expected.h"
 #include "platform/RandomSource.h"
 #include "slides/SlideBase.h"
@@ -64,7 +65,7 @@ std::vector<std::size_t> RunLimitedOrder(std::string_view correct_keys, std::siz
 
 // A run limit that the slides as they are now cannot meet (slides made or
 // deleted since the options were read): the message that the test cannot start.
-Expected<void, std::string> CheckRunLimit(const SlideBase& slides);
+Expected<void, Error> CheckRunLimit(const SlideBase& slides);
 
 // The order of a session whose `random` was just seeded: the practice slides,
 // then the measured ones as the options order them. The slide show and the
@@ -85,7 +86,7 @@ bool SwapsAnswerKeysInFile(std::string_view log_file, std::string_view slide_bas
 // gives the message that the test cannot start (naming the file and the
 // line); the log itself is never changed. Without alternating keys, or
 // without a log yet, nothing stops the session.
-Expected<void, std::string> CheckKeyCounting(const SlideBase& slides);
+Expected<void, Error> CheckKeyCounting(const SlideBase& slides);
 
 // The plan of a session of `subject` on the slide base, started at `now` on
 // the monotonic clock. A shuffled order re-seeds `random` from `now` and keeps

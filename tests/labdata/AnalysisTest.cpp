@@ -38,7 +38,7 @@ Analysis Analysed(const std::string& text, std::optional<std::string> subject = 
   const auto log = ParseAnswerLog(text);
   EXPECT_TRUE(log.has_value()) << log.error().Message();
   auto analysis = Analyse(log->rows, subject);
-  EXPECT_TRUE(analysis.has_value()) << analysis.error();
+  EXPECT_TRUE(analysis.has_value()) << analysis.error().Message();
   return *analysis;
 }
 
@@ -117,7 +117,7 @@ TEST(RotationAnalysis, OneSubjectAndTheTableAndCsv) {
             std::string::npos);
 
   const auto log = ParseAnswerLog(HandLog());
-  EXPECT_EQ(Analyse(log->rows, std::string("NOBODY")).error(), "no row of the subject \"NOBODY\"");
+  EXPECT_EQ(Analyse(log->rows, std::string("NOBODY")).error().Message(), "no row of the subject \"NOBODY\"");
 }
 
 TEST(RotationAnalysis, PracticeRowsOfALaterLogAreLeftOut) {
@@ -161,7 +161,7 @@ TEST(RotationAnalysis, TrialsWithTheHelpShownAreLeftOut) {
   ASSERT_TRUE(bad.has_value());
   const auto analysis = Analyse(bad->rows, std::nullopt);
   ASSERT_FALSE(analysis.has_value());
-  EXPECT_EQ(analysis.error(), "line 6: help_shown is \"yes\", not true or false");
+  EXPECT_EQ(analysis.error().Message(), "line 6: help_shown is \"yes\", not true or false");
 }
 
 // A subject who pressed q withdrew: the program discarded those answers, so
@@ -215,7 +215,7 @@ TEST(RotationAnalysis, BadRowsNameTheirLine) {
     ASSERT_TRUE(log.has_value());
     const auto analysis = Analyse(log->rows, std::nullopt);
     ASSERT_FALSE(analysis.has_value()) << c.row;
-    EXPECT_EQ(analysis.error().rfind(c.message, 0), 0u) << analysis.error();
+    EXPECT_EQ(analysis.error().Message().rfind(c.message, 0), 0u) << analysis.error().Message();
   }
 }
 

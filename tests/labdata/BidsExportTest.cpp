@@ -86,11 +86,11 @@ TEST(BidsExport, LabelsOfTypedNames) {
     return ParseAnswerLog(text)->rows;
   };
   EXPECT_EQ(BidsLabels(log({"ann", "bob"}))->at("ann"), "ann");
-  EXPECT_EQ(BidsLabels(log({"ann-1", "ann 1"})).error(),
+  EXPECT_EQ(BidsLabels(log({"ann-1", "ann 1"})).error().Message(),
             "subjects \"ann-1\" and \"ann 1\" map to one BIDS label (sub-ann1 and sub-ann1); rename one in the log");
-  EXPECT_EQ(BidsLabels(log({"Ann", "ann"})).error(),
+  EXPECT_EQ(BidsLabels(log({"Ann", "ann"})).error().Message(),
             "subjects \"Ann\" and \"ann\" map to one BIDS label (sub-Ann and sub-ann); rename one in the log");
-  EXPECT_EQ(BidsLabels(log({"--"})).error(), "subject \"--\" has no letter or digit for a BIDS label");
+  EXPECT_EQ(BidsLabels(log({"--"})).error().Message(), "subject \"--\" has no letter or digit for a BIDS label");
 
   testing::TempWorkspace workspace;
   workspace.WriteFile("answers.csv", AnswerLogHeader() + Row("t", "ann-1", 1) + Row("t", "ann 1", 2));

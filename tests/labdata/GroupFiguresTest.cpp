@@ -46,7 +46,7 @@ Analysis Analysed(const std::vector<Trial>& trials, const ExclusionRules& rules 
   AnalysisSettings settings;
   settings.rules = rules;
   auto analysis = Analyse(log->rows, settings);
-  EXPECT_TRUE(analysis.has_value()) << analysis.error();
+  EXPECT_TRUE(analysis.has_value()) << analysis.error().Message();
   return *analysis;
 }
 

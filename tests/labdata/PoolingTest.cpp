@@ -13,7 +13,6 @@
 #include "labdata/LabDataCommand.h"
 #include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
-#include "labdata/SessionRecords.h"
 #include "platform/Csv.h"
 #include "protocol/AnswerLog.h"
 #include "support/TempWorkspace.h"
@@ -221,8 +220,8 @@ TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
 }
 
 // What an analysis prints, or its error.
-std::string Printed(const Expected<Analysis, std::string>& analysis, bool with_pooled) {
-  if (!analysis) return "error " + analysis.error();
+std::string Printed(const Expected<Analysis, Error>& analysis, bool with_pooled) {
+  if (!analysis) return "error " + analysis.error().Message();
   return FormatAnalysisTable(*analysis, with_pooled) + FormatAnalysisCsv(*analysis, with_pooled);
 }
 
@@ -287,11 +286,11 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
         settings.rules.sd = 1.5;
       }
       auto pooled = PoolLogs(*inputs);
-      ASSERT_TRUE(pooled) << pooled.error();
-      if (input_count > 1) settings.place = [&pooled](const CsvRecord& row) { return pooled->Place(row); };
+      ASSERT_TRUE(pooled) << pooled.error().Message();
+      settings.place = [&pooled](const CsvRecord& row) { return pooled->Place(row); };
       const std::string expected = Printed(Analyse(pooled->rows, settings), !only);
       const auto streamed = AnalyseLogs(*inputs, settings);
-      ASSERT_TRUE(streamed) << streamed.error();
+      ASSERT_TRUE(streamed) << streamed.error().Message();
       EXPECT_EQ(Printed(streamed->analysis, !only), expected) << "round " << round;
       EXPECT_EQ(streamed->report.distinct_rows, pooled->rows.size());
       EXPECT_EQ(streamed->report.duplicate_rows, pooled->duplicate_rows);
@@ -302,22 +301,6 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
   }
   EXPECT_GT(failures, 10u) << "bad rows were met";
   EXPECT_LT(failures, runs / 2) << "most runs analysed";
-}
-
-TEST(SessionRecords, ReadByColumnNameWhateverTheOrderAndCutShortLastRowLeftOut) {
-  const auto records = ParseSessionRecords(
-      "subject,station,session_started,trials\r\nann,pc-a,t1,30\r\nbob,pc-b,t2,12\r\nann,pc-a,t3", "s.csv");
-  ASSERT_TRUE(records.has_value()) << records.error();
-  ASSERT_EQ(records->size(), 2u);
-  EXPECT_EQ((*records)[1].Field("station"), "pc-b");
-  EXPECT_EQ((*records)[1].Field("trials"), "12");
-  EXPECT_EQ((*records)[1].line, 3u);
-  EXPECT_EQ((*records)[0].Field("slide_base_sha256"), "") << "a column the file does not have";
-  EXPECT_EQ(ParseSessionRecords("subject,station\r\nann,pc-a\r\n", "s.csv").error(),
-            "s.csv:1: not a sessions.csv header row (no session_started column)");
-  EXPECT_EQ(ParseSessionRecords("session_started,subject\r\nt,ann,extra\r\nt,bob\r\n", "s.csv").error(),
-            "s.csv:2: 3 fields instead of 2");
-  EXPECT_TRUE(ParseSessionRecords("", "s.csv")->empty());
 }
 
 TEST(Pooling, IsoInstantsAcrossOffsets) {

@@ -162,10 +162,10 @@ std::string InFile(ObjectFileError error, const char* file) {
 }
 
 TEST(ObjectFileError, DescribesTheFileTheLineAndTheToken) {
-  EXPECT_EQ(InFile(BadNumber(106, 7, "1,5"), "DEFLT.STR"), "DEFLT.STR, line 7: \"1,5\" is not a number");
-  EXPECT_EQ(InFile(BadNumber(201, 3, "40000"), "A.STR"), "A.STR, line 3: 40000 is out of range");
-  EXPECT_EQ(InFile(BadNumber(106, 2, ""), "A.STR"), "A.STR, line 2: a number is missing at the end of the file");
-  EXPECT_EQ(InFile(BadNumber(106, 1, "a\x01"), "A.STR"), "A.STR, line 1: \"a\\x01\" is not a number");
+  EXPECT_EQ(InFile(BadNumber(106, 7, "1,5"), "DEFLT.STR"), "DEFLT.STR:7: \"1,5\" is not a number");
+  EXPECT_EQ(InFile(BadNumber(201, 3, "40000"), "A.STR"), "A.STR:3: 40000 is out of range");
+  EXPECT_EQ(InFile(BadNumber(106, 2, ""), "A.STR"), "A.STR:2: a number is missing at the end of the file");
+  EXPECT_EQ(InFile(BadNumber(106, 1, "a\x01"), "A.STR"), "A.STR:1: \"a\\x01\" is not a number");
   EXPECT_EQ(BadNumber(106, 7, "1,5").code, 106);
 }
 
@@ -270,8 +270,8 @@ TEST_F(ObjectBaseFile, MalformedFileIsAnErrorAndLeavesTheBaseAsItWas) {
     int code;
     std::string detail;
   } cases[] = {
-      {kCube + "b    \r\n 1 2,5 3\r\n\r\n\r\n", 106, "BAD.STR, line 6: \"2,5\" is not a number"},
-      {kCube + "b    \r\n\r\n 70000\r\n\r\n", 201, "BAD.STR, line 7: 70000 is out of range"},
+      {kCube + "b    \r\n 1 2,5 3\r\n\r\n\r\n", 106, "BAD.STR:6: \"2,5\" is not a number"},
+      {kCube + "b    \r\n\r\n 70000\r\n\r\n", 201, "BAD.STR:7: 70000 is out of range"},
   };
   for (const auto& c : cases) {
     workspace.WriteFile("BAD.STR", c.content);

@@ -239,9 +239,9 @@ TEST(AnswerLogTest, ARowThatCannotBeWrittenGivesTheReasonAndTheLogGoesOn) {
   AnswerLog log;
   const auto first = log.Append(SampleRow());
   ASSERT_FALSE(first);
-  EXPECT_NE(first.error().find("answers.csv"), std::string::npos) << first.error();
+  EXPECT_NE(first.error().Message().find("answers.csv"), std::string::npos) << first.error().Message();
   EXPECT_FALSE(log.Append(SampleRow()));
-  EXPECT_EQ(log.Failure(), first.error());
+  EXPECT_EQ(log.Failure(), first.error().Message());
   EXPECT_EQ(log.UnwrittenRows(), 2u);
 
   std::filesystem::remove("answers.csv");  // the trouble goes away: the next row is written
@@ -394,7 +394,7 @@ TEST(AnswerLogTest, ALinkOrAPipeAtTheLogsNameIsRefusedAndLeftAlone) {
   AnswerLog log;
   const auto linked = log.Append(SampleRow());
   ASSERT_FALSE(linked);
-  EXPECT_NE(linked.error().find("answers.csv"), std::string::npos) << linked.error();
+  EXPECT_NE(linked.error().Message().find("answers.csv"), std::string::npos) << linked.error().Message();
   EXPECT_EQ(FileText("elsewhere.txt"), "precious");
   std::filesystem::remove("answers.csv");
   ASSERT_EQ(::mkfifo("answers.csv", 0600), 0);

@@ -39,7 +39,7 @@ TEST(SessionLogTest, ATimingCheckRowNamesItsVerdictAndIsNoSession) {
   end.trials = 3;
   const auto rows = ParseSessionLog(SessionLogHeader() + SessionLogRow(start) + SessionLogRow(check) + SessionLogRow(end));
   ASSERT_TRUE(rows) << rows.error().Message();
-  const auto sessions = SummariseSessions(*rows);
+  const auto sessions = SummariseSessions(rows->rows);
   ASSERT_EQ(sessions.size(), 1u) << "the timing check is no session";
   EXPECT_EQ(sessions[0].outcome, "completed");
   EXPECT_EQ(SessionCounts(sessions), "1 sessions: 1 completed, 0 quit, 0 escape, 0 interrupted");

@@ -1,5 +1,5 @@
 // The readers of the lab's hand-made files (.SLD, .STR, .EXP) name a fault
-// in one shape, "FILE, line N: reason", whether the text came from a file
+// in one shape, "FILE:LINE: reason", whether the text came from a file
 // the workstation loaded or from one a caller read itself.
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ TEST(ReadErrors, EveryReaderNamesTheFileAndTheLineInOneShape) {
     ASSERT_FALSE(parsed) << c.file;
     EXPECT_EQ(parsed.error().file, c.file);
     EXPECT_EQ(parsed.error().line, c.line) << c.file << ": " << parsed.error().Message();
-    const std::string where = std::string(c.file) + ", line " + std::to_string(c.line) + ": ";
+    const std::string where = std::string(c.file) + ":" + std::to_string(c.line) + ": ";
     EXPECT_TRUE(parsed.error().Message().starts_with(where)) << parsed.error().Message();
     const auto loaded = c.load();
     ASSERT_FALSE(loaded) << c.file;

@@ -111,24 +111,24 @@ TEST(ExperimentOptionsTest, LimitsNoOrderMeetsAndMissingInstructionsAreRefused) 
   };
   for (const Case& c : {
            Case{"order = shuffled\nmax_run = 2\n", "yyyyyyyyyyn",
-                "EXP.EXP, line 2: max_run = 2 cannot be met by any order of the measured slides (10 y, 1 n). "
+                "EXP.EXP:2: max_run = 2 cannot be met by any order of the measured slides (10 y, 1 n). "
                 "No option of this file is used."},
            Case{"order = shuffled\nmax_run = 2\n", "yyyyyyynnn", ""},
            Case{"max_run = 2\norder = shuffled\npractice = 3\n", "nnnyyyyyyy",
-                "EXP.EXP, line 1: max_run = 2 cannot be met by any order of the measured slides (7 y, 0 n)."
+                "EXP.EXP:1: max_run = 2 cannot be met by any order of the measured slides (7 y, 0 n)."
                 " No option of this file is used."},
            Case{"max_run = 20\norder=shuffled", "yyyyyyyyyyyyyyyyyyyy", ""},
            Case{"# file order\nmax_run = 2\n", "yynyynnyyy",
-                "EXP.EXP, line 2: max_run = 2 is broken by the file order of the measured slides (3 in a row with "
+                "EXP.EXP:2: max_run = 2 is broken by the file order of the measured slides (3 in a row with "
                 "the same correct answer). No option of this file is used."},
            Case{"max_run = 2\npractice = 1\n", "yyynnyy", ""},
            Case{"\ninstructions = GONE.TXT\n", "yn",
-                "EXP.EXP, line 2: the instructions file GONE.TXT is missing. No option of this file is used."},
+                "EXP.EXP:2: the instructions file GONE.TXT is missing. No option of this file is used."},
            Case{"instructions = bin.txt\n", "yn",
-                "EXP.EXP, line 1: the instructions file BIN.TXT is no plain text (\\x01 in its line 2). No option of "
+                "EXP.EXP:1: the instructions file BIN.TXT is no plain text (\\x01 in its line 2). No option of "
                 "this file is used."},
            Case{"instructions = big.txt\n", "yn",
-                "EXP.EXP, line 1: the instructions file BIG.TXT is larger than 64 KiB. No option of this file is used."},
+                "EXP.EXP:1: the instructions file BIG.TXT is larger than 64 KiB. No option of this file is used."},
        }) {
     workspace.WriteFile("EXP.EXP", c.options);
     workspace.WriteFile("BIN.TXT", "Read this.\r\n\x01\r\n");
@@ -164,7 +164,7 @@ TEST(ExperimentOptionsTest, TheFileIsNamedAfterTheBaseAndItsFaultNamesFileAndLin
   const auto refused = ReadExperimentOptions("EXP", "yny");
   ASSERT_FALSE(refused);
   EXPECT_EQ(RefusedOptionsMessage(refused.error()),
-            "exp.exp, line 2: bad value \"sometimes\" for feedback (yes or no). No option of this file is used.");
+            "exp.exp:2: bad value \"sometimes\" for feedback (yes or no). No option of this file is used.");
   workspace.WriteFile("exp.exp", std::string(64 * 1024 + 1, '#'));
   EXPECT_EQ(ReadExperimentOptions("EXP", "yny").error().line, 0u) << "a huge file is no options file";
 }

@@ -235,7 +235,7 @@ TEST_F(SlideFileTest, AMalformedFileNamesItsLineAndLeavesTheBaseAsItWas) {
     ASSERT_FALSE(loaded) << ::testing::PrintToString(c.text);
     EXPECT_EQ(loaded.error().line, c.line) << ::testing::PrintToString(c.text);
     EXPECT_NE(loaded.error().reason.find(c.said), std::string::npos) << loaded.error().reason;
-    EXPECT_TRUE(loaded.error().Message().starts_with("bad.sld, line ")) << loaded.error().Message();
+    EXPECT_TRUE(loaded.error().Message().starts_with("bad.sld:")) << loaded.error().Message();
     EXPECT_FALSE(loaded.error().Missing());
     ASSERT_EQ(base.Slides.size(), 1u);
     EXPECT_EQ(base.Slides[0]->Text, "kept ");

@@ -133,9 +133,8 @@ TEST_F(WithAKeyForTheMessage, ImagesPast999StopTheFileAtTheirLineAndKeepTheOther
   EXPECT_EQ(ImageFile(999).size(), kPictureBlockSize);
   EXPECT_EQ(ws.ViewAngles, (Angles{10, 0, 0}));  // the third line was not read
   const auto lines = MessageLines();
-  EXPECT_EQ(lines[0], "MANY.IDF, line 3: No room for image 1000: images are numbered 1");
-  EXPECT_EQ(lines[1], "to 999.");
-  EXPECT_EQ(lines[3], "Press any key...");
+  EXPECT_EQ(lines[0], "MANY.IDF:3: No room for image 1000: images are numbered 1 to 999");
+  EXPECT_EQ(lines[2], "Press any key...");
 }
 
 }  // namespace

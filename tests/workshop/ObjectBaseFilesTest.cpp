@@ -92,7 +92,7 @@ TEST(ObjectManagementLoad, AMalformedBaseIsReportedAndChangesNothing) {
   EXPECT_EQ(Names(bench.ws.objects), (std::vector<std::string>{"KAZE ", "cube "}));
   EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
   const auto lines = bench.SnapshotLines("said.png", 'm');
-  EXPECT_EQ(lines.at(0), "BAD.STR, line 2: \"2,5\" is not a number");
+  EXPECT_EQ(lines.at(0), "BAD.STR:2: \"2,5\" is not a number");
   EXPECT_EQ(lines.at(2), "Press any key...");
 }
 

@@ -229,7 +229,7 @@ TEST(LoadSlideBase, ABadOptionsFileIsNamedWithItsLineAndNoneOfItIsUsed) {
   Framebuffer bad;
   bench.Snapshot("bad.png", bad);
   const std::string message = bench.Text(bad, 'm');
-  EXPECT_NE(message.find("EXP.EXP, line 2:"), std::string::npos) << message;
+  EXPECT_NE(message.find("EXP.EXP:2:"), std::string::npos) << message;
   EXPECT_NE(message.find("Press any key..."), std::string::npos) << message;
   EXPECT_EQ(bench.ws.slides.Slides.size(), 3u) << "the slides are loaded all the same";
   EXPECT_EQ(bench.ws.slides.Options, ExperimentOptions{}) << "not even the good first line";

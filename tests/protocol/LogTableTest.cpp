@@ -1,0 +1,124 @@
+// The rules every log table is read by, shown on both tables: columns by
+// name, a later version's columns left out with a note, a missing column
+// refused by name, the field-count, blank-line, repeated-header and cut-short rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Csv.h"
+#include "protocol/AnswerLog.h"
+#include "protocol/LogTable.h"
+#include "protocol/SessionLog.h"
+
+namespace kaze {
+namespace {
+
+// The rows as "field|field|..." of the columns asked for, with the notes, or the error.
+std::string Read(const LogTableSchema& schema, const std::string& text, const std::vector<std::size_t>& columns) {
+  const auto table = ParseLogTable(schema, text, "t.csv");
+  if (!table) return "error " + table.error().Message();
+  std::string out;
+  for (const CsvRecord& row : table->rows) {
+    if (row.fields.size() != schema.columns.size()) return "a row without every column";
+    out += std::to_string(row.line) + ":";
+    for (const std::size_t c : columns) out += row.fields[c] + "|";
+    out += "\n";
+  }
+  for (const Error& note : table->Notes()) out += "note " + note.Message() + "\n";
+  return out;
+}
+
+TEST(LogTable, SessionLogRules) {
+  const std::vector<std::size_t> shown{SessionLogColumn("subject"), SessionLogColumn("event"),
+                                       SessionLogColumn("station")};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string read;
+  };
+  const std::string header = SessionLogHeader();
+  SessionRow start;
+  start.session_started = "t1";
+  start.subject = "ann";
+  start.station = "pc-a";
+  const std::string row = SessionLogRow(start);
+  const Case cases[] = {
+      {"the current form", header + row, "2:ann|start|pc-a|\n"},
+      {"columns in another order, a missing one empty", "subject,station,event,session_started,slide_base\r\n"
+                                                        "bob,pc-b,end,t2,rot\r\nann,,start,t3,rot\r\n",
+       "2:bob|end|pc-b|\n3:ann|start||\n"},
+      {"a later version's columns read by name, left out with one note",
+       "gaze,subject,event,session_started,slide_base,pupil\r\nleft,ann,start,t1,rot,3\r\n",
+       "2:ann|start||\nnote t.csv:1: columns this version does not know are left out (a file of a later version?): "
+       "gaze, pupil\n"},
+      {"blank lines and repeated headers are no rows", header + "\r\n" + row + header + "\r\n" + row,
+       "3:ann|start|pc-a|\n6:ann|start|pc-a|\n"},
+      {"the file's own header repeated", "subject,event,session_started,slide_base,x\r\nann,end,t,rot,1\r\n"
+                                         "subject,event,session_started,slide_base,x\r\n",
+       "2:ann|end||\nnote t.csv:1: columns this version does not know are left out (a file of a later version?): x\n"},
+      {"a row cut short at the end is left out with a note", header + row + row.substr(0, 12),
+       "2:ann|start|pc-a|\nnote t.csv:3: an unfinished last row (a write cut short) is left out\n"},
+      {"a whole last row without its line end is kept", header + row.substr(0, row.size() - 2),
+       "2:ann|start|pc-a|\n"},
+      {"an empty file has no rows", "", ""},
+      {"a needed column missing", "session_started,event,slide_base,station\r\nt,start,rot,pc\r\n",
+       "error t.csv:1: not the session log's header row (no subject column)"},
+      {"two needed columns missing", "session_started,slide_base\r\n",
+       "error t.csv:1: not the session log's header row (no event and subject columns)"},
+      {"no header at all", "t1,start,rot,ann\r\n", "error t.csv:1: not the session log's header row"},
+      {"a row of another field count", header + row + "t4,start,EXP\r\n" + row,
+       "error t.csv:3: 3 fields instead of 21"},
+      {"a later version's row count is its header's", "subject,event,session_started,slide_base,x\r\nann,end,t,rot\r\n",
+       "error t.csv:2: 4 fields instead of 5"},
+      {"a CSV fault comes first", header + "a,b\r\nx\"y\r\n", "error t.csv:3: a quote inside an unquoted field"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(kSessionLogSchema, c.text, shown), c.read) << c.name;
+}
+
+TEST(LogTable, AnswerLogOlderFormsAreCompletedAndLaterRowsTaken) {
+  const std::vector<std::size_t> shown{AnswerLogColumn("subject"), AnswerLogColumn("trial"), AnswerLogColumn("phase"),
+                                       AnswerLogColumn("key_map"), AnswerLogColumn("help_shown")};
+  const std::string first_form =
+      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
+      "is_correct,rt_ms,stored_time,onset_ns,key_ns";
+  const std::string old_row = "t,EXP,ann,3,1,2,true,20,y,y,true,1.000,0.00,1,2\r\n";
+  const std::string new_row = "t,EXP,bob,3,1,2,true,20,y,y,true,1.000,0.00,1,2,practice,7,9,swapped,true\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"a first-form log with a row appended since", first_form + "\r\n" + old_row + new_row,
+       "2:ann|3|measured|standard|false|\n3:bob|7|practice|swapped|true|\n"},
+      {"a header without trial alone: trial is the slide",
+       first_form + ",phase,order_seed,key_map,help_shown\r\nt,EXP,ann,4,1,2,true,20,y,y,true,1,0,1,2,measured,,swapped,"
+                    "false\r\n",
+       "2:ann|4|measured|swapped|false|\n"},
+      {"a first-form row under the current header", AnswerLogHeader() + old_row,
+       "error t.csv:2: 15 fields instead of 20"},
+      {"a column of the first form missing", "session_started,slide_base,subject\r\n",
+       "error t.csv:1: not the answer log's header row (no slide, image1, image2, same_object, angle_deg, correct_key, "
+       "answer_key, is_correct, rt_ms, stored_time, onset_ns and key_ns columns)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(kAnswerLogSchema, c.text, shown), c.read) << c.name;
+  // An extra column after subject: the fields after it still land on their columns.
+  const std::string later_header = "session_started,slide_base,subject,gaze,slide,image1,image2,same_object,angle_deg,"
+                                   "correct_key,answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,"
+                                   "order_seed,key_map,help_shown\r\n";
+  EXPECT_EQ(Read(kAnswerLogSchema,
+                 later_header + "t,EXP,bob,left,3,1,2,true,20,y,y,true,1.000,0.00,1,2,practice,7,9,swapped,true\r\n",
+                 shown),
+            "2:bob|7|practice|swapped|true|\nnote t.csv:1: columns this version does not know are left out (a file of "
+            "a later version?): gaze\n");
+}
+
+TEST(LogTable, ErrorsOfATextWithoutAFileNameItsLineAlone) {
+  const auto log = ParseSessionLog("session_started,event\r\n");
+  ASSERT_FALSE(log);
+  EXPECT_EQ(log.error().Message(), "line 1: not the session log's header row (no slide_base and subject columns)");
+}
+
+}  // namespace
+}  // namespace kaze
