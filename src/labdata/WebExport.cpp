@@ -181,12 +181,6 @@ Expected<void, std::string> WritePage(const std::filesystem::path& web, const st
   return {};
 }
 
-// The practice slides a session has: as in the session plan, at least one slide stays measured.
-std::size_t PracticeCount(const SlideBase& slides) {
-  const std::size_t count = slides.Slides.size();
-  return count == 0 ? 0 : std::min(slides.Options.practice, count - 1);
-}
-
 }  // namespace
 
 std::vector<std::int64_t> DrawOrderSeeds(std::size_t count, RandomSource& random) {
@@ -202,7 +196,7 @@ std::vector<std::int64_t> DrawOrderSeeds(std::size_t count, RandomSource& random
 }
 
 std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<std::int64_t>& seeds) {
-  const std::size_t practice = PracticeCount(slides);
+  const std::size_t practice = slides.PracticeCount();
   RandomSource random(0);
   if (slides.Options.order != SlideOrder::kShuffled)
     return {StudyOrder{std::nullopt, SessionOrder(slides, practice, random)}};
@@ -228,7 +222,7 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
       Field("slide_base_sha256", Quoted(slides.FileSha256)),
       Field("program_version", Quoted(ProgramVersion())),
       Field("options", OptionsJson(slides.Options)),
-      Field("practice", FormatInteger(static_cast<std::int64_t>(PracticeCount(slides)))),
+      Field("practice", FormatInteger(static_cast<std::int64_t>(slides.PracticeCount()))),
       Field("scale", FormatInteger(scale)),
       Field("post_url", post_url ? Quoted(*post_url) : "null"),
       Field("answers_ending", Quoted(kWebAnswersEnding)),

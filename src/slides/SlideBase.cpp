@@ -113,10 +113,9 @@ Slide* SlideBase::SlideAt(std::int16_t& position) {
   return Slides[used - 1].get();
 }
 
-bool SlideBase::IsPracticeSlide(std::size_t position) const {
-  // At least one slide stays measured, as the slide show plans it.
-  return position < std::min(Options.practice, Slides.empty() ? 0 : Slides.size() - 1);
-}
+std::size_t SlideBase::PracticeCount() const { return PracticeSlides(Options, Slides.size()); }
+
+bool SlideBase::IsPracticeSlide(std::size_t position) const { return position < PracticeCount(); }
 
 const Slide* SlideBase::FirstMeasuredSlide() const {
   if (Slides.empty()) return nullptr;
