@@ -16,6 +16,7 @@
 #include "labdata/RotationPlot.h"
 #include "labdata/SlideStats.h"
 #include "labdata/WebExport.h"
+#include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
@@ -24,10 +25,6 @@
 namespace kaze::labdata {
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kDataProblem = 1;
-constexpr int kUsage = 2;
 
 struct ExportOptions {
   int scale = 1;
@@ -53,7 +50,7 @@ int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   const auto report = ExportImages(options.out_dir, options.scale);
   if (!report) {
     err << "kaze-data export-png: " << report.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   for (const std::string& failure : report->failures) err << "kaze-data export-png: " << failure << "\n";
   out << report->written.size() << " images written to " << options.out_dir << "/";
@@ -61,9 +58,9 @@ int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   out << "\n";
   if (report->written.empty() && report->failures.empty()) {
     err << "kaze-data export-png: no image files in images/\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
-  return report->failures.empty() ? kDone : kDataProblem;
+  return report->failures.empty() ? exit_code::kDone : exit_code::kDataProblem;
 }
 
 // Per subject, the sessions of a sessions.csv and how each ended.
@@ -103,12 +100,12 @@ std::optional<int> RefuseOutputs(const char* command, const std::vector<LogInput
     if (!output) continue;
     if (IsInputFile(inputs, *output)) {
       err << "kaze-data " << command << ": " << *output << " is an input (the answer log itself); it is never written over\n";
-      return kUsage;
+      return exit_code::kUsage;
     }
     // A device, a FIFO or /dev/stdout would be replaced by a file (or fed a PNG).
     if (const auto checked = files::CheckOutputTarget(*output); !checked) {
       err << "kaze-data " << command << ": " << checked.error().Message() << "\n";
-      return kDataProblem;
+      return exit_code::kDataProblem;
     }
   }
   return std::nullopt;
@@ -144,18 +141,18 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
   const auto inputs = ResolveInputs(options.inputs);
   if (!inputs) {
     err << "kaze-data merge: " << inputs.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   if (const auto refused = RefuseOutputs("merge", *inputs, {options.out}, err)) return *refused;
   const auto pooled = ReadInputs("merge", *inputs, out, err);
-  if (!pooled) return kDataProblem;
+  if (!pooled) return exit_code::kDataProblem;
   if (auto written = files::WriteAtomically(options.out, MergedLog(*pooled)); !written) {
     err << "kaze-data merge: " << written.error().Message() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   out << FormatInteger(static_cast<std::int64_t>(pooled->rows.size())) << " rows written to " << options.out
       << " in time order\n";
-  return kDone;
+  return exit_code::kDone;
 }
 
 struct BidsOptions {
@@ -167,26 +164,26 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
   const auto inputs = ResolveInputs(options.inputs);
   if (!inputs) {
     err << "kaze-data export-bids: " << inputs.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   const auto pooled = ReadInputs("export-bids", *inputs, out, err);
-  if (!pooled) return kDataProblem;
+  if (!pooled) return exit_code::kDataProblem;
   const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION);
   if (!report) {
     err << "kaze-data export-bids: " << report.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   for (const std::string& note : report->notes) err << "kaze-data export-bids: " << note << "\n";
   out << FormatInteger(static_cast<std::int64_t>(report->files.size())) << " files written to " << options.out_dir
       << "/\n";
-  return kDone;
+  return exit_code::kDone;
 }
 
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
   const auto inputs = ResolveInputs(options.logs);
   if (!inputs) {
     err << "kaze-data analyse: " << inputs.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   if (const auto refused = RefuseOutputs("analyse", *inputs, {options.plot, options.accuracy_plot, options.out}, err))
     return *refused;
@@ -197,14 +194,14 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   const auto pooled = AnalyseLogs(*inputs, settings);
   if (!pooled) {
     err << "kaze-data analyse: " << pooled.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   PrintPoolReport("analyse", pooled->report, out, err);
   const auto& analysis = pooled->analysis;
   if (!analysis) {
     err << "kaze-data analyse: " << (inputs->size() > 1 ? std::string() : inputs->front().log + ": ")
         << analysis.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
@@ -215,7 +212,7 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {
       err << "kaze-data analyse: " << written.error().Message() << "\n";
-      return kDataProblem;
+      return exit_code::kDataProblem;
     }
     out << "Figures written to " << *options.out << "\n";
   }
@@ -228,18 +225,18 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   if (options.plot) {
     if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
       err << "kaze-data analyse: " << plotted.error() << "\n";
-      return kDataProblem;
+      return exit_code::kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
   }
   if (options.accuracy_plot) {
     if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
       err << "kaze-data analyse: " << plotted.error() << "\n";
-      return kDataProblem;
+      return exit_code::kDataProblem;
     }
     out << "Accuracy plot written to " << *options.accuracy_plot << "\n";
   }
-  return kDone;
+  return exit_code::kDone;
 }
 
 int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
@@ -258,7 +255,7 @@ int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
     for (const std::string& line : report.lines) out << line << "\n";
     all_ok = all_ok && report.ok;
   }
-  return all_ok ? kDone : kDataProblem;
+  return all_ok ? exit_code::kDone : exit_code::kDataProblem;
 }
 
 }  // namespace
@@ -381,14 +378,14 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error, out, err);
-    return status == 0 ? kDone : kUsage;
+    return status == 0 ? exit_code::kDone : exit_code::kUsage;
   }
   if (!directory.empty()) {
     std::error_code failure;
     std::filesystem::current_path(directory, failure);
     if (failure) {
       err << "kaze-data: cannot work in " << directory << ": " << failure.message() << "\n";
-      return kUsage;
+      return exit_code::kUsage;
     }
   }
   if (export_png->parsed()) return RunExport(export_options, out, err);

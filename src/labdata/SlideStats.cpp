@@ -13,6 +13,7 @@
 
 #include "labdata/ImageExport.h"
 #include "platform/Csv.h"
+#include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/ExperimentImages.h"
@@ -252,10 +253,6 @@ Expected<std::string, std::string> ChooseBase(const std::optional<std::string>& 
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kDataProblem = 1;
-constexpr int kUsage = 2;
-
 Expected<IndexedPicture, std::string> LoadPicture(int number) {
   const std::string name = ImageFileName(static_cast<std::int16_t>(number));
   if (number < 1 || number > kMaxImageNumber) return Unexpected(name + ": no image number");
@@ -279,21 +276,21 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
     err << kName << base_file.error() << "\n";
-    return kUsage;
+    return exit_code::kUsage;
   }
   if (options.out && SameFile(*options.out, *base_file)) {
     err << kName << *options.out << " is the slide base itself; it is never written over\n";
-    return kUsage;
+    return exit_code::kUsage;
   }
   const auto bytes = files::ReadWhole(*base_file);
   if (!bytes) {
     err << kName << bytes.error().Message() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   const auto slides = ParseSlideFile(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!slides) {
     err << kName << *base_file << ":" << slides.error().line << ": " << slides.error().reason << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
 
   bool problems = false;
@@ -326,7 +323,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
   }
   if (measured.empty()) {
     err << kName << *base_file << ": no slide could be measured\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
 
   const auto groups = GroupSlides(measured);
@@ -338,11 +335,11 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
   if (options.out) {
     if (auto written = files::WriteOutput(*options.out, FormatSlideStatsCsv(measured)); !written) {
       err << kName << written.error().Message() << "\n";
-      return kDataProblem;
+      return exit_code::kDataProblem;
     }
     out << "Per slide written to " << *options.out << "\n";
   }
-  return problems || !imbalances.empty() ? kDataProblem : kDone;
+  return problems || !imbalances.empty() ? exit_code::kDataProblem : exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

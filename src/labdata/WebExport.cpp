@@ -11,6 +11,7 @@
 #include "labdata/ImageExport.h"
 #include "labdata/SlideStats.h"
 #include "platform/Clock.h"
+#include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "protocol/AnswerLog.h"
@@ -26,9 +27,6 @@ namespace kaze::labdata {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kDataProblem = 1;
-constexpr int kUsage = 2;
 constexpr std::string_view kName = "kaze-data export-web: ";
 constexpr std::string_view kStudyMark = "<!-- study -->";
 
@@ -243,37 +241,37 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   const std::filesystem::path web = std::filesystem::absolute(WebPackagesDir());
   if (const auto missing = MissingPackages(web)) {
     err << kName << *missing << "\n";
-    return kUsage;
+    return exit_code::kUsage;
   }
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
     err << kName << base_file.error() << "\n";
-    return kUsage;
+    return exit_code::kUsage;
   }
   SlideBase slides;
   const auto loaded = slides.Load(std::filesystem::path(*base_file).stem().string());
   if (!loaded) {
     err << kName << loaded.error().Message() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   if (loaded->options_refused) {  // the lab means its options: an export without them would be another study
     err << kName << RefusedOptionsMessage(*loaded->options_refused) << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   if (slides.Slides.empty()) {
     err << kName << *base_file << " has no slides\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
 
   const std::filesystem::path out_dir(options.out_dir);
   if (auto made = files::MakeDirectory(out_dir.string()); !made) {
     err << kName << made.error().Message() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   const auto images = ExportImages(out_dir / "images", options.scale);
   if (!images) {
     err << kName << images.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   bool problems = false;
   for (std::size_t i = 0; i < slides.Slides.size(); ++i) {
@@ -286,14 +284,14 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
     }
   }
   for (const std::string& failure : images->failures) err << kName << failure << "\n";
-  if (problems) return kDataProblem;
+  if (problems) return exit_code::kDataProblem;
 
   RandomSource random(static_cast<std::uint64_t>(MonotonicNow().count()));
   const auto seeds = DrawOrderSeeds(static_cast<std::size_t>(options.order_seeds), random);
   const auto orders = StudyOrders(slides, seeds);
   if (auto written = WritePage(web, out_dir, StudyJson(slides, orders, options.scale, options.post_url)); !written) {
     err << kName << written.error() << "\n";
-    return kDataProblem;
+    return exit_code::kDataProblem;
   }
   out << "Online study of " << slides.Name.str() << " written to " << options.out_dir << "/: " << slides.Slides.size()
       << " slides, " << images->written.size() << " images, ";
@@ -304,7 +302,7 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   }
   if (options.post_url) out << ", answers sent to " << *options.post_url;
   out << "\nServe the folder with a web server and give participants index.html?subject=ID\n";
-  return kDone;
+  return exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

@@ -104,7 +104,7 @@ int MainProgram(Workstation& ws) {
   ws.objects.Clear();  // nothing is saved automatically
   ws.slides.Clear();
   ws.screen.Goodbye(FarewellMessage(ws.settings));
-  return exit_code::kNormal;
+  return exit_code::kDone;
 }
 
 int RunProgram(const EnvironmentLookup& environment) {
@@ -123,7 +123,7 @@ int RunProgram(const EnvironmentLookup& environment) {
     std::cout << "Sorry, chum, I`m used only with good stuff, like VGA cards.\n"
                  "If you want to use things like CGA or other ol`timers, try elsewhere\n";
     std::cerr << console.error().reason << '\n';
-    return exit_code::kNormal;
+    return exit_code::kDone;
   }
   Graphics graphics(frame);
   try {
