@@ -9,6 +9,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
@@ -240,7 +241,7 @@ Expected<BidsReport, std::string> ExportBids(const PooledLog& pooled, const fs::
   description["Name"] = "Mental rotation: answers of the slide shows";
   description["BIDSVersion"] = "1.8.0";
   description["DatasetType"] = "raw";
-  description["GeneratedBy"] = Json::array({{{"Name", "kaze-data"},
+  description["GeneratedBy"] = Json::array({{{"Name", kProgramName},
                                               {"Version", std::string(program_version)},
                                               {"Description", "LumiveraKAZE's lab companion: export-bids"}}});
   if (auto w = writer.File("dataset_description.json", Dump(description)); !w) return Unexpected(w.error());

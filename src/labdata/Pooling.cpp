@@ -14,6 +14,7 @@
 #include "platform/NumberRead.h"
 #include "labdata/WebExport.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 
@@ -147,7 +148,7 @@ using Occurrences = std::map<std::string, std::map<std::string, std::set<std::st
 Occurrences Collect(const std::vector<SessionRecord>& sessions, std::string_view group, std::string_view field) {
   Occurrences found;
   for (const SessionRecord& s : sessions) {
-    if (s.Field("event") == "timing-check") continue;  // a machine's self-test, no session
+    if (s.Field("event") == kTimingCheckEvent) continue;  // a machine's self-test, no session
     if (s.Field(group).empty() || s.Field(field).empty()) continue;
     found[s.Field(group)][s.Field(field)].insert(s.file);
   }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
 #include "platform/Csv.h"
 #include "platform/ExitCodes.h"
@@ -272,24 +273,24 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostream& err) {
-  constexpr std::string_view kName = "kaze-data slide-stats: ";
+  const std::string says = MessageStart(command::kSlideStats);
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
-    err << kName << base_file.error() << "\n";
+    err << says << base_file.error() << "\n";
     return exit_code::kUsage;
   }
   if (options.out && SameFile(*options.out, *base_file)) {
-    err << kName << *options.out << " is the slide base itself; it is never written over\n";
+    err << says << *options.out << " is the slide base itself; it is never written over\n";
     return exit_code::kUsage;
   }
   const auto bytes = files::ReadWhole(*base_file);
   if (!bytes) {
-    err << kName << bytes.error().Message() << "\n";
+    err << says << bytes.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
   const auto slides = ParseSlideFile(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!slides) {
-    err << kName << *base_file << ":" << slides.error().line << ": " << slides.error().reason << "\n";
+    err << says << *base_file << ":" << slides.error().line << ": " << slides.error().reason << "\n";
     return exit_code::kDataProblem;
   }
 
@@ -299,7 +300,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     if (const auto it = pictures.find(number); it != pictures.end()) return &it->second;
     auto loaded = LoadPicture(number);
     if (!loaded) {
-      err << kName << loaded.error() << "\n";
+      err << says << loaded.error() << "\n";
       problems = true;
       return nullptr;
     }
@@ -311,7 +312,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     const int position = static_cast<int>(i + 1);
     const auto kind = ClassifySlide(slide.Image1, slide.Image2);
     if (!kind) {
-      err << kName << "slide " << FormatInteger(position) << " (images " << FormatInteger(slide.Image1) << " and "
+      err << says << "slide " << FormatInteger(position) << " (images " << FormatInteger(slide.Image1) << " and "
           << FormatInteger(slide.Image2) << ") is no pair of experiment views; left out\n";
       continue;
     }
@@ -322,7 +323,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
                                      MeasurePair(*first, *second)});
   }
   if (measured.empty()) {
-    err << kName << *base_file << ": no slide could be measured\n";
+    err << says << *base_file << ": no slide could be measured\n";
     return exit_code::kDataProblem;
   }
 
@@ -334,7 +335,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
       << FormatSlideStatsTable(groups) << FormatImbalances(imbalances, options.max_diff);
   if (options.out) {
     if (auto written = files::WriteOutput(*options.out, FormatSlideStatsCsv(measured)); !written) {
-      err << kName << written.error().Message() << "\n";
+      err << says << written.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
     out << "Per slide written to " << *options.out << "\n";

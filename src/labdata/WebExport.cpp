@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
 #include "labdata/SlideStats.h"
 #include "platform/Clock.h"
@@ -27,7 +28,6 @@ namespace kaze::labdata {
 
 namespace {
 
-constexpr std::string_view kName = "kaze-data export-web: ";
 constexpr std::string_view kStudyMark = "<!-- study -->";
 
 // What the page needs, from web/ (its own files) and from the packages that
@@ -238,39 +238,40 @@ std::filesystem::path WebPackagesDir() {
 }
 
 int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string says = MessageStart(command::kExportWeb);
   const std::filesystem::path web = std::filesystem::absolute(WebPackagesDir());
   if (const auto missing = MissingPackages(web)) {
-    err << kName << *missing << "\n";
+    err << says << *missing << "\n";
     return exit_code::kUsage;
   }
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
-    err << kName << base_file.error() << "\n";
+    err << says << base_file.error() << "\n";
     return exit_code::kUsage;
   }
   SlideBase slides;
   const auto loaded = slides.Load(std::filesystem::path(*base_file).stem().string());
   if (!loaded) {
-    err << kName << loaded.error().Message() << "\n";
+    err << says << loaded.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
   if (loaded->options_refused) {  // the lab means its options: an export without them would be another study
-    err << kName << RefusedOptionsMessage(*loaded->options_refused) << "\n";
+    err << says << RefusedOptionsMessage(*loaded->options_refused) << "\n";
     return exit_code::kDataProblem;
   }
   if (slides.Slides.empty()) {
-    err << kName << *base_file << " has no slides\n";
+    err << says << *base_file << " has no slides\n";
     return exit_code::kDataProblem;
   }
 
   const std::filesystem::path out_dir(options.out_dir);
   if (auto made = files::MakeDirectory(out_dir.string()); !made) {
-    err << kName << made.error().Message() << "\n";
+    err << says << made.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
   const auto images = ExportImages(out_dir / "images", options.scale);
   if (!images) {
-    err << kName << images.error() << "\n";
+    err << says << images.error() << "\n";
     return exit_code::kDataProblem;
   }
   bool problems = false;
@@ -278,19 +279,19 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
     for (const std::int16_t number : {slides.Slides[i]->Image1, slides.Slides[i]->Image2}) {
       const std::string name = ExportedImageName(number);
       if (std::find(images->written.begin(), images->written.end(), name) == images->written.end()) {
-        err << kName << "slide " << (i + 1) << " shows image " << number << ", which could not be exported\n";
+        err << says << "slide " << (i + 1) << " shows image " << number << ", which could not be exported\n";
         problems = true;
       }
     }
   }
-  for (const std::string& failure : images->failures) err << kName << failure << "\n";
+  for (const std::string& failure : images->failures) err << says << failure << "\n";
   if (problems) return exit_code::kDataProblem;
 
   RandomSource random(static_cast<std::uint64_t>(MonotonicNow().count()));
   const auto seeds = DrawOrderSeeds(static_cast<std::size_t>(options.order_seeds), random);
   const auto orders = StudyOrders(slides, seeds);
   if (auto written = WritePage(web, out_dir, StudyJson(slides, orders, options.scale, options.post_url)); !written) {
-    err << kName << written.error() << "\n";
+    err << says << written.error() << "\n";
     return exit_code::kDataProblem;
   }
   out << "Online study of " << slides.Name.str() << " written to " << options.out_dir << "/: " << slides.Slides.size()

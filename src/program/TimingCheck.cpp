@@ -308,8 +308,11 @@ std::vector<MonoTime> TimeLogSyncs(int count) {
   return times;
 }
 
+constexpr std::string_view kTimingCheckOption = "--timing-check";
+constexpr std::string_view kShortOption = "--short";
+
 int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
-  constexpr std::string_view kName = "kaze --timing-check: ";
+  const std::string kName = "kaze " + std::string(kTimingCheckOption) + ": ";
   // The lab's window settings; the examiner's keys are the check's own.
   const auto lookup = [&](const char* name) -> const char* {
     const std::string_view variable(name);
@@ -455,10 +458,10 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 }  // namespace
 
 int RunWithArguments(const std::vector<std::string_view>& arguments, const EnvironmentLookup& environment) {
-  const bool timing = !arguments.empty() && arguments[0] == "--timing-check";
-  const bool short_run = arguments.size() == 2 && arguments[1] == "--short";
+  const bool timing = !arguments.empty() && arguments[0] == kTimingCheckOption;
+  const bool short_run = arguments.size() == 2 && arguments[1] == kShortOption;
   if (!timing || arguments.size() > 2 || (arguments.size() == 2 && !short_run)) {
-    std::cerr << "usage: kaze [--timing-check [--short]]\n";
+    std::cerr << "usage: kaze [" << kTimingCheckOption << " [" << kShortOption << "]]\n";
     return exit_code::kTimingCannotRun;
   }
   return RunTimingCheck(short_run, environment);

@@ -18,17 +18,6 @@ namespace {
 
 std::string Optional(const std::optional<int>& value) { return value ? FormatInteger(*value) : std::string(); }
 
-std::string_view OutcomeText(SessionOutcome outcome) {
-  switch (outcome) {
-    case SessionOutcome::kCompleted: return "completed";
-    case SessionOutcome::kQuit: return "quit";
-    case SessionOutcome::kEscape: return "escape";
-    case SessionOutcome::kGoalsMet: return "goals-met";
-    case SessionOutcome::kGoalMissed: return "goal-missed";
-  }
-  return "";
-}
-
 bool IsHeader(const CsvRecord& record) {
   return std::equal(record.fields.begin(), record.fields.end(), std::begin(kSessionLogColumns),
                     std::end(kSessionLogColumns));
@@ -42,7 +31,16 @@ bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::str
 
 }  // namespace
 
-constexpr std::string_view kTimingCheckEvent = "timing-check";
+std::string_view SessionOutcomeText(SessionOutcome outcome) {
+  switch (outcome) {
+    case SessionOutcome::kCompleted: return "completed";
+    case SessionOutcome::kQuit: return "quit";
+    case SessionOutcome::kEscape: return "escape";
+    case SessionOutcome::kGoalsMet: return "goals-met";
+    case SessionOutcome::kGoalMissed: return "goal-missed";
+  }
+  return "";
+}
 
 std::string StationName() {
   char host[256] = {};
@@ -59,7 +57,7 @@ std::string SessionLogHeader() {
 std::vector<std::string> SessionLogFields(const SessionRow& row) {
   return {
       row.session_started,
-      row.timing_check ? "timing-check" : row.end ? "end" : "start",
+      std::string(row.timing_check ? kTimingCheckEvent : row.end ? kSessionEndEvent : kSessionStartEvent),
       row.slide_base,
       row.slide_base_sha256,
       row.subject,
@@ -77,7 +75,7 @@ std::vector<std::string> SessionLogFields(const SessionRow& row) {
       FormatInteger(row.iti_ms),
       Optional(row.break_every),
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
-      row.end || row.timing_check ? std::string(OutcomeText(row.outcome)) : std::string(),
+      row.end || row.timing_check ? std::string(SessionOutcomeText(row.outcome)) : std::string(),
       row.end || row.timing_check ? FormatInteger(row.trials) : std::string(),
   };
 }
@@ -124,7 +122,7 @@ std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows
   for (const CsvRecord& row : rows) {
     const auto& f = row.fields;
     if (f[kEvent] == kTimingCheckEvent) continue;  // a machine's timing check, no session
-    const bool end = f[kEvent] == "end";
+    const bool end = f[kEvent] == kSessionEndEvent;
     auto open = std::find_if(sessions.rbegin(), sessions.rend(), [&](const SessionSummary& s) {
       return !s.outcome && s.session_started == f[kStarted] && s.slide_base == f[kBase] && s.subject == f[kSubject];
     });
@@ -144,9 +142,12 @@ std::string SessionCounts(const std::vector<SessionSummary>& sessions) {
     return FormatInteger(static_cast<std::int64_t>(
         std::count_if(sessions.begin(), sessions.end(), [&](const SessionSummary& s) { return s.outcome == outcome; })));
   };
-  return FormatInteger(static_cast<std::int64_t>(sessions.size())) + " sessions: " + count("completed") +
-         " completed, " + count("quit") + " quit, " + count("escape") + " escape, " + count(std::nullopt) +
-         " interrupted";
+  std::string text = FormatInteger(static_cast<std::int64_t>(sessions.size())) + " sessions: ";
+  for (const SessionOutcome outcome : kSessionEndOutcomes) {
+    const std::string word(SessionOutcomeText(outcome));
+    text += count(word) + " " + word + ", ";
+  }
+  return text + count(std::nullopt) + " interrupted";
 }
 
 }  // namespace kaze
