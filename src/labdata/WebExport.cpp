@@ -47,6 +47,7 @@ constexpr CopiedFile kEngineFiles[] = {
 };
 constexpr CopiedFile kStudyFiles[] = {
     {"study/kaze-slide.js", "kaze/kaze-slide.js"},
+    {"study/log-times.js", "kaze/log-times.js"},
     {"study/study.js", "kaze/study.js"},
     {"study/study.css", "kaze/study.css"},
 };

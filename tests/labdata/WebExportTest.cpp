@@ -217,6 +217,17 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
     EXPECT_EQ(page.find("<!-- study -->"), std::string::npos);
     EXPECT_NE(page.find(R"(<script id="kaze-study" type="application/json">{"slide_base":"EXP")"), std::string::npos);
     EXPECT_NE(page.find(R"("options":{"order":"shuffled","practice":1)"), std::string::npos);
+    // Every script and style sheet the page loads is in the folder.
+    std::size_t loads = 0;
+    for (const std::string attribute : {"src=\"", "href=\""}) {
+      for (auto at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+        const std::size_t from = at + attribute.size();
+        const std::string file = page.substr(from, page.find('"', from) - from);
+        EXPECT_TRUE(fs::is_regular_file(fs::path("study") / file)) << file << " is not in the study's folder";
+        ++loads;
+      }
+    }
+    EXPECT_EQ(loads, 8u);  // four engine files, the page's three scripts and its style sheet
 
     // A slide whose picture cannot be exported, an options file that is refused.
     fs::remove("images/IMA.2");
