@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/BaseFileName.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
-#include "slides/SlideFile.h"
 
 namespace kaze {
 
@@ -215,10 +215,7 @@ std::size_t PracticeSlides(const ExperimentOptions& options, std::size_t slide_c
   return std::min(options.practice, MostPracticeSlides(slide_count));
 }
 
-std::string OptionsFileName(std::string_view base_name) {
-  std::string name = SlideFileName(base_name);  // the same name beside the slide file
-  return name.replace(name.size() - std::string_view("SLD").size(), std::string_view::npos, "EXP");
-}
+std::string OptionsFileName(std::string_view base_name) { return BaseFileName(base_name, ".EXP"); }
 
 Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text,
                                                                      std::size_t slide_count) {

@@ -57,7 +57,7 @@ std::size_t MostPracticeSlides(std::size_t slide_count);
 // were read.
 std::size_t PracticeSlides(const ExperimentOptions& options, std::size_t slide_count);
 
-// name + ".EXP", the name cut as for the slide file (SlideFileName).
+// name + ".EXP", the name cut as for every base file (BaseFileName).
 std::string OptionsFileName(std::string_view base_name);
 
 // The options of the file's text for a base of `slide_count` slides. Keys and
