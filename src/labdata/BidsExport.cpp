@@ -11,6 +11,7 @@
 
 #include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
+#include "platform/ByteText.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -147,7 +148,7 @@ std::optional<std::string> PairPicture(Writer& writer, const std::string& image1
     return made[name] = std::nullopt;
   }
   const auto bytes = files::ReadWhole(png.string());
-  if (!bytes || !writer.File("stimuli/" + name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+  if (!bytes || !writer.File("stimuli/" + name, AsText(*bytes))) {
     writer.Note("stimuli/" + name + ": cannot be written");
     return made[name] = std::nullopt;
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "objects/Drawing.h"
+#include "platform/ByteText.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -341,7 +342,7 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     report.lines.push_back(file + ": " + bytes.error().Message());
     return report;
   }
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const std::string_view text = AsText(*bytes);
   const CheckResult result = session_log          ? CheckSessionLog(text)
                              : extension == ".STR" ? CheckObjectBase(text)
                              : extension == ".SLD" ? CheckSlideBase(text)

@@ -17,6 +17,7 @@
 #include "labdata/RotationPlot.h"
 #include "labdata/SlideStats.h"
 #include "labdata/WebExport.h"
+#include "platform/ByteText.h"
 #include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
@@ -247,7 +248,7 @@ int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
     const std::string extension = std::filesystem::path(file).extension().string();
     if (extension != ".STR" && extension != ".str") continue;
     if (const auto bytes = files::ReadWhole(file)) {
-      const auto names = DefinitionNames(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      const auto names = DefinitionNames(AsText(*bytes));
       known_objects.insert(known_objects.end(), names.begin(), names.end());
     }
   }

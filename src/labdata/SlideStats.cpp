@@ -13,6 +13,7 @@
 
 #include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
+#include "platform/ByteText.h"
 #include "platform/Csv.h"
 #include "platform/ExitCodes.h"
 #include "platform/Files.h"
@@ -288,7 +289,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     err << says << bytes.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
-  const auto slides = ParseSlideFile(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const auto slides = ParseSlideFile(AsText(*bytes));
   if (!slides) {
     err << says << *base_file << ":" << slides.error().line << ": " << slides.error().reason << "\n";
     return exit_code::kDataProblem;

@@ -13,6 +13,7 @@
 #include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
 #include "labdata/SlideStats.h"
+#include "platform/ByteText.h"
 #include "platform/Clock.h"
 #include "platform/ExitCodes.h"
 #include "platform/Files.h"
@@ -139,8 +140,6 @@ std::string ScriptSafe(const Json& json) {
   return safe;
 }
 
-std::string TextOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 Expected<void, std::string> CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   const auto bytes = files::ReadWhole(from.string());
   if (!bytes) return Unexpected(bytes.error().Message());
@@ -175,7 +174,7 @@ Expected<void, std::string> WritePage(const std::filesystem::path& web, const st
   }
   const auto page = files::ReadWhole((web / kPageTemplate).string());
   if (!page) return Unexpected(page.error().Message());
-  std::string html = TextOf(*page);
+  std::string html(AsText(*page));
   const auto mark = html.find(kStudyMark);
   if (mark == std::string::npos)
     return Unexpected((web / kPageTemplate).string() + " has no " + std::string(kStudyMark) + " line");

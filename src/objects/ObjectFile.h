@@ -18,6 +18,7 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
+#include "platform/ByteText.h"
 #include "platform/Expected.h"
 #include "platform/Files.h"
 
@@ -43,7 +44,7 @@ std::string ObjectFileName(std::string_view base_name);
 // the very next character.
 Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text);
 inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes) {
-  return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return ParseObjectFile(AsText(bytes));
 }
 
 // The four lines of one definition, and of a whole list.

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "experiment/SlideShow.h"
+#include "platform/ByteText.h"
 #include "platform/ExitCodes.h"
 #include "platform/Files.h"
 #include "platform/Framebuffer.h"
@@ -411,7 +412,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
       std::cerr << kName << bytes.error().Message() << '\n';
       return exit_code::kTimingGoalMissed;
     }
-    auto parsed = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto parsed = ParseAnswerLog(AsText(*bytes));
     if (!parsed) {
       std::cerr << kName << "the scratch answer log does not read: " << parsed.error().Message() << '\n';
       return exit_code::kTimingGoalMissed;

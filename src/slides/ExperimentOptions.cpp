@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/BaseFileName.h"
+#include "platform/ByteText.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -157,10 +158,6 @@ Expected<ParsedOptions, OptionsFileError> Parse(std::string_view text, std::size
     }
   }
   return reader.Parsed();
-}
-
-std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // The instructions' text with LF line ends, or why it is no plain text.

@@ -4,16 +4,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/ByteText.h"
 #include "platform/Files.h"
 #include "platform/Sha256.h"
 
 namespace kaze {
 
 namespace {
-
-std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 // The file as it is on disk (EXP1.SLD, not "exp1.SLD"), for messages.
 std::string SpelledOnDisk(const std::string& file_name) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "objects/Render.h"
+#include "platform/ByteText.h"
 #include "platform/Files.h"
 #include "platform/NumberFormat.h"
 #include "shell/StatusPanel.h"
@@ -40,7 +41,7 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
     ShowMessage(ws.screen, bytes.error().Message());
     return 0;
   }
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const std::string_view text = AsText(*bytes);
   std::size_t made = 0;
   files::Directory images = ImageRun();  // the images' names are synced once, after the last
   for (const ImageDesc& desc : ParseImageDescriptions(text)) {
