@@ -230,7 +230,7 @@ void Test(Workstation& ws, Session& session) {
     SubjectAnswer answer;
     answer.Name = session.subject;
     answer.Answer = MappedAnswer(answered.key, plan.keys_swapped);
-    answer.Time = static_cast<double>(RoundedHundredthsBetween(answered.onset, answered.key_at)) / 100.0;
+    answer.Time = StoredAnswerTime(answered.onset, answered.key_at);
     if (!trial.practice) {
       RecordAnswer(slide, answer);
       ws.slides.Modified = true;

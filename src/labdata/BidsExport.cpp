@@ -9,8 +9,10 @@
 #include <system_error>
 #include <tuple>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ByteText.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -149,7 +151,7 @@ std::optional<std::string> PairPicture(Writer& writer, const std::string& image1
     return made[name] = std::nullopt;
   }
   const auto bytes = files::ReadWhole(png.string());
-  if (!bytes || !writer.File("stimuli/" + name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+  if (!bytes || !writer.File("stimuli/" + name, AsText(*bytes))) {
     writer.Note("stimuli/" + name + ": cannot be written");
     return made[name] = std::nullopt;
   }
@@ -247,7 +249,7 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   description["Name"] = "Mental rotation: answers of the slide shows";
   description["BIDSVersion"] = "1.8.0";
   description["DatasetType"] = "raw";
-  description["GeneratedBy"] = Json::array({{{"Name", "kaze-data"},
+  description["GeneratedBy"] = Json::array({{{"Name", kProgramName},
                                               {"Version", std::string(program_version)},
                                               {"Description", "LumiveraKAZE's lab companion: export-bids"}}});
   if (auto w = writer.File("dataset_description.json", Dump(description)); !w) return Unexpected(w.error());

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "objects/Drawing.h"
+#include "platform/ByteText.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -290,6 +292,18 @@ std::string Extension(const std::string& file) {
   return extension;
 }
 
+bool OneOf(std::string_view word, std::span<const std::string_view> words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// "neither a nor b", "none of a, b, c".
+std::string NoneOf(std::span<const std::string_view> words) {
+  if (words.size() == 2) return "neither " + std::string(words[0]) + " nor " + std::string(words[1]);
+  std::string text = "none of ";
+  for (std::size_t i = 0; i < words.size(); ++i) text += (i ? ", " : "") + std::string(words[i]);
+  return text;
+}
+
 }  // namespace
 
 CheckResult CheckSessionLog(std::string_view text) {
@@ -303,12 +317,15 @@ CheckResult CheckSessionLog(std::string_view text) {
   for (const CsvRecord& row : rows->rows) {
     const std::string& event = row.fields[SessionLogColumn("event")];
     const std::string& outcome = row.fields[SessionLogColumn("outcome")];
-    if (event != "start" && event != "end" && event != kTimingCheckEvent)
-      result.problems.push_back({row.line, "event \"" + event + "\" is none of start, end, timing-check"});
-    if (event == "end" && outcome != "completed" && outcome != "quit" && outcome != "escape")
-      result.problems.push_back({row.line, "outcome \"" + outcome + "\" is none of completed, quit, escape"});
-    if (event == kTimingCheckEvent && outcome != "goals-met" && outcome != "goal-missed")
-      result.problems.push_back({row.line, "outcome \"" + outcome + "\" is neither goals-met nor goal-missed"});
+    if (!OneOf(event, kSessionEvents))
+      result.problems.push_back({row.line, "event \"" + event + "\" is " + NoneOf(kSessionEvents)});
+    const auto outcomes = event == kSessionEndEvent      ? std::span<const SessionOutcome>(kSessionEndOutcomes)
+                          : event == kTimingCheckEvent ? std::span<const SessionOutcome>(kTimingCheckOutcomes)
+                                                       : std::span<const SessionOutcome>();
+    std::vector<std::string_view> words;
+    for (const SessionOutcome o : outcomes) words.push_back(SessionOutcomeText(o));
+    if (!words.empty() && !OneOf(outcome, words))
+      result.problems.push_back({row.line, "outcome \"" + outcome + "\" is " + NoneOf(words)});
   }
   result.counts = SessionCounts(SummariseSessions(rows->rows));
   return result;
@@ -327,7 +344,7 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     report.lines.push_back(file + ": " + bytes.error().Message());
     return report;
   }
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const std::string_view text = AsText(*bytes);
   const CheckResult result = session_log          ? CheckSessionLog(text)
                              : extension == ".STR" ? CheckObjectBase(text)
                              : extension == ".SLD" ? CheckSlideBase(text)

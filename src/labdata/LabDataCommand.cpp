@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "labdata/BidsExport.h"
+#include "labdata/CommandNames.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
 #include "labdata/Pooling.h"
@@ -17,6 +18,7 @@
 #include "labdata/SlideStats.h"
 #include "labdata/WebExport.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ExitCodes.h"
 #include "platform/NumberFormat.h"
 #include "platform/OutputTarget.h"
 #include "platform/ReadFile.h"
@@ -26,10 +28,6 @@
 namespace kaze::labdata {
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kDataProblem = 1;
-constexpr int kUsage = 2;
 
 struct ExportOptions {
   int scale = 1;
@@ -54,18 +52,18 @@ struct MergeOptions {
 int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
   const auto report = ExportImages(options.out_dir, options.scale);
   if (!report) {
-    err << "kaze-data export-png: " << report.error().Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kExportPng) << report.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
-  for (const std::string& failure : report->failures) err << "kaze-data export-png: " << failure << "\n";
+  for (const std::string& failure : report->failures) err << MessageStart(command::kExportPng) << failure << "\n";
   out << report->written.size() << " images written to " << options.out_dir << "/";
   if (!report->written.empty()) out << " (" << report->written.front() << " to " << report->written.back() << ")";
   out << "\n";
   if (report->written.empty() && report->failures.empty()) {
-    err << "kaze-data export-png: no image files in images/\n";
-    return kDataProblem;
+    err << MessageStart(command::kExportPng) << "no image files in images/\n";
+    return exit_code::kDataProblem;
   }
-  return report->failures.empty() ? kDone : kDataProblem;
+  return report->failures.empty() ? exit_code::kDone : exit_code::kDataProblem;
 }
 
 // Per subject, the sessions of a sessions.csv and how each ended.
@@ -89,27 +87,27 @@ void PrintSessions(const std::vector<CsvRecord>& rows, const std::optional<std::
 
 // Refuses an output that would replace an input or is no ordinary file.
 // The status to end with, none when the outputs may be written.
-std::optional<int> RefuseOutputs(const char* command, const std::vector<LogInput>& inputs,
+std::optional<int> RefuseOutputs(std::string_view command, const std::vector<LogInput>& inputs,
                                  const std::vector<std::optional<std::string>>& outputs, std::ostream& err) {
   for (const auto& output : outputs) {
     if (!output) continue;
     if (IsInputFile(inputs, *output)) {
-      err << "kaze-data " << command << ": " << *output << " is an input (the answer log itself); it is never written over\n";
-      return kUsage;
+      err << MessageStart(command) << *output << " is an input (the answer log itself); it is never written over\n";
+      return exit_code::kUsage;
     }
     // A device, a FIFO or /dev/stdout would be replaced by a file (or fed a PNG).
     if (const auto checked = files::CheckOutputTarget(*output); !checked) {
-      err << "kaze-data " << command << ": " << checked.error().Message() << "\n";
-      return kDataProblem;
+      err << MessageStart(command) << checked.error().Message() << "\n";
+      return exit_code::kDataProblem;
     }
   }
   return std::nullopt;
 }
 
 // The notes of pooled inputs on stderr and their checks on stdout.
-void PrintPoolReport(const char* command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
+void PrintPoolReport(std::string_view command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
   const std::size_t inputs = pooled.inputs.size();
-  for (const Error& note : pooled.notes) err << "kaze-data " << command << ": " << note.Message() << "\n";
+  for (const Error& note : pooled.notes) err << MessageStart(command) << note.Message() << "\n";
   if (inputs > 1 || pooled.duplicate_rows > 0) {
     out << FormatInteger(static_cast<std::int64_t>(pooled.distinct_rows)) << " rows from "
         << FormatInteger(static_cast<std::int64_t>(inputs)) << " inputs; "
@@ -121,11 +119,11 @@ void PrintPoolReport(const char* command, const PoolReport& pooled, std::ostream
 }
 
 // The pooled inputs with their notes on stderr and their checks on stdout.
-std::optional<PooledLog> ReadInputs(const char* command, const std::vector<LogInput>& inputs, std::ostream& out,
+std::optional<PooledLog> ReadInputs(std::string_view command, const std::vector<LogInput>& inputs, std::ostream& out,
                                     std::ostream& err) {
   auto pooled = PoolLogs(inputs);
   if (!pooled) {
-    err << "kaze-data " << command << ": " << pooled.error().Message() << "\n";
+    err << MessageStart(command) << pooled.error().Message() << "\n";
     return std::nullopt;
   }
   PrintPoolReport(command, *pooled, out, err);
@@ -135,19 +133,19 @@ std::optional<PooledLog> ReadInputs(const char* command, const std::vector<LogIn
 int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) {
   const auto inputs = ResolveInputs(options.inputs);
   if (!inputs) {
-    err << "kaze-data merge: " << inputs.error().Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kMerge) << inputs.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
-  if (const auto refused = RefuseOutputs("merge", *inputs, {options.out}, err)) return *refused;
-  const auto pooled = ReadInputs("merge", *inputs, out, err);
-  if (!pooled) return kDataProblem;
+  if (const auto refused = RefuseOutputs(command::kMerge, *inputs, {options.out}, err)) return *refused;
+  const auto pooled = ReadInputs(command::kMerge, *inputs, out, err);
+  if (!pooled) return exit_code::kDataProblem;
   if (auto written = files::WriteAtomically(options.out, MergedLog(*pooled)); !written) {
-    err << "kaze-data merge: " << written.error().Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kMerge) << written.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
   out << FormatInteger(static_cast<std::int64_t>(pooled->rows.size())) << " rows written to " << options.out
       << " in time order\n";
-  return kDone;
+  return exit_code::kDone;
 }
 
 struct BidsOptions {
@@ -158,29 +156,30 @@ struct BidsOptions {
 int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& err) {
   const auto inputs = ResolveInputs(options.inputs);
   if (!inputs) {
-    err << "kaze-data export-bids: " << inputs.error().Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kExportBids) << inputs.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
-  const auto pooled = ReadInputs("export-bids", *inputs, out, err);
-  if (!pooled) return kDataProblem;
+  const auto pooled = ReadInputs(command::kExportBids, *inputs, out, err);
+  if (!pooled) return exit_code::kDataProblem;
   const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION);
   if (!report) {
-    err << "kaze-data export-bids: " << report.error().Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kExportBids) << report.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
-  for (const std::string& note : report->notes) err << "kaze-data export-bids: " << note << "\n";
+  for (const std::string& note : report->notes) err << MessageStart(command::kExportBids) << note << "\n";
   out << FormatInteger(static_cast<std::int64_t>(report->files.size())) << " files written to " << options.out_dir
       << "/\n";
-  return kDone;
+  return exit_code::kDone;
 }
 
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
   const auto inputs = ResolveInputs(options.logs);
   if (!inputs) {
-    err << "kaze-data analyse: " << inputs.error().Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kAnalyse) << inputs.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
-  if (const auto refused = RefuseOutputs("analyse", *inputs, {options.plot, options.accuracy_plot, options.out}, err))
+  if (const auto refused =
+          RefuseOutputs(command::kAnalyse, *inputs, {options.plot, options.accuracy_plot, options.out}, err))
     return *refused;
   AnalysisSettings settings;
   settings.only_subject = options.subject;
@@ -188,16 +187,16 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   // Read in one pass that keeps no row, so a lab's years of data fit in memory.
   const auto pooled = AnalyseLogs(*inputs, settings);
   if (!pooled) {
-    err << "kaze-data analyse: " << pooled.error().Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kAnalyse) << pooled.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
-  PrintPoolReport("analyse", pooled->report, out, err);
+  PrintPoolReport(command::kAnalyse, pooled->report, out, err);
   const auto& analysis = pooled->analysis;
   if (!analysis) {
     Error fault = analysis.error();
     if (fault.line == 0 && inputs->size() == 1) fault.reason = inputs->front().log + ": " + fault.reason;
-    err << "kaze-data analyse: " << fault.Message() << "\n";
-    return kDataProblem;
+    err << MessageStart(command::kAnalyse) << fault.Message() << "\n";
+    return exit_code::kDataProblem;
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
@@ -207,8 +206,8 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {
-      err << "kaze-data analyse: " << written.error().Message() << "\n";
-      return kDataProblem;
+      err << MessageStart(command::kAnalyse) << written.error().Message() << "\n";
+      return exit_code::kDataProblem;
     }
     out << "Figures written to " << *options.out << "\n";
   }
@@ -220,19 +219,19 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   }
   if (options.plot) {
     if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
-      err << "kaze-data analyse: " << plotted.error().Message() << "\n";
-      return kDataProblem;
+      err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
+      return exit_code::kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
   }
   if (options.accuracy_plot) {
     if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
-      err << "kaze-data analyse: " << plotted.error().Message() << "\n";
-      return kDataProblem;
+      err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
+      return exit_code::kDataProblem;
     }
     out << "Accuracy plot written to " << *options.accuracy_plot << "\n";
   }
-  return kDone;
+  return exit_code::kDone;
 }
 
 int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
@@ -241,7 +240,7 @@ int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
     const std::string extension = std::filesystem::path(file).extension().string();
     if (extension != ".STR" && extension != ".str") continue;
     if (const auto bytes = files::ReadWhole(file)) {
-      const auto names = DefinitionNames(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      const auto names = DefinitionNames(AsText(*bytes));
       known_objects.insert(known_objects.end(), names.begin(), names.end());
     }
   }
@@ -251,12 +250,16 @@ int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
     for (const std::string& line : report.lines) out << line << "\n";
     all_ok = all_ok && report.ok;
   }
-  return all_ok ? kDone : kDataProblem;
+  return all_ok ? exit_code::kDone : exit_code::kDataProblem;
 }
 
 }  // namespace
 
 namespace {
+
+CLI::App* AddCommand(CLI::App& app, std::string_view name, std::string description) {
+  return app.add_subcommand(std::string(name), std::move(description));
+}
 
 // --base NAME, for the commands that work on one slide base of the directory.
 template <class Target>
@@ -267,16 +270,16 @@ void AddBaseOption(CLI::App& command, Target& base) {
 }  // namespace
 
 int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  CLI::App app{"kaze-data: the lab's data tools beside the workstation: images as PNG, the analysis of the answer "
-               "log, checks of hand-written files.",
-               "kaze-data"};
+  CLI::App app{std::string(kProgramName) + ": the lab's data tools beside the workstation: images as PNG, the "
+                                             "analysis of the answer log, checks of hand-written files.",
+               std::string(kProgramName)};
   app.require_subcommand(1);
   std::string directory;
   app.add_option("-C", directory, "Work in DIR instead of the current directory")->option_text("DIR");
 
   ExportOptions export_options;
-  CLI::App* export_png = app.add_subcommand(
-      "export-png", "Write every image file images/IMA.<n> as OUT_DIR/IMA<nnn>.png in the 16-colour palette");
+  CLI::App* export_png = AddCommand(app, command::kExportPng,
+      "Write every image file images/IMA.<n> as OUT_DIR/IMA<nnn>.png in the 16-colour palette");
   export_png->add_option("--scale", export_options.scale, "Enlarge every pixel N times (1 to 16)")
       ->check(CLI::Range(1, 16))
       ->option_text("N");
@@ -284,9 +287,9 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->capture_default_str();
 
   AnalyseOptions analyse_options;
-  CLI::App* analyse = app.add_subcommand(
-      "analyse", "Per subject and pooled, for same-object slides: trials, accuracy, mean and median time of correct "
-                 "answers per angle, and the line rt = a + b x angle");
+  CLI::App* analyse = AddCommand(app, command::kAnalyse,
+      "Per subject and pooled, for same-object slides: trials, accuracy, mean and median time of correct "
+      "answers per angle, and the line rt = a + b x angle");
   analyse->add_option("--subject", analyse_options.subject, "Only this subject (as in the log's subject column)");
   analyse->add_option("--plot", analyse_options.plot, "Draw mean time against angle with standard errors into a PNG")
       ->option_text("FILE.png");
@@ -311,32 +314,32 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->capture_default_str();
 
   MergeOptions merge_options;
-  CLI::App* merge = app.add_subcommand(
-      "merge", "Write the rows of several answer logs (or working directories) as one log, each row once, in time order");
+  CLI::App* merge = AddCommand(app, command::kMerge,
+      "Write the rows of several answer logs (or working directories) as one log, each row once, in time order");
   merge->add_option("OUT.csv", merge_options.out, "The merged log (never one of the inputs)")->required();
   merge->add_option("INPUT", merge_options.inputs,
                     "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->required();
 
   BidsOptions bids_options;
-  CLI::App* export_bids = app.add_subcommand(
-      "export-bids", "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
-                     "its sidecar, the slides' pictures in stimuli/");
+  CLI::App* export_bids = AddCommand(app, command::kExportBids,
+      "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
+      "its sidecar, the slides' pictures in stimuli/");
   export_bids->add_option("OUT_DIR", bids_options.out_dir, "A new (or empty) folder for the data set")->required();
   export_bids->add_option("INPUT", bids_options.inputs,
                           "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->capture_default_str();
 
   std::vector<std::string> checked;
-  CLI::App* check = app.add_subcommand(
-      "check", "Read .STR, .SLD and .IDF files with the workstation's readers and name each problem as FILE:LINE");
+  CLI::App* check = AddCommand(app, command::kCheck,
+      "Read .STR, .SLD and .IDF files with the workstation's readers and name each problem as FILE:LINE");
   check->add_option("FILE", checked, "Files to check; the objects of .STR files given are known to .IDF files")
       ->required();
 
   SlideStatsOptions stats_options;
-  CLI::App* slide_stats = app.add_subcommand(
-      "slide-stats", "Per angle class, same-object against mirror slides: lit area, area ratio, overlap of the "
-                     "outlines, pixel correlation, centre shift; exit 1 when they differ by more than --max-diff");
+  CLI::App* slide_stats = AddCommand(app, command::kSlideStats,
+      "Per angle class, same-object against mirror slides: lit area, area ratio, overlap of the "
+      "outlines, pixel correlation, centre shift; exit 1 when they differ by more than --max-diff");
   AddBaseOption(*slide_stats, stats_options.base);
   slide_stats->add_option("--out", stats_options.out, "Write the measures of every slide as CSV")
       ->option_text("FILE.csv");
@@ -347,9 +350,9 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->capture_default_str();
 
   WebExportOptions web_options;
-  CLI::App* export_web = app.add_subcommand(
-      "export-web", "Write the slide base as an online study for a web server: index.html, the browser engine, "
-                    "the images as PNG, the slides and options, and K orders drawn for logged seeds");
+  CLI::App* export_web = AddCommand(app, command::kExportWeb,
+      "Write the slide base as an online study for a web server: index.html, the browser engine, "
+      "the images as PNG, the slides and options, and K orders drawn for logged seeds");
   AddBaseOption(*export_web, web_options.base);
   export_web->add_option("--scale", web_options.scale, "Enlarge every image pixel N times (1 to 16)")
       ->check(CLI::Range(1, 16))
@@ -374,14 +377,14 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error, out, err);
-    return status == 0 ? kDone : kUsage;
+    return status == 0 ? exit_code::kDone : exit_code::kUsage;
   }
   if (!directory.empty()) {
     std::error_code failure;
     std::filesystem::current_path(directory, failure);
     if (failure) {
-      err << "kaze-data: cannot work in " << directory << ": " << failure.message() << "\n";
-      return kUsage;
+      err << kProgramName << ": cannot work in " << directory << ": " << failure.message() << "\n";
+      return exit_code::kUsage;
     }
   }
   if (export_png->parsed()) return RunExport(export_options, out, err);

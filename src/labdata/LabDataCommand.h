@@ -1,8 +1,8 @@
 #pragma once
 // The command line of kaze-data, the lab's companion command: export-png,
 // analyse and check, each with --help, run in the working directory or in the
-// one given with -C DIR. Returns the exit status: 0 done, 1 a problem with the
-// data (named on err), 2 a command line that cannot be used.
+// one given with -C DIR. Returns the exit status of platform/ExitCodes.h:
+// kDone, kDataProblem (named on err) or kUsage.
 #include <ostream>
 
 namespace kaze::labdata {

@@ -16,6 +16,7 @@
 #include "platform/NumberRead.h"
 #include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 

@@ -11,10 +11,13 @@
 #include <system_error>
 #include <utility>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ByteText.h"
 #include "platform/Csv.h"
 #include "platform/DirectoryListing.h"
+#include "platform/ExitCodes.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/ReadFile.h"
@@ -255,10 +258,6 @@ Expected<std::string, Error> ChooseBase(const std::optional<std::string>& named)
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kDataProblem = 1;
-constexpr int kUsage = 2;
-
 Expected<IndexedPicture, Error> LoadPicture(int number) {
   const std::string name = ImageFileName(static_cast<std::int16_t>(number));
   if (number < 1 || number > kMaxImageNumber) return Unexpected(Error{name, 0, name + ": no image number"});
@@ -272,27 +271,27 @@ Expected<IndexedPicture, Error> LoadPicture(int number) {
 }  // namespace
 
 int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostream& err) {
-  constexpr std::string_view kName = "kaze-data slide-stats: ";
+  const std::string says = MessageStart(command::kSlideStats);
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
-    err << kName << base_file.error().Message() << "\n";
-    return kUsage;
+    err << says << base_file.error().Message() << "\n";
+    return exit_code::kUsage;
   }
   if (options.out && files::SameFile(*options.out, *base_file)) {
-    err << kName << *options.out << " is the slide base itself; it is never written over\n";
-    return kUsage;
+    err << says << *options.out << " is the slide base itself; it is never written over\n";
+    return exit_code::kUsage;
   }
   const auto bytes = files::ReadWhole(*base_file);
   if (!bytes) {
-    err << kName << bytes.error().Message() << "\n";
-    return kDataProblem;
+    err << says << bytes.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
-  const auto slides = ParseSlideFile(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const auto slides = ParseSlideFile(AsText(*bytes));
   if (!slides) {
     Error fault = slides.error();
     fault.file = *base_file;
-    err << kName << fault.Message() << "\n";
-    return kDataProblem;
+    err << says << fault.Message() << "\n";
+    return exit_code::kDataProblem;
   }
 
   bool problems = false;
@@ -301,7 +300,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     if (const auto it = pictures.find(number); it != pictures.end()) return &it->second;
     auto loaded = LoadPicture(number);
     if (!loaded) {
-      err << kName << loaded.error().Message() << "\n";
+      err << says << loaded.error().Message() << "\n";
       problems = true;
       return nullptr;
     }
@@ -313,7 +312,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     const int position = static_cast<int>(i + 1);
     const auto kind = ClassifySlide(slide.Image1, slide.Image2);
     if (!kind) {
-      err << kName << "slide " << FormatInteger(position) << " (images " << FormatInteger(slide.Image1) << " and "
+      err << says << "slide " << FormatInteger(position) << " (images " << FormatInteger(slide.Image1) << " and "
           << FormatInteger(slide.Image2) << ") is no pair of experiment views; left out\n";
       continue;
     }
@@ -324,8 +323,8 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
                                      MeasurePair(*first, *second)});
   }
   if (measured.empty()) {
-    err << kName << *base_file << ": no slide could be measured\n";
-    return kDataProblem;
+    err << says << *base_file << ": no slide could be measured\n";
+    return exit_code::kDataProblem;
   }
 
   const auto groups = GroupSlides(measured);
@@ -336,12 +335,12 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
       << FormatSlideStatsTable(groups) << FormatImbalances(imbalances, options.max_diff);
   if (options.out) {
     if (auto written = files::WriteAtomically(*options.out, FormatSlideStatsCsv(measured)); !written) {
-      err << kName << written.error().Message() << "\n";
-      return kDataProblem;
+      err << says << written.error().Message() << "\n";
+      return exit_code::kDataProblem;
     }
     out << "Per slide written to " << *options.out << "\n";
   }
-  return problems || !imbalances.empty() ? kDataProblem : kDone;
+  return problems || !imbalances.empty() ? exit_code::kDataProblem : exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

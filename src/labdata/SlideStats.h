@@ -104,8 +104,9 @@ struct SlideStatsOptions {
 // working directory; the message for none or several.
 Expected<std::string, Error> ChooseBase(const std::optional<std::string>& named);
 
-// The whole subcommand in the working directory: 0 when balanced, 1 for an
-// imbalance or data that cannot be read, 2 when the base cannot be chosen.
+// The whole subcommand in the working directory: kDone when balanced,
+// kDataProblem for an imbalance or data that cannot be read, kUsage when the
+// base cannot be chosen (platform/ExitCodes.h).
 int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kaze::labdata

@@ -1,5 +1,7 @@
 #include "labdata/WebExport.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
@@ -8,10 +10,13 @@
 #include <string_view>
 #include <utility>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
 #include "labdata/SlideStats.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ByteText.h"
 #include "platform/Clock.h"
+#include "platform/ExitCodes.h"
 #include "platform/FileNames.h"
 #include "platform/InstalledFiles.h"
 #include "platform/NumberFormat.h"
@@ -25,10 +30,6 @@ namespace kaze::labdata {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kDataProblem = 1;
-constexpr int kUsage = 2;
-constexpr std::string_view kName = "kaze-data export-web: ";
 constexpr std::string_view kStudyMark = "<!-- study -->";
 
 // What the page needs, from web/ (its own files) and from the packages that
@@ -46,94 +47,97 @@ constexpr CopiedFile kEngineFiles[] = {
 };
 constexpr CopiedFile kStudyFiles[] = {
     {"study/kaze-slide.js", "kaze/kaze-slide.js"},
+    {"study/log-times.js", "kaze/log-times.js"},
     {"study/study.js", "kaze/study.js"},
     {"study/study.css", "kaze/study.css"},
 };
 constexpr std::string_view kPageTemplate = "study/index.html";
 
-std::string Quoted(std::string_view text) {
-  std::string json = "\"";
+using Json = nlohmann::ordered_json;
+
+// A text of the slide base as the page shows it: each byte one character, as
+// the workstation's screen draws it, and a CR a line break.
+Json Text(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\n"; break;  // a slide text's line break
-      case '<': json += "\\u003c"; break;  // never "</script>" inside the page's script element
-      case '>': json += "\\u003e"; break;
-      case '&': json += "\\u0026"; break;
-      default:
-        if (byte < 0x20 || byte >= 0x7f) {
-          json += "\\u00" + std::string(1, "0123456789abcdef"[byte >> 4]) + "0123456789abcdef"[byte & 15];
-        } else {
-          json += c;
-        }
+    if (c == '\r') {
+      utf8 += '\n';
+    } else if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xc0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3f));
     }
   }
-  return json + "\"";
+  return utf8;
 }
 
-std::string Field(std::string_view name, const std::string& value) { return Quoted(name) + ":" + value; }
+Json Optional(const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); }
 
-std::string Object(const std::vector<std::string>& fields) {
-  std::string json = "{";
-  for (std::size_t i = 0; i < fields.size(); ++i) json += (i ? "," : "") + fields[i];
-  return json + "}";
+template <class Columns>
+Json ColumnNames(const Columns& columns) {
+  Json names = Json::array();
+  for (const std::string_view column : columns) names.push_back(Text(column));
+  return names;
 }
-
-std::string Array(const std::vector<std::string>& items) {
-  std::string json = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) json += (i ? "," : "") + items[i];
-  return json + "]";
-}
-
-std::string Bool(bool value) { return value ? "true" : "false"; }
-
-std::string Optional(const std::optional<int>& value) { return value ? FormatInteger(*value) : "null"; }
 
 // The options as the options file names them (the instructions as their text).
-std::string OptionsJson(const ExperimentOptions& options) {
-  return Object({
-      Field("order", Quoted(options.order == SlideOrder::kShuffled ? "shuffled" : "file")),
-      Field("practice", FormatInteger(static_cast<std::int64_t>(options.practice))),
-      Field("feedback", Bool(options.feedback)),
-      Field("answer_keys", Quoted(options.answer_keys == AnswerKeys::kAlternate ? "alternate" : "fixed")),
-      Field("max_run", Optional(options.max_run)),
-      Field("iti_ms", FormatInteger(options.iti_ms)),
-      Field("fixation", Bool(options.fixation)),
-      Field("break_every", Optional(options.break_every)),
-      Field("instructions_text", Quoted(options.instructions_text)),
-  });
+Json OptionsJson(const ExperimentOptions& options) {
+  return {
+      {"order", options.order == SlideOrder::kShuffled ? "shuffled" : "file"},
+      {"practice", options.practice},
+      {"feedback", options.feedback},
+      {"answer_keys", options.answer_keys == AnswerKeys::kAlternate ? "alternate" : "fixed"},
+      {"max_run", Optional(options.max_run)},
+      {"iti_ms", options.iti_ms},
+      {"fixation", options.fixation},
+      {"break_every", Optional(options.break_every)},
+      {"instructions_text", Text(options.instructions_text)},
+  };
 }
 
 std::string ImagePath(std::int16_t number) { return "images/" + ExportedImageName(number); }
 
-std::string SlideJson(const Slide& slide, std::size_t position) {
+Json SlideJson(const Slide& slide, std::size_t position) {
   const bool same = IsSameObjectPair(slide.Image1, slide.Image2);
-  return Object({
-      Field("slide", FormatInteger(static_cast<std::int64_t>(position + 1))),
-      Field("image1", FormatInteger(slide.Image1)),
-      Field("image2", FormatInteger(slide.Image2)),
-      Field("image1_file", Quoted(ImagePath(slide.Image1))),
-      Field("image2_file", Quoted(ImagePath(slide.Image2))),
-      Field("text", Quoted(slide.Text.str())),
-      Field("correct_key", Quoted(std::string(1, slide.Correct))),
-      Field("same_object", Quoted(same ? "true" : "false")),
-      Field("angle_deg", Quoted(same ? FormatInteger(kDegreesPerClass * AngleClass(slide.Image1, slide.Image2)) : "")),
-  });
+  return {
+      {"slide", position + 1},
+      {"image1", slide.Image1},
+      {"image2", slide.Image2},
+      {"image1_file", ImagePath(slide.Image1)},
+      {"image2_file", ImagePath(slide.Image2)},
+      {"text", Text(slide.Text.str())},
+      {"correct_key", Text(std::string(1, slide.Correct))},
+      {"same_object", same ? "true" : "false"},
+      {"angle_deg", same ? FormatInteger(kDegreesPerClass * AngleClass(slide.Image1, slide.Image2)) : ""},
+  };
 }
 
-std::string OrderJson(const StudyOrder& order) {
-  std::vector<std::string> positions;
-  positions.reserve(order.order.size());
-  for (const std::size_t p : order.order) positions.push_back(FormatInteger(static_cast<std::int64_t>(p)));
+Json OrderJson(const StudyOrder& order) {
   // Seeds are strings so that they are copied into the log digit for digit.
-  return Object({Field("seed", order.seed ? Quoted(FormatInteger(*order.seed)) : "null"),
-                 Field("order", Array(positions))});
+  return {{"seed", order.seed ? Json(FormatInteger(*order.seed)) : Json(nullptr)}, {"order", order.order}};
 }
 
-std::string TextOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+// The JSON text, safe inside the page's <script> element: no "<" (so neither
+// "</script" nor "<!--"), ">" or "&" but as \u escapes, which JSON allows in
+// strings, the only place these characters can stand; every other character
+// beyond ASCII escaped as well.
+std::string ScriptSafe(const Json& json) {
+  const std::string text = json.dump(-1, ' ', true);
+  std::string safe;
+  safe.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '<': safe += "\\u003c"; break;
+      case '>': safe += "\\u003e"; break;
+      case '&': safe += "\\u0026"; break;
+      default: safe += c;
+    }
+  }
+  return safe;
+}
 
 Expected<void, Error> CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   const auto bytes = files::ReadWhole(from.string());
@@ -169,7 +173,7 @@ Expected<void, Error> WritePage(const std::filesystem::path& web, const std::fil
   }
   const auto page = files::ReadWhole((web / kPageTemplate).string());
   if (!page) return Unexpected(page.error());
-  std::string html = TextOf(*page);
+  std::string html(AsText(*page));
   const auto mark = html.find(kStudyMark);
   if (mark == std::string::npos)
     return Unexpected(Error{(web / kPageTemplate).string(), 0,
@@ -179,12 +183,6 @@ Expected<void, Error> WritePage(const std::filesystem::path& web, const std::fil
   if (auto written = files::WriteAtomically((out / "index.html").string(), html); !written)
     return Unexpected(written.error());
   return {};
-}
-
-// The practice slides a session has: as in the session plan, at least one slide stays measured.
-std::size_t PracticeCount(const SlideBase& slides) {
-  const std::size_t count = slides.Slides.size();
-  return count == 0 ? 0 : std::min(slides.Options.practice, count - 1);
 }
 
 }  // namespace
@@ -202,7 +200,7 @@ std::vector<std::int64_t> DrawOrderSeeds(std::size_t count, RandomSource& random
 }
 
 std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<std::int64_t>& seeds) {
-  const std::size_t practice = PracticeCount(slides);
+  const std::size_t practice = slides.PracticeCount();
   RandomSource random(0);
   if (slides.Options.order != SlideOrder::kShuffled)
     return {StudyOrder{std::nullopt, SessionOrder(slides, practice, random)}};
@@ -217,27 +215,24 @@ std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<s
 
 std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& orders, int scale,
                       const std::optional<std::string>& post_url) {
-  std::vector<std::string> slide_items, order_items, columns;
+  Json slide_items = Json::array(), order_items = Json::array();
   for (std::size_t i = 0; i < slides.Slides.size(); ++i) slide_items.push_back(SlideJson(*slides.Slides[i], i));
   for (const StudyOrder& order : orders) order_items.push_back(OrderJson(order));
   // The page writes the tables the readers read: their schemas' columns.
-  for (const std::string_view column : kAnswerLogSchema.columns) columns.push_back(Quoted(column));
-  std::vector<std::string> session_columns;
-  for (const std::string_view column : kSessionLogSchema.columns) session_columns.push_back(Quoted(column));
-  return Object({
-      Field("slide_base", Quoted(slides.Name.str())),
-      Field("slide_base_sha256", Quoted(slides.FileSha256)),
-      Field("program_version", Quoted(ProgramVersion())),
-      Field("options", OptionsJson(slides.Options)),
-      Field("practice", FormatInteger(static_cast<std::int64_t>(PracticeCount(slides)))),
-      Field("scale", FormatInteger(scale)),
-      Field("post_url", post_url ? Quoted(*post_url) : "null"),
-      Field("answers_ending", Quoted(kWebAnswersEnding)),
-      Field("sessions_ending", Quoted(kWebSessionsEnding)),
-      Field("answer_columns", Array(columns)),
-      Field("session_columns", Array(session_columns)),
-      Field("slides", Array(slide_items)),
-      Field("orders", Array(order_items)),
+  return ScriptSafe({
+      {"slide_base", Text(slides.Name.str())},
+      {"slide_base_sha256", Text(slides.FileSha256)},
+      {"program_version", Text(ProgramVersion())},
+      {"options", OptionsJson(slides.Options)},
+      {"practice", slides.PracticeCount()},
+      {"scale", scale},
+      {"post_url", post_url ? Text(*post_url) : Json(nullptr)},
+      {"answers_ending", Text(kWebAnswersEnding)},
+      {"sessions_ending", Text(kWebSessionsEnding)},
+      {"answer_columns", ColumnNames(kAnswerLogSchema.columns)},
+      {"session_columns", ColumnNames(kSessionLogSchema.columns)},
+      {"slides", std::move(slide_items)},
+      {"orders", std::move(order_items)},
   });
 }
 
@@ -248,60 +243,61 @@ std::filesystem::path WebPackagesDir() {
 }
 
 int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string says = MessageStart(command::kExportWeb);
   const std::filesystem::path web = std::filesystem::absolute(WebPackagesDir());
   if (const auto missing = MissingPackages(web)) {
-    err << kName << *missing << "\n";
-    return kUsage;
+    err << says << *missing << "\n";
+    return exit_code::kUsage;
   }
   const auto base_file = ChooseBase(options.base);
   if (!base_file) {
-    err << kName << base_file.error().Message() << "\n";
-    return kUsage;
+    err << says << base_file.error().Message() << "\n";
+    return exit_code::kUsage;
   }
   SlideBase slides;
   const auto loaded = slides.Load(std::filesystem::path(*base_file).stem().string());
   if (!loaded) {
-    err << kName << loaded.error().Message() << "\n";
-    return kDataProblem;
+    err << says << loaded.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
   if (loaded->options_refused) {  // the lab means its options: an export without them would be another study
-    err << kName << RefusedOptionsMessage(*loaded->options_refused) << "\n";
-    return kDataProblem;
+    err << says << RefusedOptionsMessage(*loaded->options_refused) << "\n";
+    return exit_code::kDataProblem;
   }
   if (slides.Slides.empty()) {
-    err << kName << *base_file << " has no slides\n";
-    return kDataProblem;
+    err << says << *base_file << " has no slides\n";
+    return exit_code::kDataProblem;
   }
 
   const std::filesystem::path out_dir(options.out_dir);
   if (auto made = files::MakeDirectory(out_dir.string()); !made) {
-    err << kName << made.error().Message() << "\n";
-    return kDataProblem;
+    err << says << made.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
   const auto images = ExportImages(out_dir / "images", options.scale);
   if (!images) {
-    err << kName << images.error().Message() << "\n";
-    return kDataProblem;
+    err << says << images.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
   bool problems = false;
   for (std::size_t i = 0; i < slides.Slides.size(); ++i) {
     for (const std::int16_t number : {slides.Slides[i]->Image1, slides.Slides[i]->Image2}) {
       const std::string name = ExportedImageName(number);
       if (std::find(images->written.begin(), images->written.end(), name) == images->written.end()) {
-        err << kName << "slide " << (i + 1) << " shows image " << number << ", which could not be exported\n";
+        err << says << "slide " << (i + 1) << " shows image " << number << ", which could not be exported\n";
         problems = true;
       }
     }
   }
-  for (const std::string& failure : images->failures) err << kName << failure << "\n";
-  if (problems) return kDataProblem;
+  for (const std::string& failure : images->failures) err << says << failure << "\n";
+  if (problems) return exit_code::kDataProblem;
 
   RandomSource random(static_cast<std::uint64_t>(MonotonicNow().count()));
   const auto seeds = DrawOrderSeeds(static_cast<std::size_t>(options.order_seeds), random);
   const auto orders = StudyOrders(slides, seeds);
   if (auto written = WritePage(web, out_dir, StudyJson(slides, orders, options.scale, options.post_url)); !written) {
-    err << kName << written.error().Message() << "\n";
-    return kDataProblem;
+    err << says << written.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
   out << "Online study of " << slides.Name.str() << " written to " << options.out_dir << "/: " << slides.Slides.size()
       << " slides, " << images->written.size() << " images, ";
@@ -312,7 +308,7 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   }
   if (options.post_url) out << ", answers sent to " << *options.post_url;
   out << "\nServe the folder with a web server and give participants index.html?subject=ID\n";
-  return kDone;
+  return exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

@@ -64,9 +64,10 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
 // program's own place), else web/ of the working directory.
 std::filesystem::path WebPackagesDir();
 
-// The whole subcommand in the working directory: 0 when the folder is
-// written, 1 for data or files that cannot be read or written, 2 when the
-// base cannot be chosen or the browser packages are not installed.
+// The whole subcommand in the working directory: kDone when the folder is
+// written, kDataProblem for data or files that cannot be read or written,
+// kUsage when the base cannot be chosen or the browser packages are not
+// installed (platform/ExitCodes.h).
 int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kaze::labdata

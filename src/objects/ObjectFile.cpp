@@ -11,6 +11,7 @@
 
 #include "objects/ObjectBase.h"
 #include "platform/AtomicWrite.h"
+#include "platform/BaseFileName.h"
 #include "platform/Error.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr char kEndOfFile = '\x1A';  // Ctrl-Z ends a text file before its physical end
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kNameLength = ShortName::kMaxLength;
-constexpr std::size_t kFileNameLength = 8;
 constexpr int kRealWidth = 7;
 constexpr int kRealDecimals = 2;
 constexpr std::size_t kShownTokenLength = 40;
@@ -231,7 +231,7 @@ ObjectFileError BadNumber(int code, std::size_t line, std::string_view token) {
 }
 
 std::string ObjectFileName(std::string_view base_name) {
-  return std::string(base_name.substr(0, kFileNameLength)) + ".STR";
+  return BaseFileName(base_name, ".STR");
 }
 
 Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text, std::string_view file) {

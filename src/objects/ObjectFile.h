@@ -18,6 +18,7 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
+#include "platform/ByteText.h"
 #include "platform/Error.h"
 #include "platform/Expected.h"
 
@@ -44,7 +45,7 @@ std::string ObjectFileName(std::string_view base_name);
 Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text, std::string_view file = {});
 inline Expected<ObjectList, ObjectFileError> ParseObjectFile(std::span<const std::uint8_t> bytes,
                                                              std::string_view file = {}) {
-  return ParseObjectFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
+  return ParseObjectFile(AsText(bytes), file);
 }
 
 // The four lines of one definition, and of a whole list.

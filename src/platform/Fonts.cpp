@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ByteText.h"
+
 namespace kaze {
 namespace fonts {
 // Generated at build time from the Debian font files.
@@ -226,7 +228,7 @@ std::vector<StrokeGlyph> ParseHershey(std::string_view text) {
 
 std::vector<StrokeGlyph> BuildGothicTable() {
   const auto& data = fonts::kGothicFontData;
-  auto glyphs = ParseHershey({reinterpret_cast<const char*>(data.data()), data.size()});
+  auto glyphs = ParseHershey(AsText(data));
   if (glyphs.empty()) glyphs.push_back(StrokeGlyph{{}, -8, 8});
   glyphs.resize(kGothicCount, glyphs.front());  // missing glyphs draw as the space
   return glyphs;

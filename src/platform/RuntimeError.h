@@ -5,14 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace kaze {
+#include "platform/ExitCodes.h"
 
-namespace runtime_error_code {
-constexpr int kInvalidNumber = 106;
-constexpr int kRange = 201;
-constexpr int kHeap = 203;
-constexpr int kUnexpected = 255;  // an exception no other handler knows: a fault of ours
-}  // namespace runtime_error_code
+namespace kaze {
 
 class RuntimeError : public std::runtime_error {
  public:

@@ -125,7 +125,7 @@ int MainProgram(Workstation& ws) {
   ShowStatus(ws);
   if (!MayRunBesideOthers(ws)) {
     ws.screen.Goodbye(FarewellMessage(ws.settings));
-    return exit_code::kNormal;
+    return exit_code::kDone;
   }
   // A folder that takes no file gets no note: the program runs without it.
   const auto presence = PresenceFile::Announce(IsoLocalTime(std::chrono::system_clock::now()));
@@ -142,7 +142,7 @@ int MainProgram(Workstation& ws) {
   ws.objects.Clear();  // nothing is saved automatically
   ws.slides.Clear();
   ws.screen.Goodbye(FarewellMessage(ws.settings));
-  return exit_code::kNormal;
+  return exit_code::kDone;
 }
 
 int RunProgram(const EnvironmentLookup& environment) {
@@ -161,7 +161,7 @@ int RunProgram(const EnvironmentLookup& environment) {
     std::cout << "Sorry, chum, I`m used only with good stuff, like VGA cards.\n"
                  "If you want to use things like CGA or other ol`timers, try elsewhere\n";
     std::cerr << console.error().reason << '\n';
-    return exit_code::kNormal;
+    return exit_code::kDone;
   }
   Graphics graphics(frame);
   try {

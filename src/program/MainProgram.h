@@ -3,18 +3,11 @@
 // reaches every module, and the shutdown in its fixed order.
 #include <cstdint>
 
+#include "platform/ExitCodes.h"
 #include "platform/Settings.h"
 #include "shell/Workstation.h"
 
 namespace kaze {
-
-// Exit codes besides 0 (normal end, refused display) and the run-time error numbers.
-namespace exit_code {
-constexpr int kNormal = 0;
-constexpr int kDefaultBaseMissing = 1;
-constexpr int kBadSetting = 2;
-constexpr int kKeyScriptExhausted = 3;
-}  // namespace exit_code
 
 // The title object's X angle in the next frame: one degree less, -360 becoming 0.
 std::int16_t NextTitleAngle(std::int16_t x);

@@ -21,6 +21,8 @@
 #include "experiment/SlideShow.h"
 #include "platform/Append.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ByteText.h"
+#include "platform/ExitCodes.h"
 #include "platform/FileNames.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
@@ -44,10 +46,6 @@ namespace kaze {
 namespace {
 
 using std::chrono::milliseconds;
-
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kCannotRun = 2;
 
 constexpr std::string_view kBaseName = "TIMING";
 constexpr std::string_view kSubject = "check";
@@ -193,7 +191,6 @@ std::string FormatTimingReport(const TimingFigures& f, std::string_view started,
 
 namespace {
 
-
 // The working directory for as long as the value lives.
 class WorkingIn {
  public:
@@ -319,8 +316,12 @@ std::vector<MonoTime> TimeLogSyncs(int count) {
   return times;
 }
 
+constexpr std::string_view kTimingCheckOption = "--timing-check";
+constexpr std::string_view kShortOption = "--short";
+constexpr std::string_view kNewStudyOption = "--new-study";
+
 int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
-  constexpr std::string_view kName = "kaze --timing-check: ";
+  const std::string kName = "kaze " + std::string(kTimingCheckOption) + ": ";
   // The lab's window settings; the examiner's keys are the check's own.
   const auto lookup = [&](const char* name) -> const char* {
     const std::string_view variable(name);
@@ -330,7 +331,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   auto read = ReadSettings(lookup);
   if (!read) {
     std::cerr << read.error().Message() << '\n';
-    return kCannotRun;
+    return exit_code::kTimingCannotRun;
   }
   Settings settings = *read;
   settings.examiner_key = 'X';
@@ -339,7 +340,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   auto keyboard = XTestKeyboard::Open();
   if (!keyboard) {
     std::cout << kName << keyboard.error().Message() << "; nothing measured\n";
-    return kCannotRun;
+    return exit_code::kTimingCannotRun;
   }
   const char* display = environment("DISPLAY");
   const int slides = short_run ? 8 : 70;
@@ -349,7 +350,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   const auto scratch = files::PrivateDirectory::Make(".timing-check-", std::filesystem::current_path());
   if (!scratch) {
     std::cerr << kName << scratch.error().Message() << '\n';
-    return kFailed;
+    return exit_code::kTimingGoalMissed;
   }
   const std::filesystem::path scratch_path = std::filesystem::absolute(scratch->Path());
   const std::string started = IsoLocalTime(std::chrono::system_clock::now());
@@ -358,23 +359,23 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
     const WorkingIn working(scratch_path);
     if (auto written = WriteMaterial(slides); !written) {
       std::cerr << kName << written.error().Message() << '\n';
-      return kFailed;
+      return exit_code::kTimingGoalMissed;
     }
     Framebuffer frame;
     auto console = SdlConsole::Open(settings, frame);
     if (!console) {
       std::cout << kName << "no display: " << console.error().reason << "; nothing measured\n";
-      return kCannotRun;
+      return exit_code::kTimingCannotRun;
     }
     if (!(*keyboard)->FocusWindow("LumiveraKAZE", getpid(), milliseconds(10'000))) {
       std::cerr << kName << "the window did not appear on " << display << '\n';
-      return kFailed;
+      return exit_code::kTimingGoalMissed;
     }
     Graphics graphics(frame);
     Workstation ws(settings, graphics, **console);
     if (auto loaded = ws.slides.Load(kBaseName); !loaded) {
       std::cerr << kName << loaded.error().Message() << '\n';
-      return kFailed;
+      return exit_code::kTimingGoalMissed;
     }
     run.frames = MeasureFrames(frame, **console, frames);
     // The screen a session's slide show is seen on.
@@ -403,7 +404,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
       std::cerr << kName << (answerer.failed ? answerer.failure : std::string("the slide show did not end")) << '\n';
       std::error_code ignored;
       std::filesystem::remove_all(scratch_path, ignored);  // _Exit runs no destructor
-      std::_Exit(kFailed);
+      std::_Exit(exit_code::kTimingGoalMissed);
     });
     RunSlideShow(ws);
     show_done = true;
@@ -411,36 +412,36 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
     watchdog.join();
     if (answerer.failed) {
       std::cerr << kName << answerer.failure << '\n';
-      return kFailed;
+      return exit_code::kTimingGoalMissed;
     }
     run.sent = answerer.sent;
     const auto bytes = files::ReadWhole(kAnswerLogFile);
     if (!bytes) {
       std::cerr << kName << bytes.error().Message() << '\n';
-      return kFailed;
+      return exit_code::kTimingGoalMissed;
     }
-    auto parsed = ParseAnswerLog(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto parsed = ParseAnswerLog(AsText(*bytes));
     if (!parsed) {
       std::cerr << kName << "the scratch answer log does not read: " << parsed.error().Message() << '\n';
-      return kFailed;
+      return exit_code::kTimingGoalMissed;
     }
     run.rows = std::move(parsed->rows);
     run.log_syncs = TimeLogSyncs(20);
   } catch (const std::exception& error) {
     std::cerr << kName << error.what() << '\n';
-    return kFailed;
+    return exit_code::kTimingGoalMissed;
   }
 
   const auto figures = ComputeTimingFigures(run);
   if (!figures) {
     std::cerr << kName << figures.error().Message() << '\n';
-    return kFailed;
+    return exit_code::kTimingGoalMissed;
   }
   const std::string report = FormatTimingReport(*figures, started, display ? display : "");
   std::cout << report;
   if (auto written = files::WriteAtomically(kTimingReportFile, report); !written) {
     std::cerr << kName << written.error().Message() << '\n';
-    return kFailed;
+    return exit_code::kTimingGoalMissed;
   }
   std::cout << "Written to " << kTimingReportFile << "\n";
   const bool met = MissedGoals(*figures).empty();
@@ -458,24 +459,25 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   row.trials = static_cast<int>(figures->answers);
   if (auto recorded = AppendSessionRow(row); !recorded) {
     std::cerr << kName << recorded.error().Message() << '\n';
-    return kFailed;
+    return exit_code::kTimingGoalMissed;
   }
-  return met ? kDone : kFailed;
+  return met ? exit_code::kDone : exit_code::kTimingGoalMissed;
 }
 
 }  // namespace
 
 int RunWithArguments(const std::vector<std::string_view>& arguments, const EnvironmentLookup& environment) {
-  if (!arguments.empty() && arguments[0] == "--new-study") {
+  if (!arguments.empty() && arguments[0] == kNewStudyOption) {
     if (arguments.size() == 2) return RunNewStudy(arguments[1], std::cout, std::cerr);
-    std::cerr << "usage: kaze --new-study FOLDER\n";
-    return kCannotRun;
+    std::cerr << "usage: kaze " << kNewStudyOption << " FOLDER\n";
+    return exit_code::kNewStudyRefused;
   }
-  const bool timing = !arguments.empty() && arguments[0] == "--timing-check";
-  const bool short_run = arguments.size() == 2 && arguments[1] == "--short";
+  const bool timing = !arguments.empty() && arguments[0] == kTimingCheckOption;
+  const bool short_run = arguments.size() == 2 && arguments[1] == kShortOption;
   if (!timing || arguments.size() > 2 || (arguments.size() == 2 && !short_run)) {
-    std::cerr << "usage: kaze [--timing-check [--short] | --new-study FOLDER]\n";
-    return kCannotRun;
+    std::cerr << "usage: kaze [" << kTimingCheckOption << " [" << kShortOption << "] | " << kNewStudyOption
+              << " FOLDER]\n";
+    return exit_code::kTimingCannotRun;
   }
   return RunTimingCheck(short_run, environment);
 }

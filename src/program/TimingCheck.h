@@ -61,8 +61,9 @@ std::vector<std::string> MissedGoals(const TimingFigures& figures, const TimingG
 std::string FormatTimingReport(const TimingFigures& figures, std::string_view started, std::string_view display);
 
 // `kaze` with arguments: "--timing-check" (with "--short", about 3 s instead
-// of about 20 s). 0 when every goal is met, 1 when one is missed or the run
-// fails, 2 without a display or the X test extension, or for other arguments.
+// of about 20 s). Exits kDone when every goal is met, kTimingGoalMissed when
+// one is missed or the run fails, kTimingCannotRun without a display or the X
+// test extension, or for other arguments (platform/ExitCodes.h).
 int RunWithArguments(const std::vector<std::string_view>& arguments, const EnvironmentLookup& environment);
 
 }  // namespace kaze

@@ -40,6 +40,10 @@ std::string LoggedName(std::string_view name) {
   return std::string(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
+double StoredAnswerTime(MonoTime onset, MonoTime key) {
+  return static_cast<double>(RoundedHundredthsBetween(onset, key)) / 100.0;
+}
+
 std::string AnswerLogHeader() { return kAnswerLogSchema.Header(); }
 
 std::vector<std::string> AnswerLogFields(const AnswerRow& row) {

@@ -109,6 +109,10 @@ struct AnswerRow {
   bool help_shown = false;                  // F1 showed the help during this slide
 };
 
+// The answer time the slide base stores for a key at `key` after the slide's
+// onset: seconds in whole hundredths, rounded by RoundedHundredthsBetween.
+double StoredAnswerTime(MonoTime onset, MonoTime key);
+
 // A subject's name as the log has it: without its trailing blanks.
 std::string LoggedName(std::string_view name);
 

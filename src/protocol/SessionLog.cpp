@@ -17,7 +17,15 @@ namespace {
 
 std::string Optional(const std::optional<int>& value) { return value ? FormatInteger(*value) : std::string(); }
 
-std::string_view OutcomeText(SessionOutcome outcome) {
+// The piece after the last line end is a row whose write never returned by
+// the one rule of the log tables.
+bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::string_view piece) {
+  return IsCutShortTableRow(kSessionLogSchema, first_line, piece);
+}
+
+}  // namespace
+
+std::string_view SessionOutcomeText(SessionOutcome outcome) {
   switch (outcome) {
     case SessionOutcome::kCompleted: return "completed";
     case SessionOutcome::kQuit: return "quit";
@@ -28,15 +36,6 @@ std::string_view OutcomeText(SessionOutcome outcome) {
   return "";
 }
 
-// The piece after the last line end is a row whose write never returned by
-// the one rule of the log tables.
-bool IsCutShortSessionRow(const std::optional<std::string>& first_line, std::string_view piece) {
-  return IsCutShortTableRow(kSessionLogSchema, first_line, piece);
-}
-
-}  // namespace
-
-
 std::string_view ProgramVersion() { return KAZE_VERSION; }
 
 std::string SessionLogHeader() { return kSessionLogSchema.Header(); }
@@ -44,7 +43,7 @@ std::string SessionLogHeader() { return kSessionLogSchema.Header(); }
 std::vector<std::string> SessionLogFields(const SessionRow& row) {
   return {
       row.session_started,
-      row.timing_check ? std::string(kTimingCheckEvent) : row.end ? "end" : "start",
+      std::string(row.timing_check ? kTimingCheckEvent : row.end ? kSessionEndEvent : kSessionStartEvent),
       row.slide_base,
       row.slide_base_sha256,
       row.subject,
@@ -62,7 +61,7 @@ std::vector<std::string> SessionLogFields(const SessionRow& row) {
       FormatInteger(row.iti_ms),
       Optional(row.break_every),
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
-      row.end || row.timing_check ? std::string(OutcomeText(row.outcome)) : std::string(),
+      row.end || row.timing_check ? std::string(SessionOutcomeText(row.outcome)) : std::string(),
       row.end || row.timing_check ? FormatInteger(row.trials) : std::string(),
   };
 }
@@ -96,7 +95,7 @@ std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows
   for (const CsvRecord& row : rows) {
     const auto& f = row.fields;
     if (f[kEvent] == kTimingCheckEvent) continue;  // a machine's timing check, no session
-    const bool end = f[kEvent] == "end";
+    const bool end = f[kEvent] == kSessionEndEvent;
     auto open = std::find_if(sessions.rbegin(), sessions.rend(), [&](const SessionSummary& s) {
       return !s.outcome && s.session_started == f[kStarted] && s.slide_base == f[kBase] && s.subject == f[kSubject];
     });
@@ -116,9 +115,12 @@ std::string SessionCounts(const std::vector<SessionSummary>& sessions) {
     return FormatInteger(static_cast<std::int64_t>(
         std::count_if(sessions.begin(), sessions.end(), [&](const SessionSummary& s) { return s.outcome == outcome; })));
   };
-  return FormatInteger(static_cast<std::int64_t>(sessions.size())) + " sessions: " + count("completed") +
-         " completed, " + count("quit") + " quit, " + count("escape") + " escape, " + count(std::nullopt) +
-         " interrupted";
+  std::string text = FormatInteger(static_cast<std::int64_t>(sessions.size())) + " sessions: ";
+  for (const SessionOutcome outcome : kSessionEndOutcomes) {
+    const std::string word(SessionOutcomeText(outcome));
+    text += count(word) + " " + word + ", ";
+  }
+  return text + count(std::nullopt) + " interrupted";
 }
 
 }  // namespace kaze

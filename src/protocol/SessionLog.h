@@ -35,10 +35,19 @@ inline constexpr LogTableSchema kSessionLogSchema{"session log", kSessionLogColu
 
 consteval std::size_t SessionLogColumn(std::string_view name) { return kSessionLogSchema.Column(name); }
 
-// The event of a machine's timing check: no session.
+// The event column: a session's start and end rows, and a machine's timing check.
+constexpr std::string_view kSessionStartEvent = "start";
+constexpr std::string_view kSessionEndEvent = "end";
 constexpr std::string_view kTimingCheckEvent = "timing-check";
+constexpr std::string_view kSessionEvents[] = {kSessionStartEvent, kSessionEndEvent, kTimingCheckEvent};
 
 enum class SessionOutcome { kCompleted, kQuit, kEscape, kGoalsMet, kGoalMissed };
+// The outcomes of a session's end row, and of a timing check's row.
+constexpr SessionOutcome kSessionEndOutcomes[] = {SessionOutcome::kCompleted, SessionOutcome::kQuit,
+                                                  SessionOutcome::kEscape};
+constexpr SessionOutcome kTimingCheckOutcomes[] = {SessionOutcome::kGoalsMet, SessionOutcome::kGoalMissed};
+// The outcome column's word for it.
+std::string_view SessionOutcomeText(SessionOutcome outcome);
 
 // One row: what the session ran on and under which options; the outcome and
 // the number of trials presented only on the end row.

@@ -189,8 +189,8 @@ std::vector<std::size_t> RunLimitedOrder(std::string_view correct_keys, std::siz
 Expected<void, Error> CheckRunLimit(const SlideBase& slides) {
   std::string correct_keys;
   for (const auto& slide : slides.Slides) correct_keys += slide->Correct;
-  const std::size_t practice = std::min(slides.Options.practice, correct_keys.empty() ? 0 : correct_keys.size() - 1);
-  if (const auto conflict = RunLimitConflict(slides.Options, std::string_view(correct_keys).substr(practice))) {
+  if (const auto conflict =
+          RunLimitConflict(slides.Options, std::string_view(correct_keys).substr(slides.PracticeCount()))) {
     return Unexpected(Error{{}, 0, "The slides changed since the options were read: " + *conflict + ". The test cannot start."});
   }
   return {};
@@ -243,9 +243,8 @@ std::string KeysAnswering(char answer, bool keys_swapped) {
 
 SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject) {
   const ExperimentOptions& options = slides.Options;
-  const std::size_t count = slides.Slides.size();
   SessionPlan plan;
-  plan.practice = count == 0 ? 0 : std::min(options.practice, count - 1);
+  plan.practice = slides.PracticeCount();
   const bool shuffled = options.order == SlideOrder::kShuffled;
   if (shuffled) {
     plan.seed = std::max<std::int64_t>(0, now.count());

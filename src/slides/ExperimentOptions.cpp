@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/BaseFileName.h"
+#include "platform/ByteText.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -129,8 +131,7 @@ class OptionsReader {
     if (key == "max_run") return {1, 20};
     if (key == "iti_ms") return {0, 5000};
     if (key == "break_every") return {1, 9999};
-    // At least one slide must stay a measured one.
-    return {0, slide_count_ == 0 ? 0 : static_cast<std::int64_t>(slide_count_) - 1};
+    return {0, static_cast<std::int64_t>(MostPracticeSlides(slide_count_))};
   }
 
   std::string Allowed(std::string_view key) const {
@@ -158,10 +159,6 @@ Expected<ParsedOptions, OptionsFileError> Parse(std::string_view text, std::size
     if (auto applied = reader.Line(line, line_number); !applied) return Unexpected(applied.error());
   }
   return reader.Parsed();
-}
-
-std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // The instructions' text with LF line ends, or why it is no plain text.
@@ -213,10 +210,13 @@ std::string RefusedOptionsMessage(const OptionsFileError& error) {
   return error.Message() + ". No option of this file is used.";
 }
 
-std::string OptionsFileName(std::string_view base_name) {
-  std::string name = SlideFileName(base_name);  // the same name beside the slide file
-  return name.replace(name.size() - std::string_view("SLD").size(), std::string_view::npos, "EXP");
+std::size_t MostPracticeSlides(std::size_t slide_count) { return slide_count == 0 ? 0 : slide_count - 1; }
+
+std::size_t PracticeSlides(const ExperimentOptions& options, std::size_t slide_count) {
+  return std::min(options.practice, MostPracticeSlides(slide_count));
 }
+
+std::string OptionsFileName(std::string_view base_name) { return BaseFileName(base_name, ".EXP"); }
 
 Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string_view text, std::size_t slide_count,
                                                                      std::string_view file) {
@@ -264,7 +264,7 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
     return Unexpected(std::move(error));
   }
   ExperimentOptions& options = parsed->options;
-  const std::string_view measured = correct_keys.substr(std::min(options.practice, correct_keys.size()));
+  const std::string_view measured = correct_keys.substr(PracticeSlides(options, correct_keys.size()));
   if (const auto conflict = RunLimitConflict(options, measured)) {
     return Unexpected(OptionsFileError{shown, parsed->max_run_line, *conflict});
   }

@@ -49,7 +49,15 @@ using OptionsFileError = Error;
 // The message of a refused options file: where and why, and that none of it is used.
 std::string RefusedOptionsMessage(const OptionsFileError& error);
 
-// name + ".EXP", the name cut as for the slide file (SlideFileName).
+// The most practice slides a base of `slide_count` slides can have: at least
+// one slide stays measured.
+std::size_t MostPracticeSlides(std::size_t slide_count);
+// The practice slides a session of `slide_count` slides has: the options'
+// count, cut to MostPracticeSlides when slides were deleted after the options
+// were read.
+std::size_t PracticeSlides(const ExperimentOptions& options, std::size_t slide_count);
+
+// name + ".EXP", the name cut as for every base file (BaseFileName).
 std::string OptionsFileName(std::string_view base_name);
 
 // The options of the file's text for a base of `slide_count` slides. Keys and

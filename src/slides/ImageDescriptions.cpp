@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/BaseFileName.h"
 #include "platform/NumberRead.h"
 #include "slides/TextCursor.h"
 
@@ -9,7 +10,6 @@ namespace kaze {
 
 namespace {
 
-constexpr std::size_t kFileNameLength = 8;
 constexpr std::size_t kNumberFieldLength = 3;
 constexpr std::size_t kRestLength = 255;
 constexpr std::size_t kWordCount = 6;
@@ -37,7 +37,7 @@ Words SplitWords(std::string_view rest) {
 }  // namespace
 
 std::string ImageDescriptionFileName(std::string_view base_name) {
-  return std::string(base_name.substr(0, kFileNameLength)) + ".IDF";
+  return BaseFileName(base_name, ".IDF");
 }
 
 std::optional<ImageDesc> ParseDescriptionLine(std::string_view line) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/AtomicWrite.h"
+#include "platform/ByteText.h"
 #include "platform/Error.h"
 #include "platform/FileFingerprint.h"
 #include "platform/FileNames.h"
@@ -14,10 +15,6 @@
 namespace kaze {
 
 namespace {
-
-std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 // The file as it is on disk (EXP1.SLD, not "exp1.SLD"), for messages.
 std::string SpelledOnDisk(const std::string& file_name) {
@@ -113,10 +110,9 @@ Slide* SlideBase::SlideAt(std::int16_t& position) {
   return Slides[used - 1].get();
 }
 
-bool SlideBase::IsPracticeSlide(std::size_t position) const {
-  // At least one slide stays measured, as the slide show plans it.
-  return position < std::min(Options.practice, Slides.empty() ? 0 : Slides.size() - 1);
-}
+std::size_t SlideBase::PracticeCount() const { return PracticeSlides(Options, Slides.size()); }
+
+bool SlideBase::IsPracticeSlide(std::size_t position) const { return position < PracticeCount(); }
 
 const Slide* SlideBase::FirstMeasuredSlide() const {
   if (Slides.empty()) return nullptr;

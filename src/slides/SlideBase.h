@@ -95,6 +95,9 @@ class SlideBase {
   // The first slide whose answers are recorded: the first slide, or the first
   // after the practice slides of the options; nullptr with no slide.
   const Slide* FirstMeasuredSlide() const;
+  // The practice slides a session of the base has: PracticeSlides of the
+  // options and the slides as they are now.
+  std::size_t PracticeCount() const;
   // Whether the slide at this 0-based position is a practice slide (never answered in the base).
   bool IsPracticeSlide(std::size_t position) const;
   // Subjects who answered: the size of the first measured slide's answer list (0 with no slide).

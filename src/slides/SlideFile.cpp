@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/BaseFileName.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
@@ -15,7 +16,6 @@ namespace kaze {
 
 namespace {
 
-constexpr std::size_t kFileNameLength = 8;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kLineBreak = '\r';  // inside a text
 constexpr char kQuote = '"';
@@ -187,7 +187,7 @@ void WriteRecord(std::string& out, const Slide& slide, OldLines& old) {
 }  // namespace
 
 std::string SlideFileName(std::string_view base_name) {
-  return std::string(base_name.substr(0, kFileNameLength)) + ".SLD";
+  return BaseFileName(base_name, ".SLD");
 }
 
 Expected<SlideList, SlideFileError> ParseSlideFile(std::string_view text, std::string_view file) {

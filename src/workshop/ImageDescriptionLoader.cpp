@@ -4,6 +4,7 @@
 
 #include "objects/Render.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ByteText.h"
 #include "platform/NumberFormat.h"
 #include "platform/ReadFile.h"
 #include "shell/StatusPanel.h"
@@ -41,7 +42,7 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
     ShowMessage(ws.screen, bytes.error().Message());
     return 0;
   }
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const std::string_view text = AsText(*bytes);
   std::size_t made = 0;
   files::Directory images = ImageRun();  // the images' names are synced once, after the last
   for (const ImageDesc& desc : ParseImageDescriptions(text)) {

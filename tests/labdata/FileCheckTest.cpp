@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/NumberFormat.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 namespace {
@@ -38,6 +39,47 @@ TEST(CheckDescriptionObjects, EveryKnownNameIsFoundAndNoOtherOne) {
     EXPECT_EQ(result.problems[i].message, expected[i]);
   }
   EXPECT_TRUE(CheckImageDescriptions(text, nullptr).problems.empty());  // no base: names are not checked
+}
+
+// Every event and outcome the workstation writes passes; any other word is
+// named with the words its column allows.
+TEST(CheckSessionLog, EventsAndOutcomesAreThoseTheWorkstationWrites) {
+  struct Case {
+    bool end, timing_check;
+    SessionOutcome outcome;
+  };
+  std::string log = SessionLogHeader();
+  for (const Case c : {Case{false, false, {}}, Case{true, false, SessionOutcome::kCompleted},
+                       Case{true, false, SessionOutcome::kQuit}, Case{true, false, SessionOutcome::kEscape},
+                       Case{false, true, SessionOutcome::kGoalsMet}, Case{false, true, SessionOutcome::kGoalMissed}}) {
+    SessionRow row;
+    row.session_started = "t1";
+    row.end = c.end;
+    row.timing_check = c.timing_check;
+    row.outcome = c.outcome;
+    row.trials = 3;
+    log += SessionLogRow(row);
+  }
+  const CheckResult good = CheckSessionLog(log);
+  EXPECT_TRUE(good.problems.empty()) << good.problems.front().message;
+
+  // A row with nothing but its time, `event` and `outcome`.
+  const auto row = [](const std::string& event, const std::string& outcome) {
+    std::vector<std::string> fields(kSessionLogColumnCount);
+    fields[SessionLogColumn("session_started")] = "t9";
+    fields[SessionLogColumn("event")] = event;
+    fields[SessionLogColumn("outcome")] = outcome;
+    return CsvLine(fields);
+  };
+  const CheckResult bad = CheckSessionLog(SessionLogHeader() + row("begin", "") + row("end", "done") +
+                                          row("timing-check", "completed") + row("start", "anything"));
+  ASSERT_EQ(bad.problems.size(), 3u);
+  EXPECT_EQ(bad.problems[0].line, 2u);
+  EXPECT_EQ(bad.problems[0].message, "event \"begin\" is none of start, end, timing-check");
+  EXPECT_EQ(bad.problems[1].line, 3u);
+  EXPECT_EQ(bad.problems[1].message, "outcome \"done\" is none of completed, quit, escape");
+  EXPECT_EQ(bad.problems[2].line, 4u);
+  EXPECT_EQ(bad.problems[2].message, "outcome \"completed\" is neither goals-met nor goal-missed");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // folder holds what the page loads (the browser test in tests/web runs it).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -113,6 +115,50 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   EXPECT_NE(json.find(R"("scale":2)"), std::string::npos);
 }
 
+// Each byte of a slide base's text as the character of that code (a CR as a line break), in UTF-8.
+std::string AsShown(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\r') text += '\n';
+    else if (code < 0x80) text += c;
+    else text += {static_cast<char>(0xc0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3f))};
+  }
+  return text;
+}
+
+// What the page's JSON.parse gets back: every text as the slide base has it,
+// whatever bytes it holds, and never a "</" or "<!--" that would end or bend
+// the script element; the practice count as a session keeps it.
+TEST(WebExport, ThePageReadsBackEveryTextAndThePracticeASessionHas) {
+  SlideBase base;
+  base.Name = "R<!--";
+  std::vector<std::string> texts;
+  std::string every_byte;
+  for (int code = 1; code < 256; ++code) every_byte += static_cast<char>(code);
+  texts.push_back(every_byte.substr(0, 255));
+  texts.push_back(every_byte.substr(128));
+  texts.push_back("</script><!-- --> & \"quoted\" \\ \ttab\r\nline");
+  texts.push_back("");
+  for (std::size_t i = 0; i < texts.size(); ++i) AddSlide(base, 3, 5 + static_cast<int>(i), 'y', {}, texts[i]);
+  base.Options.practice = 7;  // slides deleted after the options were read
+  base.Options.instructions_text = "Look <b>closely</b>.\n";
+  const std::string json = StudyJson(base, StudyOrders(base, {}), 1, std::string("https://lab.example/?a=1&b=<2>"));
+  EXPECT_EQ(json.find("</"), std::string::npos);
+  EXPECT_EQ(json.find("<!--"), std::string::npos);
+  for (const char c : json) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c) << " in " << json;
+
+  const auto study = nlohmann::json::parse(json);
+  ASSERT_EQ(study["slides"].size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(study["slides"][i]["text"], AsShown(texts[i])) << i;
+  EXPECT_EQ(study["slide_base"], "R<!--");
+  EXPECT_EQ(study["post_url"], "https://lab.example/?a=1&b=<2>");
+  EXPECT_EQ(study["options"]["instructions_text"], "Look <b>closely</b>.\n");
+  EXPECT_EQ(study["options"]["practice"], 7) << "the options as the file gives them";
+  EXPECT_EQ(study["practice"], base.PracticeCount());
+  EXPECT_EQ(study["practice"], texts.size() - 1) << "one slide stays measured";
+}
+
 PictureBlock Block(int seed) {
   Framebuffer frame;
   for (int y = 0; y < kScreenHeight; ++y)
@@ -171,6 +217,17 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
     EXPECT_EQ(page.find("<!-- study -->"), std::string::npos);
     EXPECT_NE(page.find(R"(<script id="kaze-study" type="application/json">{"slide_base":"EXP")"), std::string::npos);
     EXPECT_NE(page.find(R"("options":{"order":"shuffled","practice":1)"), std::string::npos);
+    // Every script and style sheet the page loads is in the folder.
+    std::size_t loads = 0;
+    for (const std::string attribute : {"src=\"", "href=\""}) {
+      for (auto at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+        const std::size_t from = at + attribute.size();
+        const std::string file = page.substr(from, page.find('"', from) - from);
+        EXPECT_TRUE(fs::is_regular_file(fs::path("study") / file)) << file << " is not in the study's folder";
+        ++loads;
+      }
+    }
+    EXPECT_EQ(loads, 8u);  // four engine files, the page's three scripts and its style sheet
 
     // A slide whose picture cannot be exported, an options file that is refused.
     fs::remove("images/IMA.2");

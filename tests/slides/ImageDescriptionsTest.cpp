@@ -86,6 +86,7 @@ TEST(ImageDescriptions, AFileGivesItsDescriptionLinesInOrderWithTheirLineNumbers
   }
   EXPECT_TRUE(ParseImageDescriptions("").empty());
   EXPECT_EQ(ImageDescriptionFileName("EXP1"), "EXP1.IDF");
+  EXPECT_EQ(ImageDescriptionFileName("ABCDEFGHIJ"), "ABCDEFGH.IDF");
 }
 
 }  // namespace

@@ -71,6 +71,11 @@ class SlideFileTest : public ::testing::Test {
   SlideBase base;
 };
 
+TEST(SlideFileName, TheNameIsCutToEightCharacters) {
+  EXPECT_EQ(SlideFileName("EXP"), "EXP.SLD");
+  EXPECT_EQ(SlideFileName("ABCDEFGHIJ"), "ABCDEFGH.SLD");
+}
+
 TEST_F(SlideFileTest, TheWorkedExampleLoadsAndSavesWithItsAnswer) {
   workspace.WriteFile("EXP1.SLD", std::string(kWorkedNote) + "\r\n \" 23 26 y\r\n");
   ASSERT_TRUE(base.Load("EXP1"));

@@ -12,7 +12,14 @@
 // shuffled order under a run limit, alternating keys, an interval with a
 // fixation cross, breaks and instructions.
 //
-// Usage: node browser-test.js KAZE KAZE_DATA SOURCE_DIR
+// The page's answer times (rt_ms, stored_time) are held against the
+// workstation's (LOG_TIMES, tests/web/LogTimes.cpp) over the rounding's ties
+// and thousands of intervals. A second participant meets a server that takes
+// each POST and never answers: the page must give up on every try, try as
+// often as it does after a refusal, and then say that the two files must be
+// downloaded, with the buttons beside the words.
+//
+// Usage: node browser-test.js KAZE KAZE_DATA SOURCE_DIR LOG_TIMES
 // Exit 77 (skipped) only when there is no Chromium.
 "use strict";
 
@@ -23,10 +30,12 @@ const path = require("path");
 const { spawnSync } = require("child_process");
 const { performance } = require("perf_hooks");
 
-const [kaze, kazeData, sourceDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const [kaze, kazeData, sourceDir, logTimes] = process.argv.slice(2).map((p) => path.resolve(p));
 const chromium = process.env.KAZE_CHROMIUM || "/usr/bin/chromium";
 const kSkipped = 77;
 const kMedianLimitMs = 5;
+const kPostRetries = 6;   // the page's tries of each file
+const kTimerFactor = 20;  // how much faster the page's timers run for the server that never answers
 
 let failures = 0;
 function check(ok, message) {
@@ -51,8 +60,9 @@ try {
   fatal("puppeteer-core is not installed: run \"npm ci\" in " + path.join(sourceDir, "web") + " (./test does)");
 }
 
-function run(program, args, cwd, env) {
-  const result = spawnSync(program, args, { cwd, env: Object.assign({}, process.env, env || {}), encoding: "utf8" });
+function run(program, args, cwd, env, input) {
+  const result = spawnSync(program, args,
+    { cwd, env: Object.assign({}, process.env, env || {}), encoding: "utf8", input, maxBuffer: 1 << 26 });
   if (result.status !== 0) fatal(program + " " + args.join(" ") + " exited " + result.status + ":\n" + (result.error || result.stderr));
   return result.stdout;
 }
@@ -84,6 +94,84 @@ async function until(target) {
   while (performance.now() < target) { /* spin */ }
 }
 
+// The workstation's rt_ms and stored_time ("rt_ms,stored_time") for each [onset_ns, key_ns].
+function workstationTimes(pairs) {
+  return run(logTimes, [], os.tmpdir(), {}, pairs.map((p) => p.join(" ")).join("\n") + "\n").trim().split("\n");
+}
+
+// Intervals where the two roundings turn (a half microsecond, a half
+// hundredth, one nanosecond either side), keys before the onset, and random
+// intervals from nanoseconds to hours, on the page's clock from 0 to days.
+function timePairs() {
+  let state = 2024;
+  const random = () => { state = (state * 1103515245 + 12345) % 2147483648; return state / 2147483648; };
+  const intervals = [0, 1, -1, -5e6, -1e9];
+  for (let hundredths = 0; hundredths < 400; ++hundredths) {
+    for (const near of [5e6, 500, 1500, 0, 1e7 - 500]) {
+      for (const step of [-1, 0, 1]) intervals.push(hundredths * 1e7 + near + step);
+    }
+  }
+  for (let i = 0; i < 4000; ++i) intervals.push(Math.floor(10 ** (random() * 13)));
+  const onsets = [0, 123456789, 86400e9 * 3 + 7];
+  return intervals.map((interval, i) => {
+    const onset = onsets[i % onsets.length];
+    return [onset, Math.max(0, onset + interval)];
+  });
+}
+
+// The first few places where the page's times are not the workstation's.
+function timeMismatches(pairs, pageTimes) {
+  const expected = workstationTimes(pairs);
+  const wrong = [];
+  pairs.forEach((pair, i) => {
+    const page = pageTimes[i].rt_ms + "," + pageTimes[i].stored_time;
+    if (page !== expected[i]) wrong.push("onset " + pair[0] + ", key " + pair[1] + ": page " + page + ", workstation " + expected[i]);
+  });
+  return wrong;
+}
+
+// The slides' onsets as the page announces them, one call a slide.
+async function onsetsOf(page) {
+  const onsets = [];
+  let wake = null;
+  await page.exposeFunction("kazeTestShown", (detail) => { onsets.push(detail); if (wake) wake(); });
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener("kaze:slide-shown", (event) => window.kazeTestShown(event.detail));
+  });
+  return async () => {
+    while (onsets.length === 0) await new Promise((woken) => { wake = woken; });
+    wake = null;
+    return onsets.shift();
+  };
+}
+
+// Waits for the text screen that begins so (failing after a while).
+function screenOf(page, start) {
+  return page.waitForFunction((text) => {
+    const screen = document.querySelector(".kaze-text");
+    return screen && screen.textContent.startsWith(text);
+  }, { timeout: 10000 }, start).catch(() => fatal("no screen beginning with " + JSON.stringify(start)));
+}
+
+// Whether the end screen's status came to `state` within `ms`.
+function endState(page, state, ms) {
+  return page.waitForFunction((wanted) => {
+    const status = document.getElementById("kaze-status");
+    return status && status.dataset.state === wanted;
+  }, { timeout: ms }, state).then(() => true, () => false);
+}
+
+// The names in the downloads folder once `count` CSV files are there (or after 10 s).
+async function downloadedFiles(downloads, count) {
+  let names = [];
+  for (let waited = 0; waited < 100; ++waited) {
+    names = fs.readdirSync(downloads);
+    if (names.length === count && names.every((n) => n.endsWith(".csv"))) break;
+    await sleep(100);
+  }
+  return names;
+}
+
 function quantile(sorted, q) { return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)]; }
 
 async function main() {
@@ -104,9 +192,18 @@ async function main() {
   const site = path.join(work, "site");
   const posted = {};
   let refusals = 1;  // the first post is refused: the page must try again
+  let hanging = false;  // then every post is taken and never answered
+  const hung = [];      // those posts: the file, and whether the page gave up on it
   const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png" };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
+    if (request.method === "POST" && url.pathname === "/collect" && hanging) {
+      const post = { file: url.searchParams.get("file"), closed: false };
+      hung.push(post);
+      request.resume();
+      request.socket.on("close", () => { post.closed = true; });
+      return;
+    }
     if (request.method === "POST" && url.pathname === "/collect") {
       let body = "";
       request.on("data", (chunk) => { body += chunk; });
@@ -155,23 +252,9 @@ async function main() {
     });
     // What a participant sees, kept in KAZE_WEB_SHOTS when it is set.
     const shots = process.env.KAZE_WEB_SHOTS || work;
-    const shot = (name) => page.screenshot({ path: path.join(shots, name) });
-    const onsets = [];
-    let wake = null;
-    await page.exposeFunction("kazeTestShown", (detail) => { onsets.push(detail); if (wake) wake(); });
-    await page.evaluateOnNewDocument(() => {
-      document.addEventListener("kaze:slide-shown", (event) => window.kazeTestShown(event.detail));
-    });
-    // Waits for the text screen that begins so (failing after a while).
-    const screenStarting = (start) => page.waitForFunction((text) => {
-      const screen = document.querySelector(".kaze-text");
-      return screen && screen.textContent.startsWith(text);
-    }, { timeout: 10000 }, start).catch(() => fatal("no screen beginning with " + JSON.stringify(start)));
-    const nextOnset = async () => {
-      while (onsets.length === 0) await new Promise((woken) => { wake = woken; });
-      wake = null;
-      return onsets.shift();
-    };
+    const shot = (name, on = page) => on.screenshot({ path: path.join(shots, name) });
+    const nextOnset = await onsetsOf(page);
+    const screenStarting = (start) => screenOf(page, start);
 
     // Without ?subject= the first screen asks for the ID.
     await page.goto(origin + "/index.html", { waitUntil: "load" });
@@ -179,6 +262,12 @@ async function main() {
     check((await page.$eval("#jspsych-survey-text-form", (e) => e.textContent)).includes("Your participant ID:"),
       "no ID screen");
     await shot("id.png");
+
+    const pairs = timePairs();
+    const pageTimes = await page.evaluate((p) => p.map(([onset, key]) => KazeLogTimes.answerTimes(onset, key)), pairs);
+    const mismatches = timeMismatches(pairs, pageTimes);
+    check(mismatches.length === 0, mismatches.length + " of " + pairs.length + " answer times differ from the " +
+      "workstation's:\n" + mismatches.slice(0, 10).join("\n"));
     await page.type("#jspsych-survey-text-form input", "asked");
     await page.click("#jspsych-survey-text-next");
     await screenStarting("In this study");
@@ -238,20 +327,12 @@ async function main() {
         await page.keyboard.press(" ");
       }
     }
-    await page.waitForFunction(() => {
-      const status = document.getElementById("kaze-status");
-      return status && status.dataset.state === "kaze-safe";
-    }, { timeout: 60000 });
+    if (!(await endState(page, "kaze-safe", 60000))) fatal("the answers were never safe on the server");
     await shot("end.png");
 
     await page.click("#kaze-download-answers");
     await page.click("#kaze-download-sessions");
-    let names = [];
-    for (let waited = 0; waited < 100; ++waited) {
-      names = fs.readdirSync(downloads);
-      if (names.length === 2 && names.every((n) => n.endsWith(".csv"))) break;
-      await sleep(100);
-    }
+    const names = await downloadedFiles(downloads, 2);
     const answersFile = names.find((n) => n.endsWith("-answers.csv"));
     const sessionsFile = names.find((n) => n.endsWith("-sessions.csv"));
     if (!answersFile || !sessionsFile) fatal("downloads: " + names.join(", "));
@@ -304,6 +385,8 @@ async function main() {
       check(Math.abs(Number(row.rt_ms) - measured) < 0.001, where + "rt_ms " + row.rt_ms + " is not key_ns - onset_ns");
       errors.push(Number(row.rt_ms) - s.delay);
     });
+    const rowMismatches = timeMismatches(rows.map((r) => [r.onset_ns, r.key_ns]), rows);
+    check(rowMismatches.length === 0, "the rows' times are not the workstation's:\n" + rowMismatches.join("\n"));
     check(refusals === 0, "the refused post was never tried again");
     const sessions = parseCsv(posted["sessions.csv"] || "");
     check(analysis.includes(study.slide_base + "  completed, " + rows.length + " trials"),
@@ -317,9 +400,67 @@ async function main() {
       signed[0].toFixed(3) + ", median " + quantile(signed, 0.5).toFixed(3) + ", median |error| " + quantile(absolute, 0.5).toFixed(3) + ", p99 |error| " +
       quantile(absolute, 0.99).toFixed(3) + ", max |error| " + absolute[absolute.length - 1].toFixed(3));
     check(quantile(absolute, 0.5) <= kMedianLimitMs, "median error above " + kMedianLimitMs + " ms");
+
+    // A second participant, and a server that takes every POST and never answers.
+    hanging = true;
+    const second = await browser.newPage();
+    await second.setViewport({ width: 800, height: 600 });
+    // The page's timers run kTimerFactor times faster, so that its tries and waits pass in seconds.
+    await second.evaluateOnNewDocument((factor) => {
+      const setTimer = window.setTimeout.bind(window);
+      window.setTimeout = (handler, ms, ...rest) => setTimer(handler, (Number(ms) || 0) / factor, ...rest);
+    }, kTimerFactor);
+    const nextOnSecond = await onsetsOf(second);
+    await second.goto(origin + "/index.html?subject=web02", { waitUntil: "load" });
+    await screenOf(second, instructions.split("\n")[0]);
+    await second.keyboard.press(" ");
+    await screenOf(second, "Each slide shows two pictures");
+    await second.keyboard.press(" ");
+    for (let trial = 1; trial <= study.slides.length; ++trial) {
+      await nextOnSecond();
+      await sleep(20);
+      await second.keyboard.press("y");
+      const measuredDone = trial - study.practice;
+      if (measuredDone > 0 && measuredDone % study.options.break_every === 0 && trial < study.slides.length) {
+        await screenOf(second, "Take a short break.");
+        await second.keyboard.press(" ");
+      }
+    }
+    const gaveUp = await endState(second, "kaze-failed", 60000);
+    const said = await second.$eval("#kaze-status", (e) => e.textContent).catch(() => "(no status)");
+    check(gaveUp, "the page never gave up on a server that does not answer; it says: " + said);
+    if (gaveUp) {
+      await shot("unanswered.png", second);
+      await sleep(200);  // the last try's connection closing
+      check(hung.length === kPostRetries && hung.every((p) => p.file === "answers.csv"),
+        "posts to the server that never answers: " + hung.map((p) => p.file).join(", ") + " (" + kPostRetries + " wanted)");
+      check(hung.every((p) => p.closed), "the page did not give up on every try it made");
+      const words = await second.$eval("#kaze-status-text", (e) => e.textContent);
+      check(/could not be sent/.test(words) && /You must download both files/.test(words),
+        "the failure does not say the files must be downloaded: " + words);
+      // The two buttons right after the words, in the same box, on the screen.
+      const layout = await second.evaluate(() => {
+        const box = (e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, width: r.width }; };
+        const status = document.getElementById("kaze-status");
+        const words = document.getElementById("kaze-status-text");
+        const buttons = ["kaze-download-answers", "kaze-download-sessions"].map((id) => document.getElementById(id));
+        return {
+          inside: buttons.every((b) => b && status.contains(b) && (words.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING)),
+          words: box(words), buttons: buttons.map(box), height: window.innerHeight,
+        };
+      });
+      check(layout.inside, "the download buttons are not beside the words");
+      check(layout.buttons.every((b) => b.width > 0 && b.top - layout.words.bottom < 40 && b.bottom <= layout.height),
+        "the download buttons are not right below the words on the screen: " + JSON.stringify(layout));
+      await second.click("#kaze-download-answers");
+      await second.click("#kaze-download-sessions");
+      const all = await downloadedFiles(downloads, 4);
+      check(all.filter((n) => n.includes("-web02-")).length === 2, "the second participant's downloads: " + all.join(", "));
+    }
     if (process.env.KAZE_WEB_SHOTS) console.log("screenshots in " + shots);
   } finally {
     await browser.close();
+    server.closeAllConnections();
     server.close();
     for (const dir of [profile, downloads]) fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -9,10 +9,11 @@
   const options = study.options;
   const kFeedbackMs = 800; // as long as the workstation shows "Correct" / "Wrong"
   const kPostRetries = 6;
+  const kPostTimeoutMs = 10000; // one try at most: a server that takes the request and never answers is given up
 
   // ---- numbers and text as the lab's files have them
 
-  function digits(value, count) { return String(value).padStart(count, "0"); }
+  const digits = KazeLogTimes.digits;
 
   function isoLocalTime(date) {
     const offset = -date.getTimezoneOffset();
@@ -20,21 +21,6 @@
     return date.getFullYear() + "-" + digits(date.getMonth() + 1, 2) + "-" + digits(date.getDate(), 2) + "T" +
       digits(date.getHours(), 2) + ":" + digits(date.getMinutes(), 2) + ":" + digits(date.getSeconds(), 2) +
       (offset < 0 ? "-" : "+") + digits(Math.floor(minutes / 60), 2) + ":" + digits(minutes % 60, 2);
-  }
-
-  // Milliseconds on the page's clock as whole nanoseconds.
-  function nanoseconds(ms) { return Math.round(ms * 1e6); }
-
-  // Nanoseconds as milliseconds with three decimals, to the nearest microsecond.
-  function milliseconds(ns) {
-    const us = Math.floor((ns + 500) / 1000);
-    return Math.floor(us / 1000) + "." + digits(us % 1000, 3);
-  }
-
-  // The time stored in a slide base: seconds in hundredths, rounded.
-  function storedTime(ns) {
-    const hundredths = ns <= 0 ? 0 : Math.floor((ns + 5e6) / 1e7);
-    return Math.floor(hundredths / 100) + "." + digits(hundredths % 100, 2);
   }
 
   function csvField(text) {
@@ -102,9 +88,9 @@
       size: 295 * study.scale,
       keys,
       on_finish: (data) => {
-        const onsetNs = nanoseconds(data.onset_ms);
-        const keyNs = nanoseconds(data.key_ms);
-        const measured = Math.max(0, keyNs - onsetNs);
+        const onsetNs = KazeLogTimes.nanoseconds(data.onset_ms);
+        const keyNs = KazeLogTimes.nanoseconds(data.key_ms);
+        const times = KazeLogTimes.answerTimes(onsetNs, keyNs);
         data.kaze_row = {
           session_started: started,
           slide_base: study.slide_base,
@@ -117,8 +103,8 @@
           correct_key: slide.correct_key,
           answer_key: data.answer_key,
           is_correct: data.answer_key === slide.correct_key ? "true" : "false",
-          rt_ms: milliseconds(measured),
-          stored_time: storedTime(measured),
+          rt_ms: times.rt_ms,
+          stored_time: times.stored_time,
           onset_ns: onsetNs,
           key_ns: keyNs,
           phase: practice ? "practice" : "measured",
@@ -219,14 +205,25 @@
     return study.post_url + (study.post_url.includes("?") ? "&" : "?") + "file=" + encodeURIComponent(file);
   }
 
+  // One try: whether the server took the file before kPostTimeoutMs.
+  async function postOnce(file, csv) {
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), kPostTimeoutMs);
+    try {
+      const response = await fetch(postUrl(file), {
+        method: "POST", headers: { "Content-Type": "text/csv" }, body: csv, signal: abort.signal,
+      });
+      return response.ok;
+    } catch (error) {
+      return false; // the network, the server or the timeout
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
   async function post(file, csv) {
     for (let attempt = 0; attempt < kPostRetries; ++attempt) {
-      try {
-        const response = await fetch(postUrl(file), { method: "POST", headers: { "Content-Type": "text/csv" }, body: csv });
-        if (response.ok) return true;
-      } catch (error) {
-        // the network or the server: try again after a while
-      }
+      if (await postOnce(file, csv)) return true;
       if (attempt + 1 < kPostRetries) await new Promise((wait) => setTimeout(wait, 1000 * 2 ** attempt));
     }
     return false;
@@ -239,17 +236,27 @@
     const display = jsPsych.getDisplayElement();
     const end = document.createElement("div");
     end.className = "kaze-end kaze-text";
+    // What became of the answers, with the two downloads right after the words.
     const status = document.createElement("div");
     status.id = "kaze-status";
-    status.className = "kaze-status";
-    end.append(document.createTextNode("Thank you for taking part. The study is over."), document.createElement("br"),
-      downloadLink("kaze-download-answers", "Download your answers", stem + study.answers_ending, answers),
-      downloadLink("kaze-download-sessions", "Download the session record", stem + study.sessions_ending, sessions),
-      status);
+    const words = document.createElement("div");
+    words.id = "kaze-status-text";
+    const downloads = document.createElement("div");
+    downloads.className = "kaze-downloads";
+    downloads.append(downloadLink("kaze-download-answers", "Download your answers", stem + study.answers_ending, answers),
+      downloadLink("kaze-download-sessions", "Download the session record", stem + study.sessions_ending, sessions));
+    status.append(words, downloads);
+    end.append(document.createTextNode("Thank you for taking part. The study is over."), status);
     display.replaceChildren(end);
-    const say = (text, className) => { status.textContent = text; status.className = "kaze-status " + className; status.dataset.state = className; };
+    const say = (text, className) => {
+      words.textContent = text;
+      status.className = "kaze-status " + className;
+      status.dataset.state = className;
+    };
+    const mustDownload = "Please download both files with the two buttons below and send them to the experimenter: " +
+      "your answers are safe once you have them.";
     if (!study.post_url) {
-      say("Please download both files and send them to the experimenter: your answers are safe once you have them.", "kaze-warning");
+      say(mustDownload, "kaze-warning");
       return;
     }
     say("Sending your answers to the study's server...", "kaze-sending");
@@ -257,7 +264,8 @@
     if (sent) {
       say("Your answers are safe: the study's server has them. You may close this page now.", "kaze-safe");
     } else {
-      say("Your answers could not be sent. Please download both files and send them to the experimenter.", "kaze-warning");
+      say("Your answers could not be sent to the study's server. You must download both files with the two " +
+        "buttons below and send them to the experimenter, or your answers are lost.", "kaze-failed");
     }
   }
 
