@@ -43,7 +43,6 @@ BENCHMARK(BM_RunLimitFirstOrder)
     ->Args({10000, 3})
     ->Args({10000, 1})
     ->Args({10000, 20})
-    ->Args({20000, 3})
     ->Unit(benchmark::kMillisecond);
 
 void BM_RunLimitExportOrders(benchmark::State& state) {

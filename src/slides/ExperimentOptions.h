@@ -71,8 +71,9 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
                                                                     std::string_view correct_keys);
 
 // The most measured slides a shuffled order under a run limit can have: its
-// orders are counted exactly, in time growing with the square of the slides.
-constexpr std::size_t kMaxRunLimitedSlides = 20000;
+// orders are counted exactly, in time growing faster than the square of the
+// slides (a session's first order of 10,000 takes about a second).
+constexpr std::size_t kMaxRunLimitedSlides = 10000;
 
 // Why `max_run` cannot be met by the measured slides (correct answers in file
 // order) under the order option, or nothing when it can: shuffled, some order
