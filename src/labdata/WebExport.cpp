@@ -204,11 +204,12 @@ std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<s
   RandomSource random(0);
   if (slides.Options.order != SlideOrder::kShuffled)
     return {StudyOrder{std::nullopt, SessionOrder(slides, practice, random)}};
+  const RunLimitedOrders drawn = SessionOrders(slides, practice);  // a run limit counted once for every seed
   std::vector<StudyOrder> orders;
   orders.reserve(seeds.size());
   for (const std::int64_t seed : seeds) {
     random.Seed(static_cast<std::uint64_t>(seed));  // as a session seeds it from its clock
-    orders.push_back(StudyOrder{seed, SessionOrder(slides, practice, random)});
+    orders.push_back(StudyOrder{seed, drawn.Draw(random)});
   }
   return orders;
 }

@@ -17,6 +17,9 @@ class RandomSource {
     return std::uniform_int_distribution<int>(0, n - 1)(engine_);
   }
 
+  // 64 random bits, every value equally likely.
+  std::uint64_t Bits() { return engine_(); }
+
   void Seed(std::uint64_t seed) { engine_.seed(seed); }
 
  private:

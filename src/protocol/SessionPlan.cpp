@@ -1,7 +1,5 @@
 #include "protocol/SessionPlan.h"
 
-#include <gmpxx.h>
-
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "platform/FileNames.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/RunLimitedSequences.h"
 
 namespace kaze {
 
@@ -17,95 +16,6 @@ namespace {
 
 constexpr std::size_t kSubjectColumn = AnswerLogColumn("subject");
 constexpr std::size_t kSlideBaseColumn = AnswerLogColumn("slide_base");
-
-// The counts of run-limited sequences: At(a, b) is the number of sequences of
-// a answers of one kind and b of the other that begin with the first kind and
-// never have more than `limit` equal answers in a row. A sequence begins with
-// a run of j (1 to limit) of the first kind, followed by a sequence that begins
-// with the other kind (or by nothing, when all are used).
-class RunLimitedCounts {
- public:
-  RunLimitedCounts(std::size_t yes, std::size_t no, std::size_t limit)
-      : yes_(yes), no_(no), limit_(limit), side_(std::max(yes, no) + 1), counts_(side_ * side_) {
-    // Every count refers only to counts of fewer answers in all.
-    for (std::size_t total = 1; total <= yes + no; ++total) {
-      for (std::size_t a = 1; a <= std::min(total, side_ - 1); ++a) {
-        const std::size_t b = total - a;
-        if (!Needed(a, b)) continue;
-        mpz_class& count = counts_[a * side_ + b];
-        for (std::size_t run = 1; run <= std::min(limit_, a); ++run) count += After(a - run, b);
-      }
-    }
-  }
-
-  // Sequences of all the answers, either kind first.
-  mpz_class Total() const {
-    if (yes_ + no_ == 0) return 1;
-    return At(yes_, no_) + At(no_, yes_);
-  }
-
-  // The sequence of the given rank (0 <= rank < Total()), true for y.
-  std::vector<bool> Sequence(mpz_class rank) const {
-    std::vector<bool> sequence;
-    bool kind = true;
-    std::size_t a = yes_, b = no_;
-    if (rank >= At(yes_, no_)) {
-      rank -= At(yes_, no_);
-      kind = false;
-      std::swap(a, b);
-    }
-    while (a > 0) {
-      std::size_t run = 1;
-      for (; run < std::min(limit_, a); ++run) {
-        const mpz_class& weight = After(a - run, b);
-        if (rank < weight) break;
-        rank -= weight;
-      }
-      sequence.insert(sequence.end(), run, kind);
-      // The rest begins with the other kind.
-      a -= run;
-      std::swap(a, b);
-      kind = !kind;
-    }
-    return sequence;
-  }
-
- private:
-  // Only counts of as many answers of each kind as there are get used.
-  bool Needed(std::size_t a, std::size_t b) const { return (a <= yes_ && b <= no_) || (a <= no_ && b <= yes_); }
-  const mpz_class& At(std::size_t a, std::size_t b) const { return a == 0 ? kZero : counts_[a * side_ + b]; }
-  // The sequences that may follow a run that leaves a of its kind and b of the other.
-  const mpz_class& After(std::size_t a, std::size_t b) const {
-    if (b == 0) return a == 0 ? kOne : kZero;
-    return At(b, a);
-  }
-
-  inline static const mpz_class kZero{0};
-  inline static const mpz_class kOne{1};
-  std::size_t yes_, no_, limit_, side_;
-  std::vector<mpz_class> counts_;
-};
-
-// A number from 0 to bound - 1, every one equally likely: bits drawn 16 at a
-// time until a number below the bound comes (each try succeeds with a chance
-// above one half).
-mpz_class UniformBelow(const mpz_class& bound, RandomSource& random) {
-  const std::size_t bits = mpz_sizeinbase(bound.get_mpz_t(), 2);
-  constexpr int kTries = 64;
-  mpz_class drawn;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    drawn = 0;
-    for (std::size_t got = 0; got < bits; got += 16) {
-      drawn <<= 16;
-      drawn += random.Random(1 << 16);
-    }
-    const std::size_t extra = (bits + 15) / 16 * 16 - bits;
-    drawn >>= static_cast<mp_bitcnt_t>(extra);
-    if (drawn < bound) return drawn;
-  }
-  // Reached with a chance below 2^-64: the last number, folded below the bound.
-  return drawn % bound;
-}
 
 // The subject's place among the distinct subject names of a base, in the
 // order they first appear in the log; a name not there yet comes next.
@@ -151,39 +61,45 @@ std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t 
 }
 
 std::string CountRunLimitedSequences(std::size_t yes, std::size_t no, int max_run) {
-  if (max_run < 1) return yes + no == 0 ? "1" : "0";
-  return RunLimitedCounts(yes, no, static_cast<std::size_t>(max_run)).Total().get_str();
+  return RunLimitedSequences(yes, no, max_run).Count().Decimal();
 }
 
 std::optional<std::vector<bool>> DrawRunLimitedSequence(std::size_t yes, std::size_t no, int max_run,
                                                         RandomSource& random) {
-  if (max_run < 1) return std::nullopt;
-  const RunLimitedCounts counts(yes, no, static_cast<std::size_t>(max_run));
-  const mpz_class total = counts.Total();
-  if (total == 0) return std::nullopt;
-  return counts.Sequence(UniformBelow(total, random));
+  const RunLimitedSequences sequences(yes, no, max_run);
+  if (sequences.Count().IsZero()) return std::nullopt;
+  return sequences.Draw(random);
+}
+
+RunLimitedOrders::RunLimitedOrders(std::string_view correct_keys, std::size_t practice, bool shuffled,
+                                   std::optional<int> max_run)
+    : count_(correct_keys.size()), practice_(practice), shuffled_(shuffled) {
+  if (!max_run || !shuffled || count_ - std::min(practice, count_) > kMaxRunLimitedSlides) return;
+  for (std::size_t i = practice; i < count_; ++i) (correct_keys[i] == 'y' ? yes_ : no_).push_back(i);
+  sequences_.emplace(yes_.size(), no_.size(), *max_run);
+  if (sequences_->Count().IsZero()) sequences_.reset();
+}
+
+std::vector<std::size_t> RunLimitedOrders::Draw(RandomSource& random) const {
+  if (!sequences_) return PresentationOrder(count_, practice_, shuffled_, random);
+  const std::vector<bool> sequence = sequences_->Draw(random);
+  const auto shuffled = [&random](std::vector<std::size_t> slides) {
+    for (std::size_t i = slides.size(); i > 1; --i) {
+      std::swap(slides[i - 1], slides[static_cast<std::size_t>(random.Random(static_cast<int>(i)))]);
+    }
+    return slides;
+  };
+  const std::vector<std::size_t> yes = shuffled(yes_), no = shuffled(no_);
+  std::vector<std::size_t> order(practice_);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::size_t next_yes = 0, next_no = 0;
+  for (const bool is_yes : sequence) order.push_back(is_yes ? yes[next_yes++] : no[next_no++]);
+  return order;
 }
 
 std::vector<std::size_t> RunLimitedOrder(std::string_view correct_keys, std::size_t practice, bool shuffled,
                                          std::optional<int> max_run, RandomSource& random) {
-  const std::size_t count = correct_keys.size();
-  if (!max_run || !shuffled) return PresentationOrder(count, practice, shuffled, random);
-  std::vector<std::size_t> yes, no;  // the measured slides of each answer
-  for (std::size_t i = practice; i < count; ++i) (correct_keys[i] == 'y' ? yes : no).push_back(i);
-  const auto sequence = DrawRunLimitedSequence(yes.size(), no.size(), *max_run, random);
-  if (!sequence) return PresentationOrder(count, practice, shuffled, random);
-  const auto shuffle = [&random](std::vector<std::size_t>& slides) {
-    for (std::size_t i = slides.size(); i > 1; --i) {
-      std::swap(slides[i - 1], slides[static_cast<std::size_t>(random.Random(static_cast<int>(i)))]);
-    }
-  };
-  shuffle(yes);
-  shuffle(no);
-  std::vector<std::size_t> order(practice);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::size_t next_yes = 0, next_no = 0;
-  for (const bool is_yes : *sequence) order.push_back(is_yes ? yes[next_yes++] : no[next_no++]);
-  return order;
+  return RunLimitedOrders(correct_keys, practice, shuffled, max_run).Draw(random);
 }
 
 Expected<void, Error> CheckRunLimit(const SlideBase& slides) {
@@ -196,13 +112,16 @@ Expected<void, Error> CheckRunLimit(const SlideBase& slides) {
   return {};
 }
 
-// The session's order under every option that shapes it: the slide show and
-// the online export call this one function.
-std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t practice, RandomSource& random) {
+// The sessions' orders under every option that shapes them: the slide show
+// and the online export use this one function.
+RunLimitedOrders SessionOrders(const SlideBase& slides, std::size_t practice) {
   std::string correct_keys;
   for (const auto& slide : slides.Slides) correct_keys += slide->Correct;
-  return RunLimitedOrder(correct_keys, practice, slides.Options.order == SlideOrder::kShuffled, slides.Options.max_run,
-                         random);
+  return {correct_keys, practice, slides.Options.order == SlideOrder::kShuffled, slides.Options.max_run};
+}
+
+std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t practice, RandomSource& random) {
+  return SessionOrders(slides, practice).Draw(random);
 }
 
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject) {

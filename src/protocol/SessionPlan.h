@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Expected.h"
 #include "platform/RandomSource.h"
+#include "protocol/RunLimitedSequences.h"
 #include "slides/SlideBase.h"
 
 namespace kaze {
@@ -40,16 +41,12 @@ std::vector<std::size_t> PresentationOrder(std::size_t slide_count, std::size_t 
 
 // The number of sequences of `yes` answers y and `no` answers n in which no
 // more than `max_run` equal answers stand in a row, in decimal (it can have
-// hundreds of digits).
+// thousands of digits).
 std::string CountRunLimitedSequences(std::size_t yes, std::size_t no, int max_run);
 
 // One of those sequences (true: y), every one equally likely, or nothing when
-// there is none. The count of valid sequences is built exactly, one number
-// per (y left, n left) and first answer, then a single number below the count
-// is drawn from `random` and read off as a sequence: nothing is drawn again
-// because a sequence broke the limit. (The one uniform big draw rejects a
-// number at or above the count and draws again, at most 64 times: each try
-// succeeds with a chance above one half.)
+// there is none (RunLimitedSequences: counted exactly, so nothing is drawn
+// again because a sequence broke the limit).
 std::optional<std::vector<bool>> DrawRunLimitedSequence(std::size_t yes, std::size_t no, int max_run,
                                                         RandomSource& random);
 
@@ -58,8 +55,23 @@ std::optional<std::vector<bool>> DrawRunLimitedSequence(std::size_t yes, std::si
 // anything else as the other). Shuffled: every order of the measured slides
 // that meets the limit is equally likely (an answer sequence drawn uniformly,
 // then the slides of each answer shuffled into its places); in file order,
-// or without a limit, as PresentationOrder. A limit that no order meets
-// gives the unconstrained order (CheckRunLimit stops such a session first).
+// or without a limit, as PresentationOrder. A limit that no order meets, or
+// more measured slides than a run limit allows, gives the unconstrained order
+// (CheckRunLimit stops such a session first). The count of the sequences is
+// built once, with the object, for every order drawn from it.
+class RunLimitedOrders {
+ public:
+  RunLimitedOrders(std::string_view correct_keys, std::size_t practice, bool shuffled, std::optional<int> max_run);
+  std::vector<std::size_t> Draw(RandomSource& random) const;
+
+ private:
+  std::size_t count_, practice_;
+  bool shuffled_;
+  std::vector<std::size_t> yes_, no_;  // the measured slides of each answer
+  std::optional<RunLimitedSequences> sequences_;  // none: no run limit to keep
+};
+
+// One order of RunLimitedOrders.
 std::vector<std::size_t> RunLimitedOrder(std::string_view correct_keys, std::size_t practice, bool shuffled,
                                          std::optional<int> max_run, RandomSource& random);
 
@@ -67,10 +79,13 @@ std::vector<std::size_t> RunLimitedOrder(std::string_view correct_keys, std::siz
 // deleted since the options were read): the message that the test cannot start.
 Expected<void, Error> CheckRunLimit(const SlideBase& slides);
 
-// The order of a session whose `random` was just seeded: the practice slides,
-// then the measured ones as the options order them. The slide show and the
-// online export (which draws its orders for logged seeds) both use it, so an
-// order online is one the workstation draws for the same seed.
+// The orders of sessions on the slide base with `practice` practice slides,
+// to draw from a just seeded `random`: the practice slides, then the measured
+// ones as the options order them. The slide show and the online export (which
+// draws its orders for logged seeds) both use it, so an order online is one
+// the workstation draws for the same seed.
+RunLimitedOrders SessionOrders(const SlideBase& slides, std::size_t practice);
+// One order of SessionOrders.
 std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t practice, RandomSource& random);
 
 // Whether the subject is the second, fourth, ... distinct subject name of the

@@ -239,6 +239,11 @@ std::optional<std::string> RunLimitConflict(const ExperimentOptions& options, st
     return said + " is broken by the file order of the measured slides (" +
            FormatInteger(static_cast<std::int64_t>(longest)) + " in a row with the same correct answer)";
   }
+  if (measured_keys.size() > kMaxRunLimitedSlides) {
+    return said + " with a shuffled order allows at most " +
+           FormatInteger(static_cast<std::int64_t>(kMaxRunLimitedSlides)) + " measured slides (" +
+           FormatInteger(static_cast<std::int64_t>(measured_keys.size())) + " here)";
+  }
   const auto yes = static_cast<std::size_t>(std::count(measured_keys.begin(), measured_keys.end(), 'y'));
   const std::size_t no = measured_keys.size() - yes;
   if (std::max(yes, no) <= limit * (std::min(yes, no) + 1)) return std::nullopt;

@@ -78,10 +78,16 @@ Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string
 Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_view base_name,
                                                                     std::string_view correct_keys);
 
+// The most measured slides a shuffled order under a run limit can have: its
+// orders are counted exactly, in time growing faster than the square of the
+// slides (a session's first order of 10,000 takes about a second).
+constexpr std::size_t kMaxRunLimitedSlides = 10000;
+
 // Why `max_run` cannot be met by the measured slides (correct answers in file
 // order) under the order option, or nothing when it can: shuffled, some order
 // meets it exactly when the more frequent answer fits in runs of max_run
-// between the others (max <= max_run * (min + 1)).
+// between the others (max <= max_run * (min + 1)), and there are at most
+// kMaxRunLimitedSlides of them.
 std::optional<std::string> RunLimitConflict(const ExperimentOptions& options, std::string_view measured_keys);
 
 // The options as one line of the status panel (at most 12 characters, the

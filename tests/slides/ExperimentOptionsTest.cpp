@@ -106,8 +106,13 @@ TEST(ExperimentOptionsTest, LimitsNoOrderMeetsAndMissingInstructionsAreRefused) 
   TempWorkspace workspace;
   struct Case {
     const char* options;
-    const char* correct;
+    std::string correct;
     const char* message;  // empty: accepted
+  };
+  const auto alternating = [](std::size_t slides) {
+    std::string keys;
+    for (std::size_t i = 0; i < slides; ++i) keys += i % 2 == 0 ? 'y' : 'n';
+    return keys;
   };
   for (const Case& c : {
            Case{"order = shuffled\nmax_run = 2\n", "yyyyyyyyyyn",
@@ -122,6 +127,13 @@ TEST(ExperimentOptionsTest, LimitsNoOrderMeetsAndMissingInstructionsAreRefused) 
                 "EXP.EXP:2: max_run = 2 is broken by the file order of the measured slides (3 in a row with "
                 "the same correct answer). No option of this file is used."},
            Case{"max_run = 2\npractice = 1\n", "yyynnyy", ""},
+           // Shuffled orders under a run limit are counted exactly: the count is bounded by the slides.
+           Case{"order = shuffled\nmax_run = 3\n", alternating(kMaxRunLimitedSlides), ""},
+           Case{"order = shuffled\npractice = 1\nmax_run = 3\n", alternating(kMaxRunLimitedSlides + 1), ""},
+           Case{"order = shuffled\nmax_run = 3\n", alternating(kMaxRunLimitedSlides + 1),
+                "EXP.EXP, line 2: max_run = 3 with a shuffled order allows at most 10000 measured slides (10001 "
+                "here). No option of this file is used."},
+           Case{"max_run = 3\n", alternating(kMaxRunLimitedSlides + 1), ""},
            Case{"\ninstructions = GONE.TXT\n", "yn",
                 "EXP.EXP:2: the instructions file GONE.TXT is missing. No option of this file is used."},
            Case{"instructions = bin.txt\n", "yn",
