@@ -131,7 +131,7 @@ TEST(ExperimentOptionsTest, LimitsNoOrderMeetsAndMissingInstructionsAreRefused) 
            Case{"order = shuffled\nmax_run = 3\n", alternating(kMaxRunLimitedSlides), ""},
            Case{"order = shuffled\npractice = 1\nmax_run = 3\n", alternating(kMaxRunLimitedSlides + 1), ""},
            Case{"order = shuffled\nmax_run = 3\n", alternating(kMaxRunLimitedSlides + 1),
-                "EXP.EXP, line 2: max_run = 3 with a shuffled order allows at most 10000 measured slides (10001 "
+                "EXP.EXP:2: max_run = 3 with a shuffled order allows at most 10000 measured slides (10001 "
                 "here). No option of this file is used."},
            Case{"max_run = 3\n", alternating(kMaxRunLimitedSlides + 1), ""},
            Case{"\ninstructions = GONE.TXT\n", "yn",
