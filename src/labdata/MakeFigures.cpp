@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "labdata/ShippedObjects.h"
 #include "objects/ObjectFile.h"
 #include "platform/Files.h"
-#include "platform/InstalledFiles.h"
 #include "platform/NumberFormat.h"
 
 namespace kaze::labdata {
@@ -23,25 +23,6 @@ bool ValidBaseName(const std::string& name) {
 }
 
 }  // namespace
-
-Expected<ObjectList, Error> ShippedTitleAndCube() {
-  const auto shared = files::SharedFilesDirectory();
-  if (!shared) return Unexpected(shared.error());
-  const std::string file = (*shared / "workspace" / "DEFLT.STR").string();
-  const auto bytes = files::ReadWhole(file);
-  if (!bytes) return Unexpected(bytes.error());
-  auto parsed = ParseObjectFile(std::span<const std::uint8_t>(*bytes));
-  if (!parsed) {
-    Error error = parsed.error();
-    error.file = file;
-    return Unexpected(std::move(error));
-  }
-  ObjectList& shipped = *parsed;
-  if (shipped.size() < 2 || shipped[1]->Name != kCubeName)
-    return Unexpected(Error{file, 0, file + " has no cube as its second object", 0, 0});
-  shipped.resize(2);
-  return std::move(shipped);
-}
 
 ObjectList FigureBase(ObjectList title_and_cube, const std::vector<CubeArm>& figures) {
   ObjectList base = std::move(title_and_cube);

@@ -15,8 +15,6 @@
 
 namespace kaze::labdata {
 
-// The title object and the cube of the shipped default base.
-Expected<ObjectList, Error> ShippedTitleAndCube();
 // The base's definitions after `title_and_cube`, and the declaration of its pairs.
 ObjectList FigureBase(ObjectList title_and_cube, const std::vector<CubeArm>& figures);
 std::vector<MirrorPair> FigurePairs(std::size_t count);

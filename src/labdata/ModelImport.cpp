@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "labdata/ShippedObjects.h"
 #include "objects/Flattening.h"
 #include "objects/ObjectFile.h"
 #include "platform/Files.h"
@@ -293,6 +294,10 @@ int RunImportModel(const ImportOptions& options, std::ostream& out, std::ostream
       return refuse(error);
     }
     definitions = std::move(*parsed);
+  } else {
+    auto head = ShippedTitleAndCube();
+    if (!head) return refuse(head.error());
+    definitions = std::move(*head);
   }
   const std::string name =
       options.name ? *options.name

@@ -68,8 +68,9 @@ struct ImportOptions {
   std::optional<std::string> name;  // default: the model file's name, cut to 5 characters
 };
 
-// The whole subcommand: adds the object to NAME.STR (made when missing),
-// writing the new file whole in one step; anything refused changes nothing.
+// The whole subcommand: adds the object to NAME.STR, writing the new file
+// whole in one step; a missing base is made, beginning with the shipped
+// title object and cube. Anything refused changes nothing.
 int RunImportModel(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kaze::labdata
