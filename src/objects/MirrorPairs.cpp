@@ -58,8 +58,8 @@ Expected<std::vector<MirrorPair>, Error> ParseMirrorPairs(std::string_view text,
     const std::vector<std::string_view> words = Words(line);
     if (words.empty() || words.front().starts_with('#')) continue;
     if (words.size() != 2)
-      return Unexpected(LineError(file, number, "a pair is two object names, FIGURE MIRROR; this line has " +
-                                                    std::to_string(words.size()) + " words"));
+      return Unexpected(LineError(file, number, "a pair is two object names, FIGURE MIRROR, not " +
+                                                    std::to_string(words.size())));
     for (std::string_view name : words) {
       if (name.size() > ShortName::kMaxLength)
         return Unexpected(LineError(file, number, Shown(name) + " is longer than an object name (5 characters)"));
