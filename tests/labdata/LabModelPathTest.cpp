@@ -129,5 +129,23 @@ TEST(LabModelPath, AnImportedFigureIsPhotographedShownAndAnalysed) {
   EXPECT_TRUE(found) << figures;
 }
 
+// The workstation loads a base of figures made to order and photographs them.
+TEST(LabModelPath, TheWorkstationPhotographsFiguresMadeToOrder) {
+  TempWorkspace workspace;
+  workspace.CopyDefaultBase();
+  ASSERT_EQ(KazeData({"make-figures", "--count", "2", "FIG"}).status, 0);
+  workspace.WriteFile("FIG.IDF", "No.object zoom perspective X Y Z\r\n1  f001 20 0 -30 15 0\r\n2  m001 20 0 -30 15 0\r\n"
+                                 "3  f002 20 0 -30 15 0\r\n");
+  const auto run = RunHeadless(workspace.Path(), "x" "13FIG<Enter>0" "22FIG<Enter>0" "0<Space>");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> pictures;
+  for (int image = 1; image <= 3; ++image) {
+    pictures.push_back(FileText(workspace.Path() / "images" / ("IMA." + std::to_string(image))));
+    EXPECT_GT(std::count_if(pictures.back().begin(), pictures.back().end(), [](char c) { return c != 0; }), 1000) << image;
+  }
+  EXPECT_NE(pictures[0], pictures[1]);  // a figure and its mirror image
+  EXPECT_NE(pictures[0], pictures[2]);
+}
+
 }  // namespace
 }  // namespace kaze
