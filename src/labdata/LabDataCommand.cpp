@@ -16,6 +16,7 @@
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
 #include "labdata/SlideStats.h"
+#include "labdata/StimulusCommands.h"
 #include "labdata/WebExport.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ExitCodes.h"
@@ -370,6 +371,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")
       ->required();
 
+  StimulusCommands stimulus_commands(app);
   for (CLI::App* sub : {export_png, analyse, merge, export_bids, check, slide_stats, export_web})
     sub->fallthrough();  // -C after the subcommand too
 
@@ -393,6 +395,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   if (merge->parsed()) return RunMerge(merge_options, out, err);
   if (export_bids->parsed()) return RunExportBids(bids_options, out, err);
   if (export_web->parsed()) return RunWebExport(web_options, out, err);
+  if (const auto status = stimulus_commands.Run(out, err)) return *status;
   return RunCheck(checked, out);
 }
 

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "objects/CubeFigures.h"
 #include "objects/Drawing.h"
 #include "objects/Flattening.h"
 #include "objects/Geometry.h"
+#include "objects/MirrorPairs.h"
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
@@ -41,72 +43,18 @@ ObjectList ShippedObjects(const char* name) {
   return parsed ? std::move(*parsed) : ObjectList{};
 }
 
-using Cell = std::array<int, 3>;
-
-// The grid cells of an object's cubes: the cube is side 2 about its origin.
-std::vector<Cell> Cells(const ObjectDef& def) {
-  std::vector<Cell> cells;
-  for (const PartRef& part : def.Parts) {
-    EXPECT_EQ(part.Name, "cube ");
-    EXPECT_EQ(part.RotX | part.RotY | part.RotZ, 0);
-    Cell c{};
-    const double origin[] = {part.OriginX, part.OriginY, part.OriginZ};
-    for (int i = 0; i < 3; ++i) {
-      c[i] = static_cast<int>(std::lround(origin[i]));  // whole object units
-      EXPECT_EQ(origin[i], c[i]) << def.Name.str();
-    }
-    cells.push_back(c);
-  }
-  return cells;
+void LoadShippedBase(ObjectBase& base) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace");
+  EXPECT_TRUE(LoadObjectBase(base, "MROT"));
+  std::filesystem::current_path(previous);
 }
 
-std::set<Cell> MovedToOrigin(const std::vector<Cell>& cells) {
-  Cell low{cells[0]};
-  for (const Cell& c : cells)
-    for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], c[i]);
-  std::set<Cell> moved;
-  for (const Cell& c : cells) moved.insert({c[0] - low[0], c[1] - low[1], c[2] - low[2]});
-  return moved;
-}
-
-// The 24 turns of the cube grid: signed permutation matrices of determinant 1.
-std::vector<std::array<std::array<int, 3>, 3>> GridRotations() {
-  std::vector<std::array<std::array<int, 3>, 3>> turns;
-  std::array<int, 3> perm{0, 1, 2};
-  do {
-    for (int signs = 0; signs < 8; ++signs) {
-      std::array<std::array<int, 3>, 3> m{};
-      for (int r = 0; r < 3; ++r) m[r][perm[r]] = (signs >> r & 1) ? -1 : 1;
-      const int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                      m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                      m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-      if (det == 1) turns.push_back(m);
-    }
-  } while (std::next_permutation(perm.begin(), perm.end()));
-  return turns;
-}
-
-bool SomeTurnMaps(const std::vector<Cell>& a, const std::vector<Cell>& b) {
-  const std::set<Cell> target = MovedToOrigin(b);
-  for (const auto& m : GridRotations()) {
-    std::vector<Cell> turned;
-    for (const Cell& c : a) {
-      Cell t{};
-      for (int r = 0; r < 3; ++r) t[r] = m[r][0] * c[0] + m[r][1] * c[1] + m[r][2] * c[2];
-      turned.push_back(t);
-    }
-    if (MovedToOrigin(turned) == target) return true;
-  }
-  return false;
-}
-
-std::vector<Cell> Mirrored(std::vector<Cell> cells) {
-  for (Cell& c : cells) c[0] = -c[0];
-  return cells;
-}
-
-int Distance(const Cell& a, const Cell& b) {
-  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+// The cubes of one of the shipped objects, which are made of nothing else.
+CubeArm Cells(const ObjectDef& def) {
+  const auto cells = CubeCells(def);
+  EXPECT_TRUE(cells.has_value()) << def.Name.str() << " is not made of unturned cubes at whole-unit origins";
+  return cells.value_or(CubeArm{});
 }
 
 TEST(ShippedExperiment, TitleAndCubeFirstThenEightObjectsInImageOrder) {
@@ -128,29 +76,15 @@ TEST(ShippedExperiment, TitleAndCubeFirstThenEightObjectsInImageOrder) {
 TEST(ShippedExperiment, EachObjectIsABentChainOfTenCubesAndItsPartnerItsMirror) {
   const ObjectList objects = ShippedObjects("MROT.STR");
   ASSERT_EQ(objects.size(), 10u);
-  std::vector<std::vector<Cell>> cells;
+  std::vector<CubeArm> cells;
   for (int n = 0; n < 8; ++n) cells.push_back(Cells(*objects[2 + n]));
   for (int n = 0; n < 8; ++n) {
-    const std::vector<Cell>& c = cells[n];
+    const CubeArm& c = cells[n];
     SCOPED_TRACE(objects[2 + n]->Name.str());
-    ASSERT_EQ(std::set<Cell>(c.begin(), c.end()).size(), 10u);  // ten distinct cubes
-    std::set<int> axes;
-    int bends = 0;
-    for (std::size_t i = 1; i < c.size(); ++i) {
-      EXPECT_EQ(Distance(c[i - 1], c[i]), 2) << "cubes " << i << " and " << i + 1 << " share no face";
-      const int axis = c[i - 1][0] != c[i][0] ? 0 : c[i - 1][1] != c[i][1] ? 1 : 2;
-      axes.insert(axis);
-      if (i >= 2) {
-        const Cell before{c[i - 1][0] - c[i - 2][0], c[i - 1][1] - c[i - 2][1], c[i - 1][2] - c[i - 2][2]};
-        const Cell now{c[i][0] - c[i - 1][0], c[i][1] - c[i - 1][1], c[i][2] - c[i - 1][2]};
-        bends += before != now;
-      }
-    }
-    EXPECT_EQ(bends, 3);
-    EXPECT_EQ(axes.size(), 3u);  // the arms do not lie in one plane
-    // A chain: each cube touches its neighbours in the list only.
-    for (std::size_t i = 0; i < c.size(); ++i)
-      for (std::size_t j = i + 2; j < c.size(); ++j) EXPECT_NE(Distance(c[i], c[j]), 2) << i << " " << j;
+    ASSERT_EQ(c.size(), 10u);
+    EXPECT_EQ(ArmFault(c), std::nullopt);  // one chain, each cube touching only its neighbours
+    EXPECT_EQ(Bends(c), 3);
+    EXPECT_EQ(ArmAxes(c), 3);  // the arms do not lie in one plane
   }
   for (int n = 0; n < 4; ++n) {
     EXPECT_EQ(cells[n + 4], Mirrored(cells[n])) << "ob" << 105 + n << " mirrors ob" << 101 + n;
@@ -160,6 +94,22 @@ TEST(ShippedExperiment, EachObjectIsABentChainOfTenCubesAndItsPartnerItsMirror) 
       EXPECT_FALSE(SomeTurnMaps(cells[n], cells[m])) << n << " " << m;
       EXPECT_FALSE(SomeTurnMaps(cells[n], cells[m + 4])) << n << " " << m;
     }
+  }
+}
+
+// The declared mirror pairs beside the base are the partners above.
+TEST(ShippedExperiment, TheMirrorPairsAreDeclaredBesideTheBase) {
+  const auto pairs = ParseMirrorPairs(Shipped("MROT.MIR"), "MROT.MIR");
+  ASSERT_TRUE(pairs.has_value()) << pairs.error().Message();
+  ObjectBase base;
+  LoadShippedBase(base);
+  EXPECT_TRUE(CheckMirrorPairs(*pairs, base, "MROT.MIR"));
+  ASSERT_EQ(pairs->size(), 4u);
+  for (int n = 0; n < 4; ++n) {
+    const MirrorPair& pair = (*pairs)[static_cast<std::size_t>(n)];
+    EXPECT_EQ(pair.figure, "ob" + std::to_string(101 + n));
+    EXPECT_EQ(pair.mirror, "ob" + std::to_string(105 + n));
+    EXPECT_EQ(Cells(*base.At(base.PositionOf(pair.mirror))), Mirrored(Cells(*base.At(base.PositionOf(pair.figure)))));
   }
 }
 
@@ -297,13 +247,6 @@ TEST(ShippedExperiment, EveryViewLiesInThePictureAndNoFarFaceIsPaintedOverANearO
     }
     EXPECT_EQ(wrong, 0);
   }
-}
-
-void LoadShippedBase(ObjectBase& base) {
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace");
-  EXPECT_TRUE(LoadObjectBase(base, "MROT"));
-  std::filesystem::current_path(previous);
 }
 
 // The polygons of the filled drawing of one view, in drawing order, as the
