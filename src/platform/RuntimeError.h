@@ -16,8 +16,7 @@ constexpr int kUnexpected = 255;  // an exception no other handler knows: a faul
 
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int code, std::string detail)
-      : std::runtime_error(std::move(detail)), code_(code) {}
+  RuntimeError(int code, const std::string& detail) : std::runtime_error(detail), code_(code) {}
   int Code() const { return code_; }
 
  private:
