@@ -59,8 +59,8 @@ std::string Quoted(std::string_view text) {
     switch (c) {
       case '"': json += "\\\""; break;
       case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\n"; break;  // a slide text's line break
+      case '\n':
+      case '\r': json += "\\n"; break;  // '\r' is a slide text's line break
       case '<': json += "\\u003c"; break;  // never "</script>" inside the page's script element
       case '>': json += "\\u003e"; break;
       case '&': json += "\\u0026"; break;
