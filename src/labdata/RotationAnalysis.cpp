@@ -319,6 +319,7 @@ Expected<PooledAnalysis, std::string> AnalyseLogs(std::vector<LogInput> inputs, 
   std::vector<std::optional<TimeOrderKey>> times;  // of each session
   const bool several = inputs.size() > 1;
   std::vector<std::string> names;
+  names.reserve(inputs.size());
   for (const LogInput& input : inputs) names.push_back(input.log);
   auto report = StreamLogs(std::move(inputs), [&](const PooledRow& kept) {
     if (kept.session >= times.size()) times.resize(kept.session + 1);
