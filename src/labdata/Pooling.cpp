@@ -144,6 +144,7 @@ Occurrences Collect(const std::vector<PooledSession>& sessions, std::size_t grou
 
 std::string Listed(const std::map<std::string, std::set<std::string>>& values) {
   std::vector<std::string> parts;
+  parts.reserve(values.size());
   for (const auto& [value, where] : values)
     parts.push_back(value + " (" + Joined(std::vector<std::string>(where.begin(), where.end())) + ")");
   return Joined(parts);

@@ -326,6 +326,7 @@ Expected<PooledAnalysis, Error> AnalyseLogs(std::vector<LogInput> inputs, const 
   AnalysisBuilder builder(settings);
   std::vector<std::optional<TimeOrderKey>> times;  // of each session
   std::vector<std::string> names;
+  names.reserve(inputs.size());
   for (const LogInput& input : inputs) names.push_back(input.log);
   auto report = StreamLogs(std::move(inputs), [&](const PooledRow& kept) {
     if (kept.session >= times.size()) times.resize(kept.session + 1);

@@ -99,6 +99,7 @@ void DrawLegend(const std::vector<const SeriesFigures*>& series,
                 const std::function<std::string(const SeriesFigures&)>& label, PLINT position) {
   const auto n = static_cast<PLINT>(series.size());
   std::vector<std::string> labels;
+  labels.reserve(series.size());
   for (const SeriesFigures* s : series) labels.push_back(label(*s));
   std::vector<const char*> texts, symbols(series.size(), kMarker);
   std::vector<PLINT> options(series.size(), PL_LEGEND_LINE | PL_LEGEND_SYMBOL), colours, styles(series.size(), 1),

@@ -166,6 +166,7 @@ std::vector<GroupFigures> GroupSlides(const std::vector<SlideMeasures>& slides) 
     if (s.pair.centre_shift) v.centre_shift.push_back(*s.pair.centre_shift);
   }
   std::vector<GroupFigures> figures;
+  figures.reserve(groups.size());
   for (const auto& [key, v] : groups) {
     figures.push_back(GroupFigures{key.first, key.second, v.slides, SpreadOf(v.lit_area), SpreadOf(v.area_ratio),
                                    SpreadOf(v.overlap), SpreadOf(v.correlation), SpreadOf(v.centre_shift)});

@@ -32,11 +32,6 @@ namespace {
 constexpr std::int64_t kNanosecondsPerHundredth = 10'000'000;
 }  // namespace
 
-std::int64_t HundredthsBetween(MonoTime from, MonoTime to) {
-  if (to <= from) return 0;
-  return (to - from).count() / kNanosecondsPerHundredth;
-}
-
 std::int64_t RoundedHundredthsBetween(MonoTime from, MonoTime to) {
   if (to <= from) return 0;
   return ((to - from).count() + kNanosecondsPerHundredth / 2) / kNanosecondsPerHundredth;

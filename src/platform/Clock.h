@@ -18,9 +18,6 @@ struct TimeOfDay {
 };
 TimeOfDay CurrentTimeOfDay();
 
-// Whole hundredths of a second from `from` to `to`, truncated; 0 if `to` is earlier.
-std::int64_t HundredthsBetween(MonoTime from, MonoTime to);
-
 // Hundredths of a second from `from` to `to`, to the nearest, a half (5 ms
 // exactly) rounded up; 0 if `to` is earlier. Computed on whole nanoseconds, so
 // the answer time stored is exactly the logged interval rounded by this rule.

@@ -49,9 +49,10 @@ Expected<fs::path, Error> SharedFilesDirectory() {
     std::error_code error;
     if (fs::is_directory(candidate / "workspace", error)) return candidate;
   }
-  return Unexpected(Error{.reason = "the shipped files are missing: neither " + candidates[0].string() + " nor " +
+  return Unexpected(Error{.file = {}, .reason = "the shipped files are missing: neither " + candidates[0].string() + " nor " +
                                     candidates[1].string() + " holds workspace/ (reinstall the package)",
-                          .code = ENOENT});
+                          .code = ENOENT,
+                          .column = 0});
 }
 
 Expected<std::vector<fs::path>, Error> CopyTreeIntoNewFiles(const fs::path& from, const fs::path& to) {

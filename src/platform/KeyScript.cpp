@@ -93,7 +93,7 @@ class Parser {
       if (IsLineBreak(c)) {
         ++position_;
       } else if (c != '<') {
-        script_.push_back(ScriptKey{{static_cast<std::uint8_t>(c)}});
+        Add(ScriptKey{{static_cast<std::uint8_t>(c)}});
         ++position_;
       } else if (auto parsed = ParseToken(); !parsed) {
         return Unexpected{parsed.error()};
@@ -103,6 +103,13 @@ class Parser {
   }
 
  private:
+  // Each item is made in its place in the list: a variant made first and moved
+  // in has GCC 12 (-O2) warn, wrongly, that its other members may be uninitialised.
+  template <class Item>
+  void Add(Item item) {
+    script_.emplace_back(std::in_place_type<Item>, std::move(item));
+  }
+
   // The token that starts at position_ (a "<"); moves past its ">".
   Expected<void, KeyScriptError> ParseToken() {
     const std::size_t start = position_;
@@ -118,7 +125,7 @@ class Parser {
     for (const NamedKey& named : NamedKeys()) {
       if (name != named.name) continue;
       if (token != named.name) return Unexpected(ErrorAt(start, "the token " + shown + " takes no argument"));
-      script_.push_back(named.key);
+      Add(named.key);
       return {};
     }
     if (name == "wait") {
@@ -126,7 +133,7 @@ class Parser {
       if (!duration) {
         return Unexpected(ErrorAt(start, "malformed number of seconds in " + shown + " (like <wait 1.52>)"));
       }
-      script_.push_back(ScriptWait{*duration});
+      Add(ScriptWait{*duration});
       return {};
     }
     if (name == "frames") {
@@ -134,14 +141,14 @@ class Parser {
       if (!count) {
         return Unexpected(ErrorAt(start, "malformed number of frames in " + shown + " (like <frames 30>)"));
       }
-      script_.push_back(ScriptFrames{*count});
+      Add(ScriptFrames{*count});
       return {};
     }
     if (name == "snap") {
       if (argument.empty()) {
         return Unexpected(ErrorAt(start, "the token " + shown + " needs a file name (like <snap a.png>)"));
       }
-      script_.push_back(ScriptSnap{std::string(argument)});
+      Add(ScriptSnap{std::string(argument)});
       return {};
     }
     return Unexpected(ErrorAt(start, "unknown token " + shown));

@@ -183,6 +183,7 @@ Expected<IndexedPicture, Error> ReadPicture(const std::filesystem::path& path,
 
 Expected<void, Error> WritePng(const Framebuffer& frame, const std::filesystem::path& path) {
   std::vector<const std::uint8_t*> rows;
+  rows.reserve(kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y) rows.push_back(frame.Row(y));
   return WriteEncoded(EncodeRowsToBytes(rows, kScreenWidth, path), path);
 }
@@ -193,6 +194,7 @@ Expected<std::vector<std::uint8_t>, Error> EncodePng(const IndexedPicture& pictu
       picture.indices.size() != static_cast<std::size_t>(picture.width) * picture.height)
     return Unexpected(Describe(path, "picture size does not match its pixels"));
   std::vector<const std::uint8_t*> rows;
+  rows.reserve(static_cast<std::size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y)
     rows.push_back(picture.indices.data() + static_cast<std::size_t>(y) * picture.width);
   return EncodeRowsToBytes(rows, picture.width, path);

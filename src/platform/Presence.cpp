@@ -124,6 +124,7 @@ std::vector<StationPresence> OtherStations() {
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<StationPresence> stations;
+  stations.reserve(found.size());
   for (auto& [name, station] : found) stations.push_back(std::move(station));
   return stations;
 }

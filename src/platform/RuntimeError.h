@@ -11,8 +11,7 @@ namespace kaze {
 
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int code, std::string detail)
-      : std::runtime_error(std::move(detail)), code_(code) {}
+  RuntimeError(int code, const std::string& detail) : std::runtime_error(detail), code_(code) {}
   int Code() const { return code_; }
 
  private:

@@ -455,7 +455,7 @@ void SdlConsole::PresentOnSurface() {
     const std::uint8_t* source = frame_.Row(y);
     std::memcpy(&shown_[static_cast<std::size_t>(y) * kScreenWidth], source, kScreenWidth);
     for (int x = 0; x < kScreenWidth; ++x) {
-      std::fill_n(&scaled_row_[static_cast<std::size_t>(x * scale)], scale, colours[source[x] & 0x0F]);
+      std::fill_n(&scaled_row_[static_cast<std::size_t>(x) * scale], scale, colours[source[x] & 0x0F]);
     }
     for (int copy = 0; copy < scale; ++copy) {
       auto* row = static_cast<std::uint8_t*>(surface->pixels) +

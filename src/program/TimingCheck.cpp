@@ -50,7 +50,6 @@ using std::chrono::milliseconds;
 constexpr std::string_view kBaseName = "TIMING";
 constexpr std::string_view kSubject = "check";
 constexpr int kImages = 80;
-constexpr std::int64_t kNsPerHundredth = 10'000'000;
 
 double Ms(double ns) { return ns / 1e6; }
 

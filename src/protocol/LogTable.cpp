@@ -150,6 +150,7 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
     for (const Layout& accepted : layouts_) counts.push_back(accepted.count);
     std::sort(counts.begin(), counts.end());
     std::vector<std::string> texts;
+    texts.reserve(counts.size());
     for (const std::size_t count : counts) texts.push_back(Count(count));
     bad_row_ = At(line, Count(fields.size()) + " fields instead of " + Joined(texts, " or "));
     return;

@@ -55,7 +55,7 @@ constexpr char kEntryCancelled = '\0';
 bool LeavesEditor(char key) { return key == '0' || key == '7' || key == keys::kEsc; }
 
 std::string MenuText(const ShortName& name) {
-  const std::string padded = name.str();
+  const std::string& padded = name.str();
   return "Editing " + padded + "\r0.Save structure\r1.Add object\r2.Delete last object\r"
          "3.Add surface\r4.Delete last surface\r5.Rotate " + padded +
          "\r6.Change perspective\r7.Don't save\r8.Animate " + padded + " ";

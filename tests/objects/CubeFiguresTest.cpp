@@ -163,7 +163,7 @@ std::size_t CountShapes(int cubes, int bends) {
     bool reversal = false;
     for (std::size_t i = 1; i < dirs.size(); ++i) {
       changes += dirs[i] != dirs[i - 1];
-      reversal = reversal || dirs[i] / 2 == dirs[i - 1] / 2 && dirs[i] != dirs[i - 1];
+      reversal = reversal || (dirs[i] / 2 == dirs[i - 1] / 2 && dirs[i] != dirs[i - 1]);
     }
     if (changes == bends && !reversal) {
       std::vector<Cell> cells{{0, 0, 0}};

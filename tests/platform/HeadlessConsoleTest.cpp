@@ -113,18 +113,16 @@ TEST(HeadlessConsole, WaitsGiveExactAnswerTimes) {
   const KeyTiming first = console.WaitForKey();
   EXPECT_EQ(first.shown_at, 0ns);
   EXPECT_EQ(first.key_at, 1520ms);
-  EXPECT_EQ(HundredthsBetween(first.shown_at, first.key_at), 152);
   console.ReadKey();
 
   const KeyTiming second = console.WaitForKey();
   EXPECT_EQ(second.shown_at, 1520ms);
   EXPECT_EQ(second.key_at - second.shown_at, 5ms);
-  EXPECT_EQ(HundredthsBetween(second.shown_at, second.key_at), 0);
   console.ReadKey();
 
   // No wrap-around at 655.36 s.
   const KeyTiming third = console.WaitForKey();
-  EXPECT_EQ(HundredthsBetween(third.shown_at, third.key_at), 65537);
+  EXPECT_EQ(third.key_at - third.shown_at, 655370ms);
   EXPECT_EQ(console.Now(), 1520ms + 5ms + 655370ms);
 }
 

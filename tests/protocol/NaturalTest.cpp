@@ -42,9 +42,15 @@ TEST(Natural, ArithmeticAgreesWith128Bits) {
       const Natural x = FromWide(a), y = FromWide(b);
       EXPECT_EQ(x < y, a < b);
       EXPECT_EQ(x == y, a == b);
-      if (a + b >= a) EXPECT_EQ((x + y).Decimal(), Decimal(a + b));
-      if (b <= a) EXPECT_EQ((x - y).Decimal(), Decimal(a - b));
-      if (b == 0 || a <= (~Wide{0}) / b) EXPECT_EQ((x * y).Decimal(), Decimal(a * b));
+      if (a + b >= a) {
+        EXPECT_EQ((x + y).Decimal(), Decimal(a + b));
+      }
+      if (b <= a) {
+        EXPECT_EQ((x - y).Decimal(), Decimal(a - b));
+      }
+      if (b == 0 || a <= (~Wide{0}) / b) {
+        EXPECT_EQ((x * y).Decimal(), Decimal(a * b));
+      }
       for (const Wide c : {Wide{0}, Wide{1}, max64, b / 2, b}) {
         if (a + b < a || c > a + b) continue;
         Natural z = x;

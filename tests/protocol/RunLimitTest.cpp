@@ -140,7 +140,9 @@ TEST(RunLimit, DrawsAreUniformOverEveryValidSequence) {
       ++counts[drawn];
     }
     EXPECT_EQ(counts.size(), valid.size()) << keys << ": every valid sequence comes up";
-    if (valid.size() > 1) EXPECT_LT(ChiSquare(counts, valid.size(), kDraws), ChiSquareBound(valid.size())) << keys;
+    if (valid.size() > 1) {
+      EXPECT_LT(ChiSquare(counts, valid.size(), kDraws), ChiSquareBound(valid.size())) << keys;
+    }
   }
   EXPECT_FALSE(DrawRunLimitedSequence(10, 1, 2, random)) << "no order meets it";
   ASSERT_TRUE(DrawRunLimitedSequence(0, 0, 3, random));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "support/WorkstationBench.h"
 #include "shell/TypedInput.h"
 
@@ -15,6 +16,7 @@ namespace {
 using testing::kEmptyDirectory;
 using testing::WorkstationBench;
 using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 Lines FirstLines(const Lines& lines, std::size_t n) {
   return Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(n, lines.size())));
@@ -158,10 +160,10 @@ TEST(AskTest, ArrowsMapToLettersOtherExtendedKeysToZero) {
 
 TEST(AskTest, AnswerTimeIsTheWaitOnTheClockWithoutWrapping) {
   WorkstationBench s("<wait 1.52>a<wait 700.25>b<wait 0.009>c", kEmptyDirectory);
-  const double expected[] = {1.52, 700.25, 0.0};  // hundredths, truncated
-  for (double seconds : expected) {
+  const MonoTime expected[] = {1520ms, 700250ms, 9ms};
+  for (const MonoTime wait : expected) {
     const KeyTiming timing = s.screen.Ask("Answer ");
-    EXPECT_DOUBLE_EQ(static_cast<double>(HundredthsBetween(timing.shown_at, timing.key_at)) / 100.0, seconds);
+    EXPECT_EQ(timing.key_at - timing.shown_at, wait);
   }
 }
 

@@ -99,7 +99,7 @@ TEST(ImageMaker, TheSquareIsFramedAndADrawingCutByItIsSaidAtR) {
     bench.Snapshot("framed.png", framed);
     bench.Snapshot("after.png", after);
     for (int along = 9; along <= 305; ++along) {
-      for (const auto [x, y] : {std::pair{along, 9}, std::pair{along, 305}, std::pair{9, along}, std::pair{305, along}}) {
+      for (const auto& [x, y] : {std::pair{along, 9}, std::pair{along, 305}, std::pair{9, along}, std::pair{305, along}}) {
         ASSERT_EQ(PaneAt(framed, x, y), 7) << c.name << ": the frame at (" << x << "," << y << ")";
       }
     }
