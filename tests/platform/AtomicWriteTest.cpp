@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FileSizeLimit;
-using testing::FileText;
 using testing::Names;
 using testing::TempWorkspace;
 using AtomicWriteTest = testing::FileWorkspace;

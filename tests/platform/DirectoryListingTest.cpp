@@ -24,8 +24,6 @@ namespace kaze {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FileSizeLimit;
-using testing::FileText;
 using testing::Names;
 using testing::TempWorkspace;
 using DirectoryListingTest = testing::FileWorkspace;

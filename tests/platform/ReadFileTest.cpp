@@ -22,10 +22,6 @@
 namespace kaze {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::FileSizeLimit;
-using testing::FileText;
-using testing::Names;
 using testing::TempWorkspace;
 using ReadFileTest = testing::FileWorkspace;
 

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "protocol/WideDecimal.h"
 #include "protocol/Natural.h"
 
 namespace kaze {
 namespace {
+
+using testing::Decimal;
 
 using Wide = unsigned __int128;
 
@@ -19,14 +22,6 @@ Natural FromWide(Wide value) {
          Natural(static_cast<std::uint64_t>(value));
 }
 
-std::string Decimal(Wide value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
 
 // Operands across limb boundaries and carries: sums, differences and
 // products within 128 bits agree with the machine's.

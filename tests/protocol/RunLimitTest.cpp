@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "protocol/WideDecimal.h"
 #include "protocol/RunLimitedSequences.h"
 #include "protocol/SessionPlan.h"
 
 namespace kaze {
 namespace {
+
+using testing::Decimal;
 
 std::size_t LongestRun(const std::string& keys) {
   std::size_t longest = 0, run = 0;
@@ -78,14 +81,6 @@ TEST(RunLimit, CountsMatchTheListedOrders) {
   EXPECT_EQ(CountRunLimitedSequences(60, 60, 20).size(), 35u) << "about C(120, 60), 35 digits";
 }
 
-std::string Decimal(unsigned __int128 value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
 
 // The sequences counted answer by answer, the state being the answers left of
 // each kind and the current run (its answer and length): no runs are split.
