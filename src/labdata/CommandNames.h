@@ -16,6 +16,7 @@ constexpr std::string_view kExportBids = "export-bids";
 constexpr std::string_view kCheck = "check";
 constexpr std::string_view kSlideStats = "slide-stats";
 constexpr std::string_view kExportWeb = "export-web";
+constexpr std::string_view kDesign = "design";
 }  // namespace command
 
 // "kaze-data COMMAND: ", how each line that a subcommand writes to stderr begins.

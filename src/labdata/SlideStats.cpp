@@ -22,6 +22,9 @@
 #include "platform/NumberFormat.h"
 #include "platform/ReadFile.h"
 #include "protocol/ExperimentImages.h"
+#include "protocol/ImageManifest.h"
+#include "protocol/TrialKinds.h"
+#include "slides/ExperimentOptions.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 
@@ -187,13 +190,6 @@ PairMeasures MeasurePair(const MeasuredPicture& first, const MeasuredPicture& se
                                    *pair.first.centre_y - *pair.second.centre_y);
   }
   return pair;
-}
-
-std::optional<SlideClass> ClassifySlide(int image1, int image2) {
-  if (image1 < 1 || image2 < 1) return std::nullopt;
-  const int angle_class = AngleClass(image1, image2);
-  if (angle_class >= kAngleClasses) return std::nullopt;
-  return SlideClass{IsSameObjectPair(image1, image2) ? PairKind::kSameObject : PairKind::kMirror, angle_class};
 }
 
 std::vector<GroupFigures> GroupSlides(const std::vector<SlideMeasures>& slides) {
@@ -407,33 +403,51 @@ Expected<IndexedPicture, Error> LoadPicture(int number) {
 
 }  // namespace
 
+namespace {
+
+// The pair of a slide or of two images when the two show one object or a
+// declared mirror pair, with the angle between the views.
+std::optional<PairKind> PairOf(TrialDescriber& describer, int image1, int image2, int& angle_deg) {
+  const TrialDescription d = describer.Describe(image1, image2);
+  if (d.kind == TrialKind::kDifferent || !d.angle_deg) return std::nullopt;
+  angle_deg = *d.angle_deg;
+  return d.kind == TrialKind::kSame ? PairKind::kSameObject : PairKind::kMirror;
+}
+
+// The images of the manifest whose files are there, in number order.
+std::vector<int> ImagesWithRows(const TrialDescriber& describer) {
+  std::vector<int> images;
+  for (const auto& [number, row] : describer.Manifest().rows)
+    if (files::FindIgnoringCase(ImageFileName(number))) images.push_back(number);
+  return images;
+}
+
+}  // namespace
+
 int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostream& err) {
   const std::string says = MessageStart(command::kSlideStats);
-  const auto base_file = ChooseBase(options.base);
-  if (!base_file) {
-    err << says << base_file.error().Message() << "\n";
-    return exit_code::kUsage;
+  std::optional<std::string> base_file;
+  if (!options.all_pairs || options.base) {
+    auto chosen = ChooseBase(options.base);
+    if (!chosen) {
+      err << says << chosen.error().Message() << "\n";
+      return exit_code::kUsage;
+    }
+    base_file = std::move(*chosen);
   }
-  if (options.out && files::SameFile(*options.out, *base_file)) {
+  if (options.out && base_file && files::SameFile(*options.out, *base_file)) {
     err << says << *options.out << " is the slide base itself; it is never written over\n";
     return exit_code::kUsage;
   }
-  const auto bytes = files::ReadWhole(*base_file);
-  if (!bytes) {
-    err << says << bytes.error().Message() << "\n";
-    return exit_code::kDataProblem;
-  }
-  const auto slides = ParseSlideFile(AsText(*bytes));
-  if (!slides) {
-    Error fault = slides.error();
-    fault.file = *base_file;
-    err << says << fault.Message() << "\n";
+  auto describer = LoadTrialDescriber();
+  if (!describer) {
+    err << says << describer.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
 
   bool problems = false;
-  std::map<int, IndexedPicture> pictures;  // each image decoded once
-  const auto picture = [&](int number) -> const IndexedPicture* {
+  std::map<int, MeasuredPicture> pictures;  // each image decoded and measured once
+  const auto picture = [&](int number) -> const MeasuredPicture* {
     if (const auto it = pictures.find(number); it != pictures.end()) return &it->second;
     auto loaded = LoadPicture(number);
     if (!loaded) {
@@ -441,35 +455,76 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
       problems = true;
       return nullptr;
     }
-    return &pictures.emplace(number, std::move(*loaded)).first->second;
+    return &pictures.emplace(number, MeasureOnce(std::move(*loaded))).first->second;
   };
   std::vector<SlideMeasures> measured;
-  for (std::size_t i = 0; i < slides->size(); ++i) {
-    const Slide& slide = *(*slides)[i];
-    const int position = static_cast<int>(i + 1);
-    const auto kind = ClassifySlide(slide.Image1, slide.Image2);
-    if (!kind) {
-      err << says << "slide " << FormatInteger(position) << " (images " << FormatInteger(slide.Image1) << " and "
-          << FormatInteger(slide.Image2) << ") is no pair of experiment views; left out\n";
-      continue;
+  const auto measure = [&](int position, int image1, int image2) {
+    int angle = 0;
+    const auto kind = PairOf(*describer, image1, image2, angle);
+    if (!kind) return false;
+    const MeasuredPicture* first = picture(image1);
+    const MeasuredPicture* second = picture(image2);
+    if (first && second)
+      measured.push_back(SlideMeasures{position, image1, image2, *kind, angle, MeasurePair(*first, *second)});
+    return true;
+  };
+
+  std::string what;
+  if (options.all_pairs) {
+    // Every pair once, an image with itself included: the 0-degree same-object pair.
+    const std::vector<int> images = ImagesWithRows(*describer);
+    for (std::size_t i = 0; i < images.size(); ++i)
+      for (std::size_t j = i; j < images.size(); ++j) measure(0, images[i], images[j]);
+    what = "every pair of the " + FormatInteger(static_cast<std::int64_t>(images.size())) +
+           " images with a row in " + std::string(kImageManifestFile) + ": " +
+           FormatInteger(static_cast<std::int64_t>(measured.size())) + " same-object or mirror pairs";
+  } else {
+    const auto bytes = files::ReadWhole(*base_file);
+    if (!bytes) {
+      err << says << bytes.error().Message() << "\n";
+      return exit_code::kDataProblem;
     }
-    const IndexedPicture* first = picture(slide.Image1);
-    const IndexedPicture* second = picture(slide.Image2);
-    if (!first || !second) continue;
-    measured.push_back(SlideMeasures{position, slide.Image1, slide.Image2, kind->kind, kind->angle_class,
-                                     MeasurePair(*first, *second)});
+    const auto slides = ParseSlideFile(AsText(*bytes), *base_file);
+    if (!slides) {
+      err << says << slides.error().Message() << "\n";
+      return exit_code::kDataProblem;
+    }
+    // Practice slides are never measured: the options file beside the base says how many lead.
+    std::string keys;
+    for (const auto& slide : *slides) keys += slide->Correct;
+    const std::string base_name = base_file->substr(0, base_file->size() - std::string_view(".SLD").size());
+    const auto options = ReadExperimentOptions(base_name, keys);
+    if (!options) err << says << RefusedOptionsMessage(options.error()) << "\n";
+    const std::size_t practice = options ? PracticeSlides(*options, slides->size()) : 0;
+    if (practice > 0)
+      out << "The first " << FormatInteger(static_cast<std::int64_t>(practice))
+          << " slides are practice slides (" << OptionsFileName(base_name) << "), left out\n";
+    for (std::size_t i = practice; i < slides->size(); ++i) {
+      const Slide& slide = *(*slides)[i];
+      const int position = static_cast<int>(i + 1);
+      if (!measure(position, slide.Image1, slide.Image2)) {
+        err << says << "slide " << FormatInteger(position) << " (images " << FormatInteger(slide.Image1) << " and "
+            << FormatInteger(slide.Image2) << ") shows neither one object twice nor a mirror pair; left out\n";
+      }
+    }
+    what = *base_file + ": " + FormatInteger(static_cast<std::int64_t>(measured.size())) + " slides";
   }
   if (measured.empty()) {
-    err << says << *base_file << ": no slide could be measured\n";
+    err << says << (base_file ? *base_file + ": no slide could be measured" : std::string("no pair could be measured"))
+        << "\n";
     return exit_code::kDataProblem;
   }
 
   const auto groups = GroupSlides(measured);
-  const auto imbalances = FindImbalances(groups, options.max_diff);
-  out << *base_file << ": " << FormatInteger(static_cast<std::int64_t>(measured.size()))
-      << " slides; lit = not colour 0; overlap = intersection over union of the filled outlines; "
-         "correlation = Pearson's r over lit/unlit pixels\n"
-      << FormatSlideStatsTable(groups) << FormatImbalances(imbalances, options.max_diff);
+  const auto comparisons = CompareKinds(measured, options.limits);
+  out << what
+      << "; lit = not colour 0; overlap = intersection over union of the filled outlines; "
+         "correlation = Pearson's r over lit/unlit pixels\n";
+  if (const auto note = describer->FallbackNote()) out << "Note: " << *note << "\n";
+  out << FormatSlideStatsTable(groups)
+      << "\nSame against mirror per angle (d = same minus mirror; AUC: how well the measure tells the kinds apart, "
+         "0.5 not at all, 1 perfectly)\n"
+      << FormatComparisons(comparisons, options.limits);
   if (options.out) {
     if (auto written = files::WriteAtomically(*options.out, FormatSlideStatsCsv(measured)); !written) {
       err << says << written.error().Message() << "\n";
@@ -477,7 +532,7 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     }
     out << "Per slide written to " << *options.out << "\n";
   }
-  return problems || !imbalances.empty() ? exit_code::kDataProblem : exit_code::kDone;
+  return problems || AnyFlagged(comparisons) ? exit_code::kDataProblem : exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

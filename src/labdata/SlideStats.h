@@ -91,15 +91,6 @@ struct SlideMeasures {
   PairMeasures pair;
 };
 
-// The slide's kind and angle class from its image numbers; none for a slide
-// whose images are no views of the experiment's numbering (outside 1 to 80
-// classes are meaningless).
-struct SlideClass {
-  PairKind kind;
-  int angle_class;
-};
-std::optional<SlideClass> ClassifySlide(int image1, int image2);
-
 // Mean and range of one measure over a group of slides (undefined values left out).
 struct Spread {
   std::size_t count = 0;
