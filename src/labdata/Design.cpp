@@ -175,13 +175,18 @@ ViewGrid MakeGrid(const DesignFile& design, RandomSource& random) {
   for (const int angle : design.angles) grid.step = std::gcd(grid.step, angle);
   grid.circle = design.view_to - design.view_from == kFullCircle;
   grid.to = design.view_to;
+  if (!grid.circle) {  // a range is the lab's own choice of views: from its first
+    grid.first = design.view_from;
+    grid.count = (design.view_to - grid.first) / grid.step + 1;
+    return grid;
+  }
   // An offset that never lands on a multiple of 90 degrees, where one exists.
   const int apart = std::gcd(grid.step, kQuarterTurn);
   std::vector<int> offsets;
   for (int o = 0; o < grid.step; ++o)
     if (((design.view_from + o) % apart + apart) % apart != 0 || apart == 1) offsets.push_back(o);
   grid.first = design.view_from + offsets[static_cast<std::size_t>(random.Random(static_cast<int>(offsets.size())))];
-  grid.count = grid.circle ? kFullCircle / grid.step : (design.view_to - grid.first) / grid.step + 1;
+  grid.count = kFullCircle / grid.step;
   return grid;
 }
 
@@ -212,6 +217,12 @@ class Planner {
         views_(*resolved.base, design.zoom, design.perspective) {}
 
   const ViewGrid& Grid() const { return grid_; }
+  // Whether two views of the grid are `angle` apart.
+  bool Showable(int angle) const {
+    for (int k = 0; k < grid_.count; ++k)
+      if (grid_.Fits(grid_.At(k) + angle)) return true;
+    return false;
+  }
   ViewCache& Views() { return views_; }
 
   PlannedPicture Picture(const Figure& figure, int axis_angle) const {
@@ -433,6 +444,12 @@ int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err
   const std::uint64_t seed = design->seed ? *design->seed : std::random_device{}() >> 1;
   RandomSource random(seed);
   Planner planner(*design, *resolved, random);
+  for (const int angle : design->angles) {
+    if (planner.Showable(angle)) continue;
+    err << says << design->file << ": no two views " << FormatInteger(angle) << " degrees apart lie in the view range "
+        << FormatInteger(design->view_from) << " to " << FormatInteger(design->view_to) << "; nothing written\n";
+    return exit_code::kDataProblem;
+  }
   std::vector<PlannedSlide> slides = planner.PracticeSlides();
   for (const int angle : design->angles) {
     auto at_angle = planner.AngleSlides(angle);

@@ -8,9 +8,10 @@
 // it by the slide's angle about the axis; which is shown left is drawn too.
 //
 // Base views come from the views every G degrees (G the greatest common
-// divisor of 360 and the angles) from a drawn offset that never lands on a
-// multiple of 90 degrees where it can be helped (there a face of a figure
-// built along the axes is seen edge on). At every angle above 0 degrees the
+// divisor of 360 and the angles): around the circle from a drawn offset that
+// never lands on a multiple of 90 degrees where it can be helped (there a face
+// of a figure built along the axes is seen edge on); in a view range from its
+// first angle. At every angle above 0 degrees the
 // views are chosen among those so that slide-stats finds nothing: the outline
 // of every candidate pair is measured, and the slides are picked so that the
 // kinds' mean area ratio and mean overlap differ by at most 0.05 and the
