@@ -10,6 +10,7 @@
 
 #include "labdata/BidsExport.h"
 #include "labdata/CommandNames.h"
+#include "labdata/Design.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
 #include "labdata/Pooling.h"
@@ -344,11 +345,27 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   AddBaseOption(*slide_stats, stats_options.base);
   slide_stats->add_option("--out", stats_options.out, "Write the measures of every slide as CSV")
       ->option_text("FILE.csv");
-  slide_stats->add_option("--max-diff", stats_options.max_diff, "Largest same/mirror difference allowed in mean "
-                                                                "area ratio or overlap")
+  slide_stats->add_option("--max-diff", stats_options.limits.max_diff, "Largest same/mirror difference allowed in mean "
+                                                                       "area ratio or overlap")
       ->check(CLI::Range(0.0, 1.0))
       ->option_text("D")
       ->capture_default_str();
+  slide_stats->add_option("--max-auc", stats_options.limits.max_separation,
+                          "Largest AUC allowed for the overlap telling same from mirror slides apart")
+      ->check(CLI::Range(0.5, 1.0))
+      ->option_text("A")
+      ->capture_default_str();
+  slide_stats->add_flag("--judge-zero", stats_options.limits.judge_zero,
+                        "Judge 0 degrees too, where a same-object slide shows one view twice");
+  slide_stats->add_flag("--all-pairs", stats_options.all_pairs,
+                        "Score every pair of the images that have a manifest row, not the base's slides");
+
+  DesignOptions design_options;
+  CLI::App* design = AddCommand(app, command::kDesign,
+      "From a design file: the images with their manifest rows, NAME.SLD (every object x angle x same/mirror x "
+      "repeat, outline cues matched) and NAME.EXP");
+  design->add_option("FILE", design_options.file, "The design file")->required();
+  design->add_flag("--anyway", design_options.anyway, "Write the design even where no choice of views matches");
 
   WebExportOptions web_options;
   CLI::App* export_web = AddCommand(app, command::kExportWeb,
@@ -372,7 +389,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->required();
 
   StimulusCommands stimulus_commands(app);
-  for (CLI::App* sub : {export_png, analyse, merge, export_bids, check, slide_stats, export_web})
+  for (CLI::App* sub : {export_png, analyse, merge, export_bids, check, slide_stats, export_web, design})
     sub->fallthrough();  // -C after the subcommand too
 
   try {
@@ -396,6 +413,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   if (export_bids->parsed()) return RunExportBids(bids_options, out, err);
   if (export_web->parsed()) return RunWebExport(web_options, out, err);
   if (const auto status = stimulus_commands.Run(out, err)) return *status;
+  if (design->parsed()) return RunDesign(design_options, out, err);
   return RunCheck(checked, out);
 }
 

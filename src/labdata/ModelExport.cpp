@@ -9,9 +9,11 @@
 #include <ostream>
 #include <tuple>
 
+#include "labdata/CommandNames.h"
 #include "objects/Flattening.h"
 #include "objects/Geometry.h"
 #include "objects/ObjectFile.h"
+#include "platform/ExitCodes.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileNames.h"
 #include "platform/ReadFile.h"
@@ -141,8 +143,8 @@ std::string FormatStl(std::string_view name, const std::vector<ModelFace>& faces
 
 int RunExportModel(const ExportModelOptions& options, std::ostream& out, std::ostream& err) {
   auto refuse = [&](const std::string& message) {
-    err << "kaze-data export-model: " << message << "\n";
-    return 1;
+    err << MessageStart(command::kExportModel) << message << "\n";
+    return exit_code::kDataProblem;
   };
   ObjectBase base;
   if (auto loaded = LoadObjectBase(base, options.base); !loaded) return refuse(loaded.error().Message());
@@ -163,7 +165,7 @@ int RunExportModel(const ExportModelOptions& options, std::ostream& out, std::os
   if (shared > 0) out << "; " << shared << " faces that lie on each other, facing opposite ways, left out";
   out << "\n";
   if (faces.not_faces > 0) out << faces.not_faces << " surfaces of fewer than 3 corners left out\n";
-  return 0;
+  return exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

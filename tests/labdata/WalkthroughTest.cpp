@@ -99,7 +99,8 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
     std::ostringstream out, err;
     const int status = labdata::RunLabData(static_cast<int>(argv.size()), argv.data(), out, err);
     fs::current_path(workspace.Path());
-    EXPECT_EQ(status, 1) << err.str();  // the shipped pictures differ: mirrors overlap less at 0 degrees
+    // The generated base has fewer than 5 slides of a kind at every angle: too few to judge.
+    EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(err.str(), "");
     std::istringstream page(FileText(fs::path(KAZE_SOURCE_DIR) / "docs/lab-data.md"));
     std::string line, table;
