@@ -98,6 +98,7 @@ struct SlideStatsOptions {
   std::optional<std::string> base;  // the slide base's name, without ".SLD"
   std::optional<std::string> out;   // the per-slide CSV
   double max_diff = 0.05;
+  bool force = false;               // --out may replace an existing file
 };
 
 // The file of the base named (NAME.SLD), or of the one ".SLD" file of the

@@ -87,9 +87,11 @@ TEST(BidsExport, LabelsOfTypedNames) {
   };
   EXPECT_EQ(BidsLabels(log({"ann", "bob"}))->at("ann"), "ann");
   EXPECT_EQ(BidsLabels(log({"ann-1", "ann 1"})).error().Message(),
-            "subjects \"ann-1\" and \"ann 1\" map to one BIDS label (sub-ann1 and sub-ann1); rename one in the log");
+            "subjects \"ann-1\" and \"ann 1\" map to one BIDS label (sub-ann1 and sub-ann1); give one a label of its "
+            "own with --label \"ann 1=LABEL\"");
   EXPECT_EQ(BidsLabels(log({"Ann", "ann"})).error().Message(),
-            "subjects \"Ann\" and \"ann\" map to one BIDS label (sub-Ann and sub-ann); rename one in the log");
+            "subjects \"Ann\" and \"ann\" map to one BIDS label (sub-Ann and sub-ann); give one a label of its own "
+            "with --label \"ann=LABEL\"");
   EXPECT_EQ(BidsLabels(log({"--"})).error().Message(), "subject \"--\" has no letter or digit for a BIDS label");
 
   testing::TempWorkspace workspace;
