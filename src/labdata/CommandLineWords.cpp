@@ -1,6 +1,7 @@
 #include "labdata/CommandLineWords.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -51,9 +52,9 @@ std::string OneOf(const std::vector<std::string>& words) {
 
 std::string Number(double value) {
   if (value == std::floor(value) && std::abs(value) < 1e15) return FormatInteger(static_cast<std::int64_t>(value));
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   CLI::App* export_png = AddCommand(app, command::kExportPng,
       "Write every image file images/IMA.<n> as OUT_DIR/IMA<nnn>.png in the 16-colour palette");
   export_png->add_option("--scale", export_options.scale, "Enlarge every pixel N times (1 to 16)")
-      ->check(NumberIn({.low = 1, .high = 16, .whole = true}))
+      ->check(NumberIn(WholeBetween(1, 16)))
       ->option_text("N");
   export_png->add_option("OUT_DIR", export_options.out_dir, "Folder for the PNG files (made when missing)")
       ->capture_default_str();
@@ -333,14 +333,14 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                       "Draw the accuracy against angle into a PNG (per subject, or pooled with --pooled)")
       ->option_text("FILE.png");
   analyse->add_option("--min-rt", analyse_options.rules.min_rt_ms, "Remove answers faster than MS milliseconds")
-      ->check(NumberIn({.low = 0}))
+      ->check(NumberIn(AtLeast(0)))
       ->option_text("MS");
   analyse->add_option("--max-rt", analyse_options.rules.max_rt_ms, "Remove answers slower than MS milliseconds")
-      ->check(NumberIn({.low = 0, .low_allowed = false}))
+      ->check(NumberIn(MoreThan(0)))
       ->option_text("MS");
   analyse->add_option("--sd", analyse_options.rules.sd,
                       "Then remove correct answers beyond mean +/- K SD of their subject and angle")
-      ->check(NumberIn({.low = 0, .low_allowed = false}))
+      ->check(NumberIn(MoreThan(0)))
       ->option_text("K");
   AddForceFlag(*analyse, analyse_options.force);
   analyse->add_option("answers.csv", analyse_options.logs,
@@ -389,7 +389,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   AddForceFlag(*slide_stats, stats_options.force);
   slide_stats->add_option("--max-diff", stats_options.max_diff, "Largest same/mirror difference allowed in mean "
                                                                 "area ratio or overlap")
-      ->check(NumberIn({.low = 0, .high = 1}))
+      ->check(NumberIn(Between(0, 1)))
       ->option_text("D")
       ->capture_default_str();
 
@@ -399,12 +399,12 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       "the images as PNG, the slides and options, and K orders drawn for logged seeds");
   AddBaseOption(*export_web, web_options.base);
   export_web->add_option("--scale", web_options.scale, "Enlarge every image pixel N times (1 to 16)")
-      ->check(NumberIn({.low = 1, .high = 16, .whole = true}))
+      ->check(NumberIn(WholeBetween(1, 16)))
       ->option_text("N")
       ->capture_default_str();
   export_web
       ->add_option("--order-seeds", web_options.order_seeds, "Orders of a shuffled base, one per seed (default 1000)")
-      ->check(NumberIn({.low = 1, .high = 100000, .whole = true}))
+      ->check(NumberIn(WholeBetween(1, 100000)))
       ->option_text("K")
       ->capture_default_str();
   export_web

@@ -90,7 +90,8 @@ TEST(OutputSlips, NothingIsWrittenOntoALogNorOverAFileUnasked) {
   const auto before = Files();
   for (const Slip& slip : slips) {
     const CommandRun run = KazeData(slip.command);
-    const std::string shown = slip.command.front() + " " + slip.command[1] + " " + slip.command[2];
+    std::string shown;
+    for (const std::string& word : slip.command) shown += word + " ";
     EXPECT_EQ(run.status, 2) << shown << "\n" << run.err;
     EXPECT_NE(run.err.find(slip.says), std::string::npos) << shown << " says\n" << run.err;
     EXPECT_EQ(run.out, "") << shown;
