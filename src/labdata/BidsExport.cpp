@@ -216,27 +216,49 @@ std::string BidsLabel(std::string_view name) {
   return label;
 }
 
-Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows) {
+Expected<ChosenLabels, Error> ParseLabelChoices(const std::vector<std::string>& words) {
+  ChosenLabels chosen;
+  for (const std::string& word : words) {
+    const auto refused = [&word](const std::string& why) {
+      return Unexpected(Error{{}, 0, "--label " + word + ": " + why});
+    };
+    const std::size_t equals = word.rfind('=');
+    if (equals == std::string::npos) return refused("not NAME=LABEL");
+    const std::string name = word.substr(0, equals), label = word.substr(equals + 1);
+    if (name.empty()) return refused("no name before \"=\"");
+    if (label.empty() || BidsLabel(label) != label) return refused("a BIDS label is letters and digits only");
+    if (!chosen.emplace(name, label).second) return refused("\"" + name + "\" is given a label twice");
+  }
+  return chosen;
+}
+
+Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows,
+                                                               const ChosenLabels& chosen) {
   std::map<std::string, std::string> labels;
   std::map<std::string, std::string> by_label;  // lower-case label -> name
   for (const CsvRecord& row : rows) {
     const std::string& name = row.fields[kSubject];
     if (labels.contains(name)) continue;
-    const std::string label = BidsLabel(name);
+    const auto choice = chosen.find(name);
+    const std::string label = choice != chosen.end() ? choice->second : BidsLabel(name);
     if (label.empty()) return Unexpected(Error{{}, 0, "subject \"" + name + "\" has no letter or digit for a BIDS label"});
     const auto [at, fresh] = by_label.emplace(Lower(label), name);
     if (!fresh)
       return Unexpected(Error{{}, 0,
                               "subjects \"" + at->second + "\" and \"" + name + "\" map to one BIDS label (sub-" +
-                                  BidsLabel(at->second) + " and sub-" + label + "); rename one in the log"});
+                                  labels.at(at->second) + " and sub-" + label + "); give one a label of its own with --label \"" +
+                                  name + "=LABEL\""});
     labels.emplace(name, label);
   }
+  for (const auto& [name, label] : chosen)
+    if (!labels.contains(name))
+      return Unexpected(Error{{}, 0, "--label " + name + "=" + label + ": no subject \"" + name + "\" in the logs"});
   return labels;
 }
 
 Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& out_dir,
-                                       std::string_view program_version) {
-  const auto labels = BidsLabels(pooled.rows);
+                                       std::string_view program_version, const ChosenLabels& chosen) {
+  const auto labels = BidsLabels(pooled.rows, chosen);
   if (!labels) return Unexpected(labels.error());
   std::error_code error;
   if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
@@ -270,7 +292,7 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   }
   if (auto w = writer.File("participants.tsv", participants); !w) return Unexpected(w.error());
   Json participant_columns;
-  participant_columns["participant_id"]["Description"] = "BIDS label: the letters and digits of the name";
+  participant_columns["participant_id"]["Description"] = "BIDS label: the letters and digits of the name, or the label given for it";
   participant_columns["name"]["Description"] = "The subject's name as typed at the workstation (trailing blanks cut)";
   if (auto w = writer.File("participants.json", Dump(participant_columns)); !w) return Unexpected(w.error());
 

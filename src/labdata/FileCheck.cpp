@@ -18,6 +18,8 @@
 #include "platform/ReadFile.h"
 #include "platform/RuntimeError.h"
 #include "protocol/SessionLog.h"
+#include "platform/DirectoryListing.h"
+#include "slides/ExperimentOptions.h"
 #include "slides/ImageDescriptions.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
@@ -331,12 +333,101 @@ CheckResult CheckSessionLog(std::string_view text) {
   return result;
 }
 
-FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects) {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t LineCount(std::string_view text) {
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return breaks + (text.empty() || text.ends_with('\n') ? 0 : 1);
+}
+
+// The correct answers of the slide base an options file belongs to (NAME.SLD
+// beside NAME.EXP), or the note saying why its slides are not known.
+struct BaseOfOptions {
+  std::optional<std::string> correct_keys;
+  std::string described;  // "ROT.SLD (60 slides)", or the note
+};
+BaseOfOptions BaseBeside(const fs::path& options_file) {
+  const fs::path base = options_file.parent_path() / (options_file.stem().string() + ".SLD");
+  const std::string unchecked = ": the practice count and max_run are not checked against its slides";
+  const auto found = files::FindIgnoringCase(base.string());
+  if (!found) return {std::nullopt, "no slide base " + base.string() + " beside it" + unchecked};
+  const auto bytes = files::ReadWhole(found->string());
+  const auto slides = bytes ? ParseSlideFile(AsText(*bytes), found->string())
+                            : Expected<SlideList, SlideFileError>(Unexpected(bytes.error()));
+  if (!slides) return {std::nullopt, slides.error().Message() + unchecked};
+  std::string keys;
+  for (const auto& slide : *slides) keys += slide->Correct;
+  return {keys, found->filename().string() + " (" + Count(slides->size(), "slide", "slides") + ")"};
+}
+
+// The options files whose instructions are `file`: those given, then those beside it.
+std::optional<std::string> OptionsFileNaming(const std::string& file, const std::vector<std::string>& options_files) {
+  std::vector<std::string> candidates = options_files;
+  const fs::path folder = fs::path(file).parent_path();
+  if (const auto beside = files::ListMatching((folder / "*.EXP").string()))
+    for (const std::string& name : *beside) candidates.push_back((folder / name).string());
+  for (const std::string& candidate : candidates) {
+    const auto bytes = files::ReadWhole(candidate);
+    if (!bytes) continue;
+    const fs::path its_folder = fs::path(candidate).parent_path();
+    const auto read = CheckExperimentOptions(AsText(*bytes), std::nullopt, candidate, its_folder);
+    if (!read.options.instructions.empty() && files::SameFile((its_folder / read.options.instructions).string(), file))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CheckResult CheckOptionsFile(const std::string& file, std::string_view text) {
+  CheckResult result;
+  const BaseOfOptions base = BaseBeside(file);
+  if (!base.correct_keys) result.notes.push_back({0, base.described});
+  const fs::path folder = fs::path(file).parent_path();
+  const OptionsFileCheck check = CheckExperimentOptions(text, base.correct_keys, file, folder);
+  for (const OptionsFileError& problem : check.problems) result.problems.push_back({problem.line, problem.reason});
+  result.counts = base.correct_keys ? "options of " + base.described : std::string("options");
+  if (!check.options.instructions.empty())
+    result.counts += ", instructions " + check.options.instructions + " (" +
+                     Count(LineCount(check.options.instructions_text), "line", "lines") + ")";
+  return result;
+}
+
+CheckResult CheckInstructionsFile(const std::string& file, const std::string& options_file) {
+  CheckResult result;
+  const auto text = ReadInstructionsFile(file);
+  if (!text) {
+    result.problems.push_back({text.error().line, text.error().reason});
+    return result;
+  }
+  result.counts = "instructions of " + options_file + ", " + Count(LineCount(*text), "line", "lines");
+  return result;
+}
+
+FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects,
+                     const std::vector<std::string>& options_files) {
   FileReport report;
   const std::string extension = Extension(file);
   const bool session_log = std::filesystem::path(file).filename() == kSessionLogFile;
-  if (extension != ".STR" && extension != ".SLD" && extension != ".IDF" && !session_log) {
-    report.lines.push_back(file + ": not a .STR, .SLD or .IDF file, nor sessions.csv");
+  // A problem of a line in the words of every command; of the whole file after its name.
+  const auto line_of = [&file](const Problem& problem) {
+    return problem.line ? Error{file, problem.line, problem.message}.Message() : file + ": " + problem.message;
+  };
+  const auto reported = [&](const CheckResult& result) {
+    for (const Problem& note : result.notes) report.lines.push_back(line_of(note));
+    for (const Problem& problem : result.problems) report.lines.push_back(line_of(problem));
+    report.ok = result.problems.empty();
+    if (report.ok) report.lines.push_back(file + ": ok, " + result.counts);
+    return report;
+  };
+  const bool known = extension == ".STR" || extension == ".SLD" || extension == ".IDF" || extension == ".EXP";
+  if (!known && !session_log) {
+    if (const auto options_file = OptionsFileNaming(file, options_files))
+      return reported(CheckInstructionsFile(file, *options_file));
+    report.lines.push_back(file + ": not a .STR, .SLD, .IDF or .EXP file, nor sessions.csv or the instructions "
+                                  "file of an .EXP file");
     return report;
   }
   const auto bytes = files::ReadWhole(file);
@@ -345,20 +436,11 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     return report;
   }
   const std::string_view text = AsText(*bytes);
-  const CheckResult result = session_log          ? CheckSessionLog(text)
-                             : extension == ".STR" ? CheckObjectBase(text)
-                             : extension == ".SLD" ? CheckSlideBase(text)
-                                                   : CheckImageDescriptions(text, known_objects.empty() ? nullptr
-                                                                                                        : &known_objects);
-  // A problem of a line in the words of every command; of the whole file after its name.
-  const auto line_of = [&file](const Problem& problem) {
-    return problem.line ? Error{file, problem.line, problem.message}.Message() : file + ": " + problem.message;
-  };
-  for (const Problem& note : result.notes) report.lines.push_back(line_of(note));
-  for (const Problem& problem : result.problems) report.lines.push_back(line_of(problem));
-  report.ok = result.problems.empty();
-  if (report.ok) report.lines.push_back(file + ": ok, " + result.counts);
-  return report;
+  return reported(session_log            ? CheckSessionLog(text)
+                  : extension == ".STR" ? CheckObjectBase(text)
+                  : extension == ".SLD" ? CheckSlideBase(text)
+                  : extension == ".EXP" ? CheckOptionsFile(file, text)
+                                        : CheckImageDescriptions(text, known_objects.empty() ? nullptr : &known_objects));
 }
 
 }  // namespace kaze::labdata

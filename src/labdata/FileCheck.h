@@ -46,13 +46,25 @@ CheckResult CheckSessionLog(std::string_view text);
 // object, is never found by name and is left out); empty when it cannot be read.
 std::vector<std::string> DefinitionNames(std::string_view text);
 
-// Checks one file by its extension (case ignored); the lines printed for it,
-// "FILE:LINE: message" per problem or "FILE: ok, counts". known_objects (may
-// be empty) are the definitions of the object bases named on the same command.
+// An options file (NAME.EXP) read as the workstation reads it, every
+// problem with its line, against the slides of NAME.SLD beside it when it can
+// be read (a note says when not), and the instructions file it names.
+CheckResult CheckOptionsFile(const std::string& file, std::string_view text);
+
+// An instructions file (named by `options_file`) under the workstation's
+// rules: at most 64 KiB of printable text.
+CheckResult CheckInstructionsFile(const std::string& file, const std::string& options_file);
+
+// Checks one file by its extension (case ignored), or as instructions when an
+// options file given (`options_files`) or beside it names it; the lines
+// printed for it, "FILE:LINE: message" per problem or "FILE: ok, counts".
+// known_objects (may be empty) are the definitions of the object bases named
+// on the same command.
 struct FileReport {
   std::vector<std::string> lines;
   bool ok = false;
 };
-FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects);
+FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects,
+                     const std::vector<std::string>& options_files = {});
 
 }  // namespace kaze::labdata

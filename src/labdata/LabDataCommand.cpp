@@ -2,17 +2,22 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "labdata/BidsExport.h"
+#include "labdata/CommandLineWords.h"
 #include "labdata/CommandNames.h"
+#include "labdata/CommandOptions.h"
 #include "labdata/Design.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
+#include "labdata/OutputRule.h"
 #include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
@@ -22,7 +27,6 @@
 #include "platform/AtomicWrite.h"
 #include "platform/ExitCodes.h"
 #include "platform/NumberFormat.h"
-#include "platform/OutputTarget.h"
 #include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/SessionLog.h"
@@ -43,12 +47,14 @@ struct AnalyseOptions {
   std::optional<std::string> accuracy_plot;
   std::optional<std::string> out;
   bool pooled_plot = false;
+  bool force = false;
   ExclusionRules rules;
 };
 
 struct MergeOptions {
   std::string out;
   std::vector<std::string> inputs;
+  bool force = false;
 };
 
 int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
@@ -87,20 +93,16 @@ void PrintSessions(const std::vector<CsvRecord>& rows, const std::optional<std::
   }
 }
 
-// Refuses an output that would replace an input or is no ordinary file.
+// Refuses an output that would go onto a log or replace a file unasked (OutputRule.h).
 // The status to end with, none when the outputs may be written.
-std::optional<int> RefuseOutputs(std::string_view command, const std::vector<LogInput>& inputs,
-                                 const std::vector<std::optional<std::string>>& outputs, std::ostream& err) {
+std::optional<int> RefuseOutputs(std::string_view command, const std::vector<GuardedLog>& logs,
+                                 const std::vector<std::optional<std::string>>& outputs, bool force,
+                                 std::ostream& err) {
   for (const auto& output : outputs) {
     if (!output) continue;
-    if (IsInputFile(inputs, *output)) {
-      err << MessageStart(command) << *output << " is an input (the answer log itself); it is never written over\n";
-      return exit_code::kUsage;
-    }
-    // A device, a FIFO or /dev/stdout would be replaced by a file (or fed a PNG).
-    if (const auto checked = files::CheckOutputTarget(*output); !checked) {
-      err << MessageStart(command) << checked.error().Message() << "\n";
-      return exit_code::kDataProblem;
+    if (const auto refused = RefuseOutputFile(*output, logs, force)) {
+      err << MessageStart(command) << refused->reason << "\n";
+      return refused->status;
     }
   }
   return std::nullopt;
@@ -138,7 +140,8 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
     err << MessageStart(command::kMerge) << inputs.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
-  if (const auto refused = RefuseOutputs(command::kMerge, *inputs, {options.out}, err)) return *refused;
+  if (const auto refused = RefuseOutputs(command::kMerge, LogsOfInputs(*inputs), {options.out}, options.force, err))
+    return *refused;
   const auto pooled = ReadInputs(command::kMerge, *inputs, out, err);
   if (!pooled) return exit_code::kDataProblem;
   if (auto written = files::WriteAtomically(options.out, MergedLog(*pooled)); !written) {
@@ -153,6 +156,7 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
 struct BidsOptions {
   std::string out_dir;
   std::vector<std::string> inputs{std::string(kAnswerLogFile)};
+  std::vector<std::string> labels;  // NAME=LABEL
 };
 
 int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& err) {
@@ -161,9 +165,14 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
     err << MessageStart(command::kExportBids) << inputs.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
+  const auto chosen = ParseLabelChoices(options.labels);
+  if (!chosen) {
+    err << MessageStart(command::kExportBids) << chosen.error().Message() << "\n";
+    return exit_code::kUsage;
+  }
   const auto pooled = ReadInputs(command::kExportBids, *inputs, out, err);
   if (!pooled) return exit_code::kDataProblem;
-  const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION);
+  const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION, *chosen);
   if (!report) {
     err << MessageStart(command::kExportBids) << report.error().Message() << "\n";
     return exit_code::kDataProblem;
@@ -180,8 +189,8 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     err << MessageStart(command::kAnalyse) << inputs.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
-  if (const auto refused =
-          RefuseOutputs(command::kAnalyse, *inputs, {options.plot, options.accuracy_plot, options.out}, err))
+  if (const auto refused = RefuseOutputs(command::kAnalyse, LogsOfInputs(*inputs),
+                                         {options.plot, options.accuracy_plot, options.out}, options.force, err))
     return *refused;
   AnalysisSettings settings;
   settings.only_subject = options.subject;
@@ -237,9 +246,10 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
 }
 
 int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
-  std::vector<std::string> known_objects;
+  std::vector<std::string> known_objects, options_files;
   for (const std::string& file : checked) {
     const std::string extension = std::filesystem::path(file).extension().string();
+    if (extension == ".EXP" || extension == ".exp") options_files.push_back(file);
     if (extension != ".STR" && extension != ".str") continue;
     if (const auto bytes = files::ReadWhole(file)) {
       const auto names = DefinitionNames(AsText(*bytes));
@@ -248,7 +258,7 @@ int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
   }
   bool all_ok = true;
   for (const std::string& file : checked) {
-    const FileReport report = CheckFile(file, known_objects);
+    const FileReport report = CheckFile(file, known_objects, options_files);
     for (const std::string& line : report.lines) out << line << "\n";
     all_ok = all_ok && report.ok;
   }
@@ -261,6 +271,20 @@ namespace {
 
 CLI::App* AddCommand(CLI::App& app, std::string_view name, std::string description) {
   return app.add_subcommand(std::string(name), std::move(description));
+}
+
+// The command a command line names: its first word that is neither an option
+// nor the folder of -C; none when there is no such word.
+std::optional<std::string> CommandWord(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "-C") {
+      ++i;
+    } else if (!word.starts_with('-')) {
+      return std::string(word);
+    }
+  }
+  return std::nullopt;
 }
 
 // --base NAME, for the commands that work on one slide base of the directory.
@@ -283,7 +307,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   CLI::App* export_png = AddCommand(app, command::kExportPng,
       "Write every image file images/IMA.<n> as OUT_DIR/IMA<nnn>.png in the 16-colour palette");
   export_png->add_option("--scale", export_options.scale, "Enlarge every pixel N times (1 to 16)")
-      ->check(CLI::Range(1, 16))
+      ->check(NumberIn(WholeBetween(1, 16)))
       ->option_text("N");
   export_png->add_option("OUT_DIR", export_options.out_dir, "Folder for the PNG files (made when missing)")
       ->capture_default_str();
@@ -301,15 +325,16 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                       "Draw the accuracy against angle into a PNG (per subject, or pooled with --pooled)")
       ->option_text("FILE.png");
   analyse->add_option("--min-rt", analyse_options.rules.min_rt_ms, "Remove answers faster than MS milliseconds")
-      ->check(CLI::NonNegativeNumber)
+      ->check(NumberIn(AtLeast(0)))
       ->option_text("MS");
   analyse->add_option("--max-rt", analyse_options.rules.max_rt_ms, "Remove answers slower than MS milliseconds")
-      ->check(CLI::PositiveNumber)
+      ->check(NumberIn(MoreThan(0)))
       ->option_text("MS");
   analyse->add_option("--sd", analyse_options.rules.sd,
                       "Then remove correct answers beyond mean +/- K SD of their subject and angle")
-      ->check(CLI::PositiveNumber)
+      ->check(NumberIn(MoreThan(0)))
       ->option_text("K");
+  AddForceFlag(*analyse, analyse_options.force);
   analyse->add_option("answers.csv", analyse_options.logs,
                       "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
                       "of an online study's downloads, taken together")
@@ -319,6 +344,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   CLI::App* merge = AddCommand(app, command::kMerge,
       "Write the rows of several answer logs (or working directories) as one log, each row once, in time order");
   merge->add_option("OUT.csv", merge_options.out, "The merged log (never one of the inputs)")->required();
+  AddForceFlag(*merge, merge_options.force);
   merge->add_option("INPUT", merge_options.inputs,
                     "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->required();
@@ -328,13 +354,20 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
       "its sidecar, the slides' pictures in stimuli/");
   export_bids->add_option("OUT_DIR", bids_options.out_dir, "A new (or empty) folder for the data set")->required();
+  export_bids
+      ->add_option("--label", bids_options.labels,
+                   "The subject NAME (as in the log's subject column) gets sub-LABEL (letters and digits); "
+                   "for names that would share one label, as a01 beside A01. Repeatable")
+      ->option_text("NAME=LABEL")
+      ->allow_extra_args(false);
   export_bids->add_option("INPUT", bids_options.inputs,
                           "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->capture_default_str();
 
   std::vector<std::string> checked;
   CLI::App* check = AddCommand(app, command::kCheck,
-      "Read .STR, .SLD and .IDF files with the workstation's readers and name each problem as FILE:LINE");
+      "Read .STR, .SLD, .IDF and .EXP files (and the instructions an .EXP names) with the workstation's "
+      "readers and name each problem as FILE:LINE");
   check->add_option("FILE", checked, "Files to check; the objects of .STR files given are known to .IDF files")
       ->required();
 
@@ -345,9 +378,10 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   AddBaseOption(*slide_stats, stats_options.base);
   slide_stats->add_option("--out", stats_options.out, "Write the measures of every slide as CSV")
       ->option_text("FILE.csv");
+  AddForceFlag(*slide_stats, stats_options.force);
   slide_stats->add_option("--max-diff", stats_options.limits.max_diff, "Largest same/mirror difference allowed in mean "
                                                                        "area ratio or overlap")
-      ->check(CLI::Range(0.0, 1.0))
+      ->check(NumberIn(Between(0, 1)))
       ->option_text("D")
       ->capture_default_str();
   slide_stats->add_option("--max-auc", stats_options.limits.max_separation,
@@ -373,12 +407,12 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       "the images as PNG, the slides and options, and K orders drawn for logged seeds");
   AddBaseOption(*export_web, web_options.base);
   export_web->add_option("--scale", web_options.scale, "Enlarge every image pixel N times (1 to 16)")
-      ->check(CLI::Range(1, 16))
+      ->check(NumberIn(WholeBetween(1, 16)))
       ->option_text("N")
       ->capture_default_str();
   export_web
       ->add_option("--order-seeds", web_options.order_seeds, "Orders of a shuffled base, one per seed (default 1000)")
-      ->check(CLI::Range(1, 100000))
+      ->check(NumberIn(WholeBetween(1, 100000)))
       ->option_text("K")
       ->capture_default_str();
   export_web
@@ -387,11 +421,23 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->option_text("URL");
   export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")
       ->required();
+  export_web->add_flag("--force", web_options.force,
+                       "Write the study into OUT_DIR when it holds files already (never the working directory "
+                       "nor a folder holding a workstation's log)");
 
   StimulusCommands stimulus_commands(app);
   for (CLI::App* sub : {export_png, analyse, merge, export_bids, check, slide_stats, export_web, design})
     sub->fallthrough();  // -C after the subcommand too
 
+  if (const auto word = CommandWord(argc, argv)) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : std::as_const(app).get_subcommands([](const CLI::App*) { return true; }))
+      commands.push_back(sub->get_name());
+    if (std::find(commands.begin(), commands.end(), *word) == commands.end()) {
+      err << UnknownCommandMessage(*word, commands) << "\n";
+      return exit_code::kUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "labdata/CommandNames.h"
+#include "labdata/OutputRule.h"
 #include "objects/Flattening.h"
 #include "objects/Geometry.h"
 #include "objects/ObjectFile.h"
@@ -160,6 +161,12 @@ int RunExportModel(const ExportModelOptions& options, std::ostream& out, std::os
   const std::string name = def.Name.str().substr(0, def.Name.str().find_last_not_of(' ') + 1);
   const std::string text =
       options.format == ModelFormat::kObj ? FormatObj(name, faces.faces) : FormatStl(name, faces.faces);
+  std::vector<GuardedLog> kept = LogsOfFolder(".");
+  kept.push_back({ObjectFileName(options.base), "the object base itself"});
+  if (const auto refused = RefuseOutputFile(options.out, kept, options.force)) {
+    err << MessageStart(command::kExportModel) << refused->reason << "\n";
+    return refused->status;
+  }
   if (auto written = files::WriteAtomically(options.out, text); !written) return refuse(written.error().Message());
   out << faces.faces.size() << " faces of " << name << " written to " << options.out;
   if (shared > 0) out << "; " << shared << " faces that lie on each other, facing opposite ways, left out";

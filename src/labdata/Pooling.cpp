@@ -293,12 +293,6 @@ Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::stri
   return inputs;
 }
 
-bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output) {
-  return std::any_of(inputs.begin(), inputs.end(), [&output](const LogInput& input) {
-    return files::SameFile(output, input.log) || (input.sessions && files::SameFile(output, *input.sessions));
-  });
-}
-
 TimeOrderKey TimeOrderOf(std::string_view session_started) {
   const auto instant = IsoInstant(session_started);
   return {!instant, instant.value_or(0), instant ? std::string() : std::string(session_started)};

@@ -89,10 +89,6 @@ TimeOrderKey TimeOrderOf(std::string_view session_started);
 // NAME-sessions.csv beside it first.
 Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::string>& inputs);
 
-// Whether writing `output` would replace one of the inputs (a log or a
-// sessions.csv), whatever the spelling.
-bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output);
-
 // Reads the inputs. An error (naming the file and line) when one cannot be
 // read or is no answer log, or when no input has a row. The checks: one
 // subject name in sessions of two stations, one slide base name with two

@@ -13,6 +13,7 @@
 
 #include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
+#include "labdata/OutputRule.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteText.h"
 #include "platform/Csv.h"
@@ -436,9 +437,13 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     }
     base_file = std::move(*chosen);
   }
-  if (options.out && base_file && files::SameFile(*options.out, *base_file)) {
-    err << says << *options.out << " is the slide base itself; it is never written over\n";
-    return exit_code::kUsage;
+  if (options.out) {
+    std::vector<GuardedLog> kept = LogsOfFolder(".");
+    if (base_file) kept.push_back({*base_file, "the slide base itself"});
+    if (const auto refused = RefuseOutputFile(*options.out, kept, options.force)) {
+      err << says << refused->reason << "\n";
+      return refused->status;
+    }
   }
   auto describer = LoadTrialDescriber();
   if (!describer) {

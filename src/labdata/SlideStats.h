@@ -152,6 +152,7 @@ struct SlideStatsOptions {
   std::optional<std::string> out;   // the per-slide CSV
   BalanceLimits limits;
   bool all_pairs = false;  // every pair of the images with a manifest row, instead of the base's slides
+  bool force = false;               // --out may replace an existing file
 };
 
 // The file of the base named (NAME.SLD), or of the one ".SLD" file of the

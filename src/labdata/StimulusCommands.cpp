@@ -6,6 +6,7 @@
 #include <string>
 
 #include "labdata/CommandNames.h"
+#include "labdata/CommandOptions.h"
 
 namespace kaze::labdata {
 
@@ -50,6 +51,7 @@ StimulusCommands::StimulusCommands(CLI::App& app) {
       ->option_text("obj|stl")
       ->required();
   export_model_->add_option("OUT", export_.out, "The file to write")->required();
+  AddForceFlag(*export_model_, export_.force);
 
   for (CLI::App* sub : {make_figures_, import_model_, export_model_}) sub->fallthrough();  // -C after them too
 }

@@ -12,6 +12,7 @@
 
 #include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
+#include "labdata/OutputRule.h"
 #include "labdata/SlideStats.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteText.h"
@@ -245,6 +246,10 @@ std::filesystem::path WebPackagesDir() {
 
 int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostream& err) {
   const std::string says = MessageStart(command::kExportWeb);
+  if (const auto refused = RefuseOutputFolder(options.out_dir, options.force)) {
+    err << says << refused->reason << "\n";
+    return refused->status;
+  }
   const std::filesystem::path web = std::filesystem::absolute(WebPackagesDir());
   if (const auto missing = MissingPackages(web)) {
     err << says << *missing << "\n";

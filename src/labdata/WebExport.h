@@ -35,6 +35,7 @@ struct WebExportOptions {
   int order_seeds = 1000;           // K, the orders of a shuffled base
   std::optional<std::string> post_url;  // where the page also sends its CSV
   std::string out_dir;
+  bool force = false;  // the folder may hold files already
 };
 
 // One presentation order of the study and the seed it was drawn for (none for file order).

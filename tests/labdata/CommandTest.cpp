@@ -184,7 +184,7 @@ TEST(Check, EachProblemNamesItsLine) {
         "WORDS.IDF:4: zoom \"10.125\" is cut to \"10.12\"", "WORDS.IDF:4: the words after the sixth are not read",
         "WORDS.IDF:5: X rotation \"x\" is not a whole number: it reads as 0",
         "WORDS.IDF:5: Y rotation \"99999\" is out of range"}},
-      {"NOTES.TXT", "x", {"NOTES.TXT: not a .STR, .SLD or .IDF file"}},
+      {"NOTES.TXT", "x", {"NOTES.TXT: not a .STR, .SLD, .IDF or .EXP file"}},
   };
   for (const Case& c : cases) {
     workspace.WriteFile(c.file, c.content);

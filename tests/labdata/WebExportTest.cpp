@@ -231,11 +231,11 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
 
     // A slide whose picture cannot be exported, an options file that is refused.
     fs::remove("images/IMA.2");
-    const auto missing = KazeData({"export-web", "--base", "EXP", "study"});
+    const auto missing = KazeData({"export-web", "--force", "--base", "EXP", "study"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("slide 1 shows image 2, which could not be exported"), std::string::npos) << missing.err;
     workspace.WriteFile("EXP.EXP", "order = sometimes\n");
-    const auto refused = KazeData({"export-web", "study"});
+    const auto refused = KazeData({"export-web", "--force", "study"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("EXP.EXP"), std::string::npos) << refused.err;
   }
