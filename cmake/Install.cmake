@@ -25,18 +25,24 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOTICE ${kaze_do
         DESTINATION ${KAZE_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${KAZE_DOC_DIR})
 
-# The man pages, compressed as Debian wants them.
+# The man pages with the program's version in their header, compressed as Debian wants them.
 set(kaze_man_pages "")
 foreach(page kaze.1 kaze-data.1)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
   set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9n < '${CMAKE_SOURCE_DIR}/docs/man/${page}' > '${compressed}'"
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/${page} VERBATIM)
+    COMMAND sh -c "gzip -9n < '${CMAKE_BINARY_DIR}/man/${page}' > '${compressed}'"
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page} VERBATIM)
   list(APPEND kaze_man_pages ${compressed})
 endforeach()
 add_custom_target(kaze_man ALL DEPENDS ${kaze_man_pages})
 install(FILES ${kaze_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The package's version is the program's: the changelog's latest entry must name it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog kaze_changelog_top LIMIT_COUNT 1)
+if(NOT kaze_changelog_top MATCHES "^kaze \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins \"${kaze_changelog_top}\": its latest entry must be version "
+                      "${PROJECT_VERSION}, the project's VERSION")
+endif()
 set(kaze_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${kaze_changelog}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging

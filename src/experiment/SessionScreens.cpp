@@ -1,9 +1,13 @@
 #include "experiment/SessionScreens.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "platform/NumberFormat.h"
+#include "platform/NumberRead.h"
 #include "protocol/InstructionPages.h"
 
 namespace kaze {
@@ -16,6 +20,43 @@ constexpr std::string_view kStart = "SPACE: start";
 constexpr std::string_view kBreak = "Take a short break. Press SPACE to go on. ";
 constexpr std::string_view kBreakHelp = "A break: the test goes on when you press SPACE.   ";
 constexpr std::string_view kInstructionsHelp = "Read the instructions. SPACE turns the page; on the last page it starts the test.   ";
+
+constexpr std::string_view kAgePrompt = "Your age in years (Esc: no answer): ";
+constexpr std::string_view kAgeHelp = "Type your age in whole years and press Enter. Esc leaves it unanswered.   ";
+constexpr std::string_view kSexQuestion = "Your sex: f female, m male, o other (Esc: no answer) ";
+constexpr std::string_view kHandednessQuestion = "Your handedness: r right, l left, a both (Esc: no answer) ";
+constexpr std::string_view kChoiceHelp = "Press the letter of your answer. Esc leaves it unanswered.   ";
+constexpr std::size_t kAgeDigits = 3;
+constexpr std::int64_t kOldestAge = 120;
+
+// A key of a question and the word the session log writes for it.
+struct Choice {
+  char key;
+  std::string_view word;
+};
+constexpr Choice kSexes[] = {{'f', "female"}, {'m', "male"}, {'o', "other"}};
+constexpr Choice kHands[] = {{'r', "right"}, {'l', "left"}, {'a', "ambidextrous"}};
+
+std::string AskAge(Screen& screen) {
+  screen.HelpText = kAgeHelp;
+  while (true) {
+    std::string typed;
+    screen.InputLine(typed, kAgePrompt, kAgeDigits);
+    if (screen.LastKey == keys::kEsc) return {};
+    if (const auto years = ParseInteger(typed); years && *years >= 1 && *years <= kOldestAge) return FormatInteger(*years);
+  }
+}
+
+std::string AskChoice(Screen& screen, std::string_view question, std::span<const Choice> choices) {
+  screen.HelpText = kChoiceHelp;
+  while (true) {
+    screen.Ask(question);
+    if (screen.LastKey == keys::kEsc) return {};
+    const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(screen.LastKey)));
+    for (const Choice& choice : choices)
+      if (choice.key == key) return std::string(choice.word);
+  }
+}
 
 // The picture area: both panes and the gap between them, as one framed window.
 void SelectPictureArea(Screen& screen) {
@@ -50,6 +91,14 @@ void ClearPane(Screen& screen, char id, bool fixation) {
 }
 
 }  // namespace
+
+SubjectDetails AskSubjectDetails(Screen& screen, const SubjectQuestions& questions) {
+  SubjectDetails details;
+  if (questions.age) details.age = AskAge(screen);
+  if (questions.sex) details.sex = AskChoice(screen, kSexQuestion, kSexes);
+  if (questions.handedness) details.handedness = AskChoice(screen, kHandednessQuestion, kHands);
+  return details;
+}
 
 void ShowInstructions(Screen& screen, std::string_view text) {
   const WindowFrame left = screen.FrameOf('1');

@@ -11,6 +11,7 @@
 #include "platform/FileNames.h"
 #include "platform/Machine.h"
 #include "platform/NumberFormat.h"
+#include "platform/PictureBlock.h"
 #include "platform/WriteProbe.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/InstructionPages.h"
@@ -89,7 +90,9 @@ std::optional<std::string> UnreadableImage(const SlideBase& slides) {
 
 struct Session {
   ShortName subject;
+  SubjectDetails details;  // the answers to the options' questions
   std::string started;
+  std::string slides_sha256;  // of the slides as the session shows them
   AnswerLog log;
   SessionPlan plan;
   std::optional<int> withdrew_at;  // the slide (in the base) where the subject ended the test with "q"
@@ -170,6 +173,7 @@ void LogAnswer(Workstation& ws, Session& session, const Trial& trial, const Slid
   row.image2 = slide.Image2;
   row.correct_key = slide.Correct;
   row.answer_key = answer.Answer;
+  row.key_pressed = answered.key;
   row.stored_time = answer.Time;
   row.onset = answered.onset;
   row.key = answered.key_at;
@@ -258,13 +262,15 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   row.session_started = session.started;
   row.end = end;
   row.slide_base = ws.slides.Name.str();
-  row.slide_base_sha256 = ws.slides.FileSha256;
+  row.slide_base_sha256 = session.slides_sha256;
   row.subject = LoggedName(session.subject.str());
   row.station = HostName();
   row.program_version = ProgramVersion();
   row.presentation = presentation.kind;
   row.refresh_hz = presentation.refresh_hz;
   row.scale = ws.settings.scale;
+  row.scale_in_use = presentation.scale;
+  row.picture_px = kPictureSide * presentation.scale;
   row.fullscreen = ws.settings.fullscreen;
   row.order = options.order == SlideOrder::kShuffled ? "shuffled" : "file";
   row.practice = session.plan.practice;
@@ -276,6 +282,7 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   row.order_seed = session.plan.seed;
   row.outcome = session.outcome;
   row.trials = session.trials;
+  row.details = session.details;
   // A failure is kept for the examiner; the subject must not notice.
   if (const auto appended = AppendSessionRow(row); !appended) session.record_failure = appended.error().Message();
 }
@@ -436,7 +443,9 @@ void RunSlideShow(Workstation& ws) {
   const ShortName subject = SubjectName(typed);
   Session session;
   session.subject = subject;
+  if (ws.slides.Options.questions.Any()) session.details = AskSubjectDetails(screen, ws.slides.Options.questions);
   session.started = IsoLocalTime(std::chrono::system_clock::now());
+  session.slides_sha256 = SlidesSha256(ws.slides.Slides);
   session.plan = PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str());
   RecordSession(ws, session, /*end=*/false);
   if (const std::string unwritable = UnwritableRecords(session);

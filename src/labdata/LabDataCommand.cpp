@@ -28,6 +28,7 @@
 #include "platform/ExitCodes.h"
 #include "platform/NumberFormat.h"
 #include "platform/ReadFile.h"
+#include "platform/Version.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/SessionLog.h"
 
@@ -172,7 +173,7 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
   }
   const auto pooled = ReadInputs(command::kExportBids, *inputs, out, err);
   if (!pooled) return exit_code::kDataProblem;
-  const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION, *chosen);
+  const auto report = ExportBids(*pooled, options.out_dir, ProgramVersion(), *chosen);
   if (!report) {
     err << MessageStart(command::kExportBids) << report.error().Message() << "\n";
     return exit_code::kDataProblem;

@@ -15,6 +15,7 @@
 #include "labdata/OutputRule.h"
 #include "labdata/SlideStats.h"
 #include "platform/AtomicWrite.h"
+#include "platform/BaseFileName.h"
 #include "platform/ByteText.h"
 #include "platform/Clock.h"
 #include "platform/ExitCodes.h"
@@ -223,7 +224,7 @@ std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& or
   // The page writes the tables the readers read: their schemas' columns.
   return ScriptSafe({
       {"slide_base", Text(slides.Name.str())},
-      {"slide_base_sha256", Text(slides.FileSha256)},
+      {"slide_base_sha256", Text(SlidesSha256(slides.Slides))},
       {"program_version", Text(ProgramVersion())},
       {"options", OptionsJson(slides.Options)},
       {"practice", slides.PracticeCount()},
@@ -261,7 +262,8 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
     return exit_code::kUsage;
   }
   SlideBase slides;
-  const auto loaded = slides.Load(std::filesystem::path(*base_file).stem().string());
+  // Named as the workstation names it in its logs, whatever the case of the file or of --base.
+  const auto loaded = slides.Load(BaseNameAsWritten(std::filesystem::path(*base_file).stem().string()));
   if (!loaded) {
     err << says << loaded.error().Message() << "\n";
     return exit_code::kDataProblem;

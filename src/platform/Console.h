@@ -38,10 +38,14 @@ struct KeyTiming {
 // How the frames reach the display, for the record of a session: `kind` gpu
 // (a hardware renderer), window-surface (written into the window by the CPU)
 // or headless; `refresh_hz` measured from the times of presents that wait for
-// the display's refresh, 0 when unknown.
+// the display's refresh, 0 when unknown; `scale` the screen pixels each
+// framebuffer pixel takes on each side as shown now (the largest whole
+// scale that fits the window, automatic scaling and full screen included;
+// 1 headless, where the framebuffer is the picture).
 struct PresentationInfo {
   std::string kind;
   double refresh_hz = 0;
+  int scale = 1;
 };
 
 class Console {
@@ -69,7 +73,7 @@ class Console {
   virtual void Pause(MonoTime duration) = 0;
 
   // A console without a display says so (a test's wrapper of the headless one included).
-  virtual PresentationInfo Presentation() { return {"headless", 0}; }
+  virtual PresentationInfo Presentation() { return {"headless", 0, 1}; }
 };
 
 // Why a console could not be had, for stderr.

@@ -249,7 +249,7 @@ int SdlConsole::StatedRefreshHz() const {
 
 PresentationInfo SdlConsole::Presentation() {
   // A renderer that is not the graphics card's is the CPU's work, as the surface is.
-  PresentationInfo info{hardware_ ? "gpu" : "window-surface", 0};
+  PresentationInfo info{hardware_ ? "gpu" : "window-surface", 0, ScaleShown()};
   if (!refresh_hz_) {
     refresh_hz_ = 0.0;
     if (hardware_) {
@@ -273,6 +273,19 @@ PresentationInfo SdlConsole::Presentation() {
   }
   info.refresh_hz = *refresh_hz_;
   return info;
+}
+
+int SdlConsole::ScaleShown() const {
+  int width = 0, height = 0;
+  if (on_surface_) {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr) return 1;
+    width = surface->w;
+    height = surface->h;
+  } else if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) {
+    return 1;
+  }
+  return Letterbox(width, height).w / kScreenWidth;
 }
 
 void SdlConsole::Pause(MonoTime duration) {

@@ -64,6 +64,8 @@ class SdlConsole final : public Console {
   std::string PresentationPath() const;
   // The refresh rate the window's display mode states; 0 when unknown.
   int StatedRefreshHz() const;
+  // The whole scale the picture is shown at in the window's present size (Letterbox).
+  int ScaleShown() const;
 
  private:
   struct SdlSession {  // SDL_Init's counterpart; destroyed last

@@ -14,6 +14,7 @@
 #include "platform/OpenConsole.h"
 #include "platform/Presence.h"
 #include "platform/RuntimeError.h"
+#include "platform/Version.h"
 #include "program/MainMenu.h"
 #include "program/NewStudy.h"
 #include "protocol/AnswerLog.h"
@@ -75,7 +76,7 @@ void TitleAnimation(Workstation& ws) {
 
 // Without a configured contact the support line would end in nothing: it is left out.
 std::string FarewellMessage(const Settings& settings) {
-  std::string message = "Thank you for using LumiveraKAZE v1.1";
+  std::string message = "Thank you for using LumiveraKAZE v" + std::string(ProgramVersion());
   if (!settings.support_contact.empty()) message += "\rFor support, contact: " + settings.support_contact;
   return message;
 }

@@ -28,6 +28,7 @@
 #include "platform/Graphics.h"
 #include "platform/Machine.h"
 #include "platform/NumberFormat.h"
+#include "platform/PictureBlock.h"
 #include "platform/PrivateDirectory.h"
 #include "platform/ReadFile.h"
 #include "platform/SdlConsole.h"
@@ -453,6 +454,8 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   row.presentation = run.presentation.kind;
   row.refresh_hz = figures->refresh_hz;
   row.scale = settings.scale;
+  row.scale_in_use = run.presentation.scale;
+  row.picture_px = kPictureSide * run.presentation.scale;
   row.fullscreen = settings.fullscreen;
   row.outcome = met ? SessionOutcome::kGoalsMet : SessionOutcome::kGoalMissed;
   row.trials = static_cast<int>(figures->answers);

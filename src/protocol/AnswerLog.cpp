@@ -70,6 +70,7 @@ std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
       row.keys_swapped ? "swapped" : "standard",
       Bool(row.help_shown),
+      row.key_pressed != 0 ? KeyText(row.key_pressed) : std::string(),
   };
 }
 

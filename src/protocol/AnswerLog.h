@@ -35,14 +35,17 @@ constexpr std::string_view kAnswerLogFile = "answers.csv";
 
 // The columns, in order, as the header row names them. phase to key_map came
 // with the experiment options; a log begun before them has the first fifteen.
-// help_shown came last; a log begun before it has the first nineteen.
+// help_shown came next; a log begun before it has the first nineteen.
+// key_pressed (the key itself, before the key map) came last; a log begun
+// before it has no such column, and its rows hold it empty.
 constexpr std::string_view kAnswerLogColumns[] = {
     "session_started", "slide_base", "subject",    "slide",       "image1",
     "image2",          "same_object", "angle_deg", "correct_key", "answer_key",
     "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns",
-    "phase",           "trial",       "order_seed", "key_map",    "help_shown"};
+    "phase",           "trial",       "order_seed", "key_map",    "help_shown",
+    "key_pressed"};
 constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
-constexpr std::size_t kAnswerLogForms[] = {15, 19, kAnswerLogColumnCount};
+constexpr std::size_t kAnswerLogForms[] = {15, 19, 20, kAnswerLogColumnCount};
 // What a row written before the later columns holds there: what was true of
 // every session then (the measured slides in file order with the standard
 // keys, no seed; F1 during a slide went unrecorded, and false keeps it in the
@@ -99,6 +102,7 @@ struct AnswerRow {
   int image2 = 0;
   char correct_key = 'y';
   char answer_key = 0;      // as stored: 'y', 'n', 'q' or Esc
+  char key_pressed = 0;     // the key itself: '/', 'z', 'y', 'n', 'q' or Esc; 0: not known (empty)
   double stored_time = 0;   // seconds, the value written to the ".SLD" file
   MonoTime onset{};         // the slide's first presentation, monotonic clock
   MonoTime key{};           // the key event's time stamp, same clock
@@ -123,7 +127,7 @@ std::string AnswerLogHeader();
 // 20 x the angle class for a same-object slide (empty otherwise), Esc written
 // as ESC, rt_ms = key - onset in milliseconds with 3 decimals (to the nearest
 // microsecond; 0 for a key that came before the onset), stored_time with two
-// decimals as the ".SLD" file has it.
+// decimals as the ".SLD" file has it, key_pressed as typed (Esc as ESC).
 std::vector<std::string> AnswerLogFields(const AnswerRow& row);
 // The row as the log has it, CR LF included: fields are quoted when they hold
 // a comma, a quote or a line break. ParseAnswerLog reads it back field for field.

@@ -7,15 +7,12 @@
 #include "platform/Append.h"
 #include "platform/NumberFormat.h"
 
-#ifndef KAZE_VERSION
-#define KAZE_VERSION "unknown"
-#endif
-
 namespace kaze {
 
 namespace {
 
 std::string Optional(const std::optional<int>& value) { return value ? FormatInteger(*value) : std::string(); }
+std::string Positive(int value) { return value > 0 ? FormatInteger(value) : std::string(); }
 
 // The piece after the last line end is a row whose write never returned by
 // the one rule of the log tables.
@@ -35,8 +32,6 @@ std::string_view SessionOutcomeText(SessionOutcome outcome) {
   }
   return "";
 }
-
-std::string_view ProgramVersion() { return KAZE_VERSION; }
 
 std::string SessionLogHeader() { return kSessionLogSchema.Header(); }
 
@@ -63,6 +58,12 @@ std::vector<std::string> SessionLogFields(const SessionRow& row) {
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
       row.end || row.timing_check ? std::string(SessionOutcomeText(row.outcome)) : std::string(),
       row.end || row.timing_check ? FormatInteger(row.trials) : std::string(),
+      std::string(kSlidesHash),
+      Positive(row.scale_in_use),
+      Positive(row.picture_px),
+      row.details.age,
+      row.details.sex,
+      row.details.handedness,
   };
 }
 

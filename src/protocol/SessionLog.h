@@ -14,24 +14,36 @@
 
 #include "platform/Csv.h"
 #include "platform/Expected.h"
+#include "platform/Version.h"
 #include "protocol/LogTable.h"
 
 namespace kaze {
 
 constexpr std::string_view kSessionLogFile = "sessions.csv";
 
+// The columns, in order. The second form added what the hash is of, the
+// scale and picture size in use on screen and the subject's answers to the
+// optional questions; a log begun before it has the first 21.
 constexpr std::string_view kSessionLogColumns[] = {
     "session_started", "event",       "slide_base", "slide_base_sha256", "subject",     "station",
     "program_version", "presentation", "refresh_hz", "scale",            "fullscreen",  "order",
     "practice",        "feedback",    "answer_keys", "max_run",          "iti_ms",      "break_every",
-    "order_seed",      "outcome",     "trials"};
+    "order_seed",      "outcome",     "trials",
+    "slide_base_sha256_of", "scale_in_use", "picture_px", "age", "sex", "handedness"};
 constexpr std::size_t kSessionLogColumnCount = std::size(kSessionLogColumns);
-constexpr std::size_t kSessionLogForms[] = {kSessionLogColumnCount};
+constexpr std::size_t kSessionLogForms[] = {21, kSessionLogColumnCount};
+// What slide_base_sha256 is the hash of: "slides" (SlidesSha256, the same
+// for every session of one study) or, in the rows of the first form, "file":
+// the ".SLD" file as loaded, answers stored in it included, so it changed
+// with every saved session and tells nothing across sessions.
+constexpr std::string_view kSlidesHash = "slides";
+constexpr std::string_view kFileHash = "file";
+constexpr FilledColumn kSessionLogFilledColumns[] = {{"slide_base_sha256_of", kFileHash, ""}};
 // The columns that tell which session a row is of; a sessions.csv put
 // together by hand without one of the others reads it as empty.
 constexpr std::string_view kSessionLogNeededColumns[] = {"session_started", "event", "slide_base", "subject"};
 inline constexpr LogTableSchema kSessionLogSchema{"session log", kSessionLogColumns, kSessionLogForms,
-                                                  kSessionLogNeededColumns, {}};
+                                                  kSessionLogNeededColumns, kSessionLogFilledColumns};
 
 consteval std::size_t SessionLogColumn(std::string_view name) { return kSessionLogSchema.Column(name); }
 
@@ -49,6 +61,15 @@ constexpr SessionOutcome kTimingCheckOutcomes[] = {SessionOutcome::kGoalsMet, Se
 // The outcome column's word for it.
 std::string_view SessionOutcomeText(SessionOutcome outcome);
 
+// What the subject told at the optional questions: the age in whole years,
+// sex female | male | other, handedness right | left | ambidextrous (the
+// words of BIDS's participants.tsv); each empty when not asked or left with Esc.
+struct SubjectDetails {
+  std::string age;
+  std::string sex;
+  std::string handedness;
+};
+
 // One row: what the session ran on and under which options; the outcome and
 // the number of trials presented only on the end row.
 struct SessionRow {
@@ -58,13 +79,15 @@ struct SessionRow {
   // goals-met or goal-missed, and the slides it answered as its trials.
   bool timing_check = false;
   std::string slide_base;
-  std::string slide_base_sha256;  // of the ".SLD" file as loaded; empty for a base without a file
+  std::string slide_base_sha256;  // SlidesSha256 of the slides shown
   std::string subject;            // trailing blanks trimmed, as in the answer log
   std::string station;            // the host name
   std::string program_version;
   std::string presentation;  // gpu | window-surface | headless
   double refresh_hz = 0;     // 0 when unknown
   int scale = 0;             // the window's scale setting; 0: automatic
+  int scale_in_use = 0;      // screen pixels per framebuffer pixel as shown (PresentationInfo)
+  int picture_px = 0;        // the side of a pane's picture in screen pixels as shown
   bool fullscreen = false;
   std::string order;        // file | shuffled
   std::size_t practice = 0;
@@ -76,16 +99,15 @@ struct SessionRow {
   std::optional<std::int64_t> order_seed;
   SessionOutcome outcome = SessionOutcome::kCompleted;  // end row only
   int trials = 0;                                       // end row only
+  SubjectDetails details;  // the answers to the optional questions, empty where not asked or not given
 };
-
-// The program's version, as the build gives it.
-std::string_view ProgramVersion();
 
 std::string SessionLogHeader();
 // The row's fields in column order: event start|end; refresh_hz with two
 // decimals; fullscreen and feedback true|false and yes|no as the options
 // file has them; an empty max_run, break_every or order_seed when there is
-// none; outcome completed|quit|escape and trials only on the end row.
+// none; outcome completed|quit|escape and trials only on the end row;
+// slide_base_sha256_of "slides"; scale_in_use and picture_px empty when 0.
 std::vector<std::string> SessionLogFields(const SessionRow& row);
 std::string SessionLogRow(const SessionRow& row);
 

@@ -1,7 +1,9 @@
 // Ask, WriteWrapped, WaitKey, InputLine and NormaliseName: all keyboard
 // interaction goes through these.
 #include <cctype>
+#include <utility>
 
+#include "platform/BaseFileName.h"
 #include "platform/Clock.h"
 #include "shell/Screen.h"
 
@@ -129,7 +131,7 @@ void Screen::ReadLine(std::string& result, std::string_view prompt, std::size_t 
 }
 
 void NormaliseName(ShortName& result, std::string& text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  text = BaseNameAsWritten(std::move(text));
   result = text;
 }
 

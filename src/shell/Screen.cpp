@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+
+#include "platform/Version.h"
 
 namespace kaze {
 
 namespace {
-constexpr std::string_view kTitlePrefix = "LumiveraKAZE 1.1: ";
+std::string ProgramName() { return "LumiveraKAZE " + std::string(ProgramVersion()); }
 }
 
 Screen::Screen(Canvas& canvas, Console& console) : canvas_(canvas), console_(console) {
@@ -22,7 +25,7 @@ Screen::Screen(Canvas& canvas, Console& console) : canvas_(canvas), console_(con
   MaxY = static_cast<std::int16_t>(canvas_.GetMaxY());
   CellHeight = static_cast<std::int16_t>(canvas_.TextHeight("Y") + 2);
   CellWidth = static_cast<std::int16_t>(canvas_.TextWidth("Y"));
-  Title = "Hello ! Welcome to :LumiveraKAZE v1.1";
+  Title = "Hello ! Welcome to :LumiveraKAZE v" + std::string(ProgramVersion());
   PromptText = "";
   HelpText =
       "Hello ! This is just a reminder of the commands, so that you don`t have to go and see "
@@ -63,7 +66,7 @@ void Screen::ShowTitle() {
   const ViewPort saved = canvas_.GetViewSettings();
   SelectWindow('t');
   ClearWindow();
-  canvas_.OutTextXY(1, 1, std::string(kTitlePrefix) + Title.str());
+  canvas_.OutTextXY(1, 1, ProgramName() + ": " + Title.str());
   // Restored with clipping on whatever it was; WindowWidth/Height keep the title's values.
   canvas_.SetViewPort(saved.x1, saved.y1, saved.x2, saved.y2, true);
 }

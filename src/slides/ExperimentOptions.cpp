@@ -48,6 +48,27 @@ std::string Quoted(std::string_view token) {
   return "\"" + std::string(token.substr(0, kMaxQuoted)) + (token.size() > kMaxQuoted ? "...\"" : "\"");
 }
 
+// "none", or some of the three questions, each once, separated by commas or blanks.
+std::optional<SubjectQuestions> Questions(std::string_view value) {
+  const std::string words = Lower(value);
+  if (words == "none") return SubjectQuestions{};
+  SubjectQuestions asked;
+  std::size_t named = 0;
+  std::size_t at = 0;
+  while (at < words.size()) {
+    const std::size_t end = std::min(words.find_first_of(", \t", at), words.size());
+    const std::string_view word = std::string_view(words).substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    bool* question = word == "age" ? &asked.age : word == "sex" ? &asked.sex : word == "handedness" ? &asked.handedness : nullptr;
+    if (question == nullptr || *question) return std::nullopt;
+    *question = true;
+    ++named;
+  }
+  if (named == 0) return std::nullopt;
+  return asked;
+}
+
 // One of two words for a key, or nothing.
 template <class T>
 std::optional<T> Choice(std::string_view value, std::string_view first, T first_value, std::string_view second,
@@ -97,9 +118,10 @@ class OptionsReader {
   const ParsedOptions& Parsed() const { return parsed_; }
 
  private:
-  static constexpr std::array<std::string_view, 9> kKeys = {"order",  "practice", "feedback",
-                                                            "answer_keys", "max_run", "iti_ms",
-                                                            "fixation", "break_every", "instructions"};
+  static constexpr std::array<std::string_view, 10> kKeys = {"order",  "practice", "feedback",
+                                                             "answer_keys", "max_run", "iti_ms",
+                                                             "fixation", "break_every", "instructions",
+                                                             "questions"};
 
   bool Apply(std::string_view key, std::string_view value) {
     ExperimentOptions& options = parsed_.options;
@@ -109,6 +131,7 @@ class OptionsReader {
     if (key == "answer_keys") {
       return Set(options.answer_keys, Choice(value, "fixed", AnswerKeys::kFixed, "alternate", AnswerKeys::kAlternate));
     }
+    if (key == "questions") return Set(options.questions, Questions(value));
     if (key == "instructions") {
       // A file beside the base: a name without a directory part.
       if (value.empty() || value.find_first_of("/\\") != std::string_view::npos) return false;
@@ -143,6 +166,7 @@ class OptionsReader {
     if (key == "feedback" || key == "fixation") return " (yes or no)";
     if (key == "answer_keys") return " (fixed or alternate)";
     if (key == "instructions") return " (a file name beside the slide base)";
+    if (key == "questions") return " (none, or any of age, sex and handedness, each once)";
     if (key == "practice" && slide_count_ == kUnknownSlideCount) return " (a whole number, 0 or more)";
     const Range range = RangeOf(key);
     return " (" + FormatInteger(range.low) + " to " + FormatInteger(range.high) + ")";
@@ -355,6 +379,7 @@ std::string SessionFlowStatusText(const ExperimentOptions& options) {
   if (options.iti_ms > 0) tokens.push_back("I" + FormatInteger(options.iti_ms) + (options.fixation ? "+" : ""));
   if (options.break_every) tokens.push_back("B" + FormatInteger(*options.break_every));
   if (!options.instructions.empty()) tokens.push_back("T");
+  if (options.questions.Any()) tokens.push_back("Q");
   constexpr std::size_t kPanelCells = 12;
   std::string spaced, packed;
   for (const std::string& token : tokens) {

@@ -13,6 +13,9 @@
 //   fixation    = yes | no          a "+" in each picture pane during that blank
 //   break_every = N (1 to 9999)     a break after every N measured slides
 //   instructions = NAME.TXT         a text beside the base, paged before the first slide
+//   questions   = none | any of age, sex, handedness
+//                                   asked after the subject's name, each
+//                                   may be left unanswered with Esc
 // The options never change the ".SLD" file or what is stored in it; a base
 // without an options file has every option at its default.
 #include <cstddef>
@@ -30,6 +33,16 @@ namespace kaze {
 enum class SlideOrder { kFile, kShuffled };
 enum class AnswerKeys { kFixed, kAlternate };
 
+// The questions asked after the subject's name, in this order.
+struct SubjectQuestions {
+  bool age = false;
+  bool sex = false;
+  bool handedness = false;
+
+  bool Any() const { return age || sex || handedness; }
+  bool operator==(const SubjectQuestions&) const = default;
+};
+
 struct ExperimentOptions {
   SlideOrder order = SlideOrder::kFile;
   std::size_t practice = 0;  // below the number of slides when read from a file
@@ -41,6 +54,7 @@ struct ExperimentOptions {
   std::optional<int> break_every;  // none: no breaks
   std::string instructions;        // the file as named in the options file; empty: none
   std::string instructions_text;   // its text as read with the base, lines ended by LF
+  SubjectQuestions questions;      // none: the session starts after the name
 
   bool operator==(const ExperimentOptions&) const = default;
 };
@@ -121,7 +135,7 @@ std::string OptionsStatusText(const ExperimentOptions& options);
 
 // The options of how a session runs, the status panel's second options line:
 // "R" + max_run, "I" + iti_ms ("+" after it with a fixation cross), "B" +
-// break_every, "T" with instructions, separated by blanks (without blanks
+// break_every, "T" with instructions, "Q" with questions, separated by blanks (without blanks
 // when that would run past the panel's 12 characters); empty when none is given.
 std::string SessionFlowStatusText(const ExperimentOptions& options);
 

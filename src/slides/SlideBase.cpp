@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "platform/AtomicWrite.h"
@@ -31,7 +32,6 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
     Name = "none";
     ImageCount = CountImageFiles();
     File.reset();
-    FileSha256.clear();
     Modified = false;
     return SlideBaseLoaded{};
   }
@@ -48,7 +48,6 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   ImageCount = CountImageFiles();
   Options = ExperimentOptions{};
   File = std::move(fingerprint);
-  FileSha256 = Sha256Hex(AsText(*bytes));
   Modified = false;
   if (bytes->empty()) return SlideBaseLoaded{};
   Name = name;
@@ -72,11 +71,24 @@ Expected<void, Error> SlideBase::Save(std::string_view name) {
   const std::string text = FormatSlideFile(Slides, AsText(old));
   auto written = files::WriteAtomicallyFingerprinted(file_name, text);
   if (!written) return Unexpected(written.error());
-  FileSha256 = Sha256Hex(text);
   Name = name;
   File = std::move(*written);
   Modified = false;
   return {};
+}
+
+std::string SlidesSha256(const SlideList& slides) {
+  SlideList asked;
+  asked.reserve(slides.size());
+  for (const auto& slide : slides) {
+    auto definition = std::make_unique<Slide>();
+    definition->Image1 = slide->Image1;
+    definition->Image2 = slide->Image2;
+    definition->Text = slide->Text;
+    definition->Correct = slide->Correct;
+    asked.push_back(std::move(definition));
+  }
+  return Sha256Hex(FormatSlideFile(asked, ""));
 }
 
 void SlideBase::Clear() {

@@ -54,8 +54,6 @@ class SlideBase {
   // (taken before the load read it, so a change during the load counts as a
   // change); none for a base never loaded from or saved to a file.
   std::optional<files::FileFingerprint> File;
-  // The SHA-256 of that file's bytes as read or written (hex); empty without a file.
-  std::string FileSha256;
   // Slides made or deleted, or answers recorded, since the last load or save.
   bool Modified = false;
 
@@ -119,6 +117,13 @@ class SlideBase {
   // outside 1..999 or the file is missing, short or unreadable.
   Expected<PictureBlock, Error> LoadImage(std::int16_t number) const;
 };
+
+// The SHA-256 (hex) of what the slides ask: the ".SLD" file they make
+// without any stored answer and with empty note lines, so texts, image
+// numbers and correct answers count, and answers saved after a session do
+// not. One study has one such hash wherever it runs; an empty list has the
+// hash of the empty file.
+std::string SlidesSha256(const SlideList& slides);
 
 // Counts the files images/IMA.* (any extension, case ignored), creating the
 // directory images when it is missing.
