@@ -119,6 +119,11 @@ Expected<ImageManifest, Error> Finished(Expected<TableSummary, Error> summary, I
 
 }  // namespace
 
+std::string ManifestObjectName(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return std::string(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 std::string ImageMakerSource() { return "image maker"; }
 
 std::string DescriptionSource(std::string_view file, std::size_t line) {

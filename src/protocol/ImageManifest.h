@@ -51,6 +51,9 @@ struct ImageManifestRow {
   std::size_t line = 0;    // where the row was read; 0 for a row not read from a file
 };
 
+// An object's name as the manifest has it: without the blanks that pad it ("cube " is cube).
+std::string ManifestObjectName(std::string_view name);
+
 // The source column: what made the image.
 std::string ImageMakerSource();                                           // "image maker"
 std::string DescriptionSource(std::string_view file, std::size_t line);  // "MROT.IDF line 12"
