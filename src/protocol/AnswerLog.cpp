@@ -57,8 +57,8 @@ std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
       FormatInteger(row.slide),
       FormatInteger(row.image1),
       FormatInteger(row.image2),
-      Bool(trial.kind == TrialKind::kSame),
-      trial.angle_deg ? FormatInteger(*trial.angle_deg) : std::string(),
+      SameObjectField(trial),
+      AngleField(trial),
       KeyText(row.correct_key),
       KeyText(row.answer_key),
       Bool(row.answer_key == row.correct_key),
@@ -75,6 +75,12 @@ std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
       trial.object2,
       std::string(TrialKindName(trial.kind)),
   };
+}
+
+std::string SameObjectField(const TrialDescription& trial) { return Bool(trial.kind == TrialKind::kSame); }
+
+std::string AngleField(const TrialDescription& trial) {
+  return trial.angle_deg ? FormatInteger(*trial.angle_deg) : std::string();
 }
 
 std::string AnswerLogRow(const AnswerRow& row) { return CsvLine(AnswerLogFields(row)); }

@@ -135,6 +135,11 @@ std::string AnswerLogHeader();
 // microsecond; 0 for a key that came before the onset), stored_time with two
 // decimals as the ".SLD" file has it.
 std::vector<std::string> AnswerLogFields(const AnswerRow& row);
+// The same_object and angle_deg fields of a trial so described: true for kind
+// same; the angle for same and mirror trials, empty for different ones.
+std::string SameObjectField(const TrialDescription& trial);
+std::string AngleField(const TrialDescription& trial);
+
 // The row as the log has it, CR LF included: fields are quoted when they hold
 // a comma, a quote or a line break. ParseAnswerLog reads it back field for field.
 std::string AnswerLogRow(const AnswerRow& row);

@@ -23,7 +23,7 @@ using testing::FileText;
 
 std::string Row(const std::string& started, const std::string& subject, int trial) {
   return CsvLine({started, "rot", subject, std::to_string(trial), "1", "2", "true", "20", "y", "y", "true", "1234.500",
-                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false"});
+                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false", "", "", "same"});
 }
 
 int Export(const std::vector<std::string>& arguments, std::string* err = nullptr) {
