@@ -157,6 +157,33 @@ TEST(Check, GoodFilesAreOkWithTheirCounts) {
             "DEFLT.STR: ok, 2 definitions (0 parts)\n");
 }
 
+// A slide whose key contradicts what its images show by the manifest is
+// flagged: a pyramid against a cube figure keyed as the same object, a figure
+// against its mirror keyed y, one view twice keyed n. Images without a row
+// are described by their numbers, never flagged, and counted in a note.
+TEST(Check, AKeyThatContradictsTheImagesObjectsIsFlagged) {
+  testing::TempWorkspace workspace;
+  std::filesystem::create_directory("images");
+  for (const int n : {1, 5, 9, 50}) workspace.WriteFile("images/IMA." + std::to_string(n), std::string(43666, '\0'));
+  workspace.WriteFile("MROT.MIR", "ob101 ob105\n");
+  workspace.WriteFile("images/images.csv",
+                      "image,object,x_deg,y_deg,z_deg,zoom,perspective,source\r\n"
+                      "1,pyr,0,0,0,20,0,image maker\r\n5,ob101,-30,75,0,20,0,MROT.IDF line 9\r\n"
+                      "50,ob105,-30,175,0,20,0,MROT.IDF line 54\r\n");
+  workspace.WriteFile("EXP.SLD",
+                      "pyramid and cube figure\r\n\" 1 5 y\r\nmirror keyed same\r\n\" 5 50 y\r\n"
+                      "one view twice keyed different\r\n\" 5 5 n\r\nagreeing\r\n\" 5 50 n\r\n"
+                      "an image without a row\r\n\" 9 50 y\r\n");
+  const CommandRun run = KazeData({"check", "EXP.SLD"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "EXP.SLD: 1 image has no row in images/images.csv (made by an older version or copied in): its slides are "
+            "described by the image-number rule\n"
+            "EXP.SLD:2: slide 1: images 1 (pyr) and 5 (ob101) are different objects; the correct key is y\n"
+            "EXP.SLD:4: slide 2: images 5 (ob101) and 50 (ob105) are mirror images; the correct key is y\n"
+            "EXP.SLD:6: slide 3: images 5 (ob101) and 5 (ob101) are the same object; the correct key is n\n");
+}
+
 TEST(Check, EachProblemNamesItsLine) {
   testing::TempWorkspace workspace;
   struct Case {
