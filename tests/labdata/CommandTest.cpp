@@ -382,6 +382,11 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
   EXPECT_NE(run.out.find("rt = 900.0 ms + 5.000 ms/deg"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("answers.csv:7: an unfinished last row (a write cut short) is left out"), std::string::npos)
       << run.err;
+  // Rows without a kind: the older form's, described by the image numbers 1 and 5, and said so.
+  EXPECT_NE(run.err.find("kaze-data analyse: 4 rows without a kind (older logs), of 2 images: described by the "
+                         "image-number rule\n"),
+            std::string::npos)
+      << run.err;
 
   workspace.WriteFile("answers.csv",
                       "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
