@@ -62,52 +62,86 @@ class FarthestPointTree {
   static constexpr std::size_t kPlayers = std::tuple_size_v<decltype(FillBuffers::PointGame::depth)>;
   static_assert(kPlayers == 8 && std::tuple_size_v<decltype(FillBuffers::WinnerGame::depth)> == kPlayers);
 
+  // The tree lives in the caller's vectors; Build fills them.
+  FarthestPointTree(std::vector<FillBuffers::PointGame>& leaves, std::vector<FillBuffers::WinnerGame>& winners,
+                    std::vector<PointIndex>& games)
+      : leaves_(leaves), winners_(winners), games_(games) {}
+
   // The depth of point i is depth(i), kNeverFarthest for a point out of the
-  // choice; the tree lives in the caller's vectors.
+  // choice.
   template <class Depth>
-  FarthestPointTree(std::size_t points, Depth depth, std::vector<FillBuffers::PointGame>& leaves,
-                    std::vector<std::vector<FillBuffers::WinnerGame>>& levels)
-      : leaves_(leaves), levels_(levels) {
+  void Build(std::size_t points, Depth depth) {
     std::size_t games = (points + kPlayers - 1) / kPlayers;
     FillBuffers::PointGame empty{};
     empty.depth.fill(kNeverFarthest);
     leaves_.assign(games, empty);
     for (std::size_t i = 0; i < points; ++i) leaves_[i / kPlayers].depth[i % kPlayers] = depth(i);
     // Each level holds the winners of the games played on the one below,
-    // until a single game is left: the final.
-    std::size_t count = 0;
-    for (;;) {
-      if (levels_.size() <= count) levels_.emplace_back();
-      FillBuffers::WinnerGame empty_level{};
-      empty_level.depth.fill(kNeverFarthest);
-      empty_level.point.fill(kNoPoint);
-      levels_[count].assign((games + kPlayers - 1) / kPlayers, empty_level);
-      for (std::size_t game = 0; game < games; ++game) Replay(count, game);
-      ++count;
-      if (games == 1) break;
-      games = (games + kPlayers - 1) / kPlayers;
+    // until a single game is left: the final. The levels lie one after the
+    // other in one vector.
+    levels_ = 0;
+    std::size_t size = 0;
+    for (std::size_t below = games;; below = (below + kPlayers - 1) / kPlayers) {
+      level_start_[levels_++] = size;
+      size += (below + kPlayers - 1) / kPlayers;
+      if (below == 1) break;
     }
-    levels_.resize(count);
+    FillBuffers::WinnerGame empty_level{};
+    empty_level.depth.fill(kNeverFarthest);
+    empty_level.point.fill(kNoPoint);
+    winners_.assign(size, empty_level);
+    for (std::size_t level = 0; level < levels_; ++level) {
+      const std::size_t below = level == 0 ? games : level_start_[level] - level_start_[level - 1];
+      for (std::size_t game = 0; game < below; ++game) Replay(level, game);
+    }
   }
 
-  // depth kNeverFarthest takes the point out of the choice.
-  void Set(PointIndex point, double depth) {
-    leaves_[point / kPlayers].depth[point % kPlayers] = depth;
-    const PointIndex changed[] = {point};
-    ReplayAbove(changed);
+  // depth kNeverFarthest takes the point out of the choice; the games above
+  // it are played again by the next ReplayAbove that names it.
+  void Change(PointIndex point, double depth) { leaves_[point / kPlayers].depth[point % kPlayers] = depth; }
+
+  // Replays the games above the changed `points` (in list order), level by
+  // level, only as far as a winner changes: a game that several of them share
+  // is played once.
+  void ReplayAbove(std::span<const PointIndex> points) {
+    std::array<PointIndex, kMaxFillPoints> few;  // a surface's games; only the first `count` are read
+    PointIndex* games = few.data();
+    if (points.size() > few.size()) {
+      games_.resize(points.size());
+      games = games_.data();
+    }
+    std::size_t count = 0;
+    for (const PointIndex point : points) {
+      if (count == 0 || games[count - 1] != point / kPlayers) games[count++] = point / kPlayers;
+    }
+    for (std::size_t level = 0; level < levels_ && count > 0; ++level) {
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!Replay(level, games[i])) continue;
+        const PointIndex above = games[i] / kPlayers;
+        if (changed == 0 || games[changed - 1] != above) games[changed++] = above;
+      }
+      count = changed;
+    }
   }
 
-  // Takes every one of `points` out of the choice at once: the games they
-  // share are replayed once.
-  void TakeOut(std::span<const PointIndex> points) {
-    for (const PointIndex point : points) leaves_[point / kPlayers].depth[point % kPlayers] = kNeverFarthest;
-    ReplayAbove(points);
-  }
+  PointIndex Farthest() const { return Final().point[0]; }
+  double FarthestDepth() const { return Final().depth[0]; }
 
-  PointIndex Farthest() const { return levels_.back()[0].point[0]; }
-  double FarthestDepth() const { return levels_.back()[0].depth[0]; }
+  // Asks for the games that taking out `point` replays first.
+  void Prefetch(PointIndex point) const {
+    __builtin_prefetch(&leaves_[point / kPlayers]);
+    const FillBuffers::WinnerGame& game = winners_[point / (kPlayers * kPlayers)];
+    __builtin_prefetch(&game.depth);
+    __builtin_prefetch(&game.point);
+  }
 
  private:
+  // Levels of eight players each for up to 2^32 points.
+  static constexpr std::size_t kMaxLevels = 12;
+
+  const FillBuffers::WinnerGame& Final() const { return winners_[level_start_[levels_ - 1]]; }
+
   // Which of eight depths is the smallest, the first on equal depth. Played as
   // games of two on indices, which compile without branches: which player
   // wins is as good as random, and a mispredicted branch costs more than the
@@ -127,12 +161,12 @@ class FarthestPointTree {
       best = leaves_[game].depth[k];
       winner = static_cast<PointIndex>(kPlayers * game + k);
     } else {
-      const FillBuffers::WinnerGame& players = levels_[level - 1][game];
+      const FillBuffers::WinnerGame& players = winners_[level_start_[level - 1] + game];
       const std::size_t k = Winner(players.depth);
       best = players.depth[k];
       winner = players.point[k];
     }
-    FillBuffers::WinnerGame& result = levels_[level][game / kPlayers];
+    FillBuffers::WinnerGame& result = winners_[level_start_[level] + game / kPlayers];
     const std::size_t place = game % kPlayers;
     if (result.point[place] == winner && result.depth[place] == best) return false;
     result.point[place] = winner;
@@ -140,28 +174,11 @@ class FarthestPointTree {
     return true;
   }
 
-  // Replays the games above `points`, level by level, only as far as a
-  // winner changes. The points come in list order, so the games of a level
-  // repeat only next to each other.
-  void ReplayAbove(std::span<const PointIndex> points) {
-    std::array<std::size_t, kMaxFillPoints> games{};
-    std::size_t count = 0;
-    for (const PointIndex point : points) {
-      if (count == 0 || games[count - 1] != point / kPlayers) games[count++] = point / kPlayers;
-    }
-    for (std::size_t level = 0; level < levels_.size() && count > 0; ++level) {
-      std::size_t changed = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!Replay(level, games[i])) continue;
-        const std::size_t above = games[i] / kPlayers;
-        if (changed == 0 || games[changed - 1] != above) games[changed++] = above;
-      }
-      count = changed;
-    }
-  }
-
   std::vector<FillBuffers::PointGame>& leaves_;
-  std::vector<std::vector<FillBuffers::WinnerGame>>& levels_;  // the last holds the final alone
+  std::vector<FillBuffers::WinnerGame>& winners_;  // level by level, the final last
+  std::vector<PointIndex>& games_;                 // the games ReplayAbove plays on one level
+  std::array<std::size_t, kMaxLevels> level_start_{};
+  std::size_t levels_ = 0;
 };
 
 // A set of list positions kept as a tree of 64-bit words: level 0 has a bit
@@ -258,23 +275,32 @@ class RemainingSurfaces {
  public:
   RemainingSurfaces(std::span<const Vertex> points, FillBuffers& buffers)
       : points_(points),
-        next_(buffers.next),
-        previous_(buffers.previous),
+        links_(buffers.links),
+        closing_(buffers.closing),
         next_equal_(buffers.next_equal),
+        equal_table_(buffers.equal_table),
         alive_(buffers.alive),
+        changed_(buffers.changed),
         starts_(points.size(), buffers.start_levels),
-        tree_(points.size(), [points](std::size_t i) { return ChoiceDepth(points[i]); }, buffers.leaves,
-              buffers.game_levels) {
-    FindNextEqualPoints(points, buffers.equal_table, next_equal_);
+        tree_(buffers.leaves, buffers.winners, buffers.games) {
     alive_.assign(points.size(), 1);
-    next_.resize(points.size());
-    previous_.resize(points.size());
+    links_.resize(points.size());
+    closing_.resize(points.size());
     for (PointIndex i = 0; i < points.size(); ++i) {
-      next_[i] = i + 1 < points.size() ? i + 1 : kNoPoint;
-      previous_[i] = i > 0 ? i - 1 : kNoPoint;
+      links_[i] = {i + 1 < points.size() ? i + 1 : kNoPoint, i > 0 ? i - 1 : kNoPoint};
     }
     head_ = points.empty() ? kNoPoint : 0;
-    CutFrom(head_);
+    // The first cut: its surfaces follow one another, so none holds the first
+    // point of another, and the tree is built once the first points are known.
+    for (PointIndex point = head_; point != kNoPoint;) {
+      const PointIndex closing = NextEqualInList(point);
+      starts_.Insert(point);
+      closing_[point] = closing;
+      point = closing == kNoPoint ? kNoPoint : links_[closing].next;
+    }
+    tree_.Build(points.size(), [this](std::size_t i) {
+      return starts_.Contains(static_cast<PointIndex>(i)) ? kNeverFarthest : ChoiceDepth(points_[i]);
+    });
   }
 
   bool Empty() const { return head_ == kNoPoint; }
@@ -288,33 +314,46 @@ class RemainingSurfaces {
     return starts_.AtOrBefore(farthest);
   }
 
+  // Asks for what taking out the surface from `start` reads first, so that
+  // it arrives while the caller draws.
+  void Prefetch(PointIndex start) const {
+    const PointIndex later = std::min<PointIndex>(start + kMaxFillPoints - 1, static_cast<PointIndex>(links_.size() - 1));
+    __builtin_prefetch(&links_[start]);
+    __builtin_prefetch(&links_[later]);
+    __builtin_prefetch(&closing_[start]);
+    __builtin_prefetch(&alive_[start]);
+    tree_.Prefetch(start);
+    tree_.Prefetch(later);
+  }
+
   // Takes out the surface that begins at `start`: its points in list order up
   // to and including its closing copy of the first point, at most
   // kMaxFillPoints of them, never past the end of the list. `take` receives
-  // each point taken out.
+  // the position of each point taken out.
   template <class Take>
   void TakeSurface(PointIndex start, Take take) {
-    const Vertex first = points_[start];
-    const PointIndex before = previous_[start];
+    const PointIndex before = links_[start].previous;
+    const PointIndex closing = closing_[start];
     PointIndex next = start;
-    std::array<PointIndex, kMaxFillPoints> taken{};
+    std::array<PointIndex, kMaxFillPoints> taken;  // only the first `count` are read
     std::size_t count = 0;
     bool closed = false;
     while (next != kNoPoint && !closed && count < kMaxFillPoints) {
-      closed = count > 0 && SameVertex(points_[next], first);
-      take(points_[next]);
+      closed = next == closing;
+      take(next);
       alive_[next] = 0;
       taken[count++] = next;
-      next = next_[next];
+      next = links_[next].next;
     }
-    tree_.TakeOut(std::span<const PointIndex>(taken.data(), count));
+    for (std::size_t i = 0; i < count; ++i) tree_.Change(taken[i], kNeverFarthest);
+    tree_.ReplayAbove(std::span<const PointIndex>(taken.data(), count));
     starts_.Erase(start);
     if (before == kNoPoint) {
       head_ = next;
     } else {
-      next_[before] = next;
+      links_[before].next = next;
     }
-    if (next != kNoPoint) previous_[next] = before;
+    if (next != kNoPoint) links_[next].previous = before;
     // After a whole surface `next` already begins one, and nothing changes.
     if (next != kNoPoint) CutFrom(next);
   }
@@ -324,9 +363,30 @@ class RemainingSurfaces {
   // never makes its surface the farthest.
   static double ChoiceDepth(const Vertex& p) { return std::isnan(p.Z) ? kNeverFarthest : p.Z; }
 
-  // The next point of the list equal to `point`, skipping points taken out
-  // (and remembering the skip, since they never come back).
+  // The next point of the list equal to `point`. A surface's closing copy
+  // mostly follows a few points later, so the list is searched step by step;
+  // the first search that goes further builds the table of equal points
+  // (which costs more than all the short searches of most scenes), and all
+  // later ones use it.
   PointIndex NextEqualInList(PointIndex point) {
+    constexpr int kSearchSteps = 64;
+    if (!table_built_) {
+      const Vertex& first = points_[point];
+      if (std::isnan(first.X) || std::isnan(first.Y) || std::isnan(first.Z)) return kNoPoint;
+      PointIndex found = links_[point].next;
+      for (int step = 0; found != kNoPoint && step < kSearchSteps; found = links_[found].next, ++step) {
+        if (SameVertex(points_[found], first)) return found;
+      }
+      if (found == kNoPoint) return kNoPoint;
+      FindNextEqualPoints(points_, equal_table_, next_equal_);
+      table_built_ = true;
+    }
+    return NextEqualInTable(point);
+  }
+
+  // The same from the table, skipping points taken out (and remembering the
+  // skip, since they never come back).
+  PointIndex NextEqualInTable(PointIndex point) {
     PointIndex found = next_equal_[point];
     while (found != kNoPoint && !alive_[found]) found = next_equal_[found];
     for (PointIndex k = next_equal_[point]; k != found;) {
@@ -338,9 +398,13 @@ class RemainingSurfaces {
     return found;
   }
 
-  void BeginSurface(PointIndex point) {
+  // The closing copy of a surface's first point stays in the list as long as
+  // that point begins a surface: nothing but the surface itself takes it out.
+  void BeginSurface(PointIndex point, PointIndex closing) {
     starts_.Insert(point);
-    tree_.Set(point, kNeverFarthest);
+    closing_[point] = closing;
+    tree_.Change(point, kNeverFarthest);
+    changed_.push_back(point);
   }
 
   // Earlier first points that now lie inside the surface from `start` to
@@ -348,28 +412,36 @@ class RemainingSurfaces {
   void EndSurface(PointIndex start, PointIndex closing) {
     for (PointIndex inside = starts_.After(start);
          inside != kNoPoint && (closing == kNoPoint || inside <= closing); inside = starts_.After(inside)) {
-      tree_.Set(inside, ChoiceDepth(points_[inside]));
+      tree_.Change(inside, ChoiceDepth(points_[inside]));
+      changed_.push_back(inside);
       starts_.Erase(inside);
     }
   }
 
   // Cuts the list into surfaces from `point` on, until a cut falls on the
-  // first point of a surface that is already there.
+  // first point of a surface that is already there. The points it changes
+  // come in list order, and their games are replayed together at the end.
   void CutFrom(PointIndex point) {
+    if (point == kNoPoint || starts_.Contains(point)) return;
+    changed_.clear();
     while (point != kNoPoint && !starts_.Contains(point)) {
-      BeginSurface(point);
       const PointIndex closing = NextEqualInList(point);
+      BeginSurface(point, closing);
       EndSurface(point, closing);
-      if (closing == kNoPoint) return;
-      point = next_[closing];
+      if (closing == kNoPoint) break;
+      point = links_[closing].next;
     }
+    tree_.ReplayAbove(changed_);
   }
 
   std::span<const Vertex> points_;
-  std::vector<PointIndex>& next_;  // the list that remains
-  std::vector<PointIndex>& previous_;
-  std::vector<PointIndex>& next_equal_;
+  std::vector<FillBuffers::Links>& links_;  // the list that remains
+  std::vector<PointIndex>& closing_;         // of each first point, its closing copy or kNoPoint
+  std::vector<PointIndex>& next_equal_;  // built only when searching the list costs too much
+  std::vector<PointIndex>& equal_table_;
   std::vector<std::uint8_t>& alive_;
+  std::vector<PointIndex>& changed_;  // the points a cut changed in the tree
+  bool table_built_ = false;
   PointIndex head_ = kNoPoint;
   PositionSet starts_;  // the first point of every surface
   FarthestPointTree tree_;
@@ -396,15 +468,27 @@ void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspectiv
   if (points.empty()) return;
   for (Vertex& p : points) p = Project(p, perspective);
   const ScreenMapping map = FilledMapping(points, zoom, rect);
+  std::vector<ScreenPoint>& screen = buffers.screen;
+  screen.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    screen[i] = {TruncateToPixel(map.X(points[i].X)), TruncateToPixel(map.Y(points[i].Y))};
+  }
   RemainingSurfaces remaining(points, buffers);
   // The points of one FillPoly call.
   std::array<ScreenPoint, kMaxFillPoints> polygon{};
-  while (!remaining.Empty()) {
+  PointIndex start = remaining.FarthestSurface();
+  for (;;) {
     std::size_t count = 0;
-    remaining.TakeSurface(remaining.FarthestSurface(), [&](const Vertex& p) {
-      polygon[count++] = {TruncateToPixel(map.X(p.X)), TruncateToPixel(map.Y(p.Y))};
-    });
+    remaining.TakeSurface(start, [&](PointIndex i) { polygon[count++] = screen[i]; });
+    const bool last = remaining.Empty();
+    // The next surface is chosen before this one is drawn, so that what taking
+    // it out reads comes from memory while the polygon is filled.
+    if (!last) {
+      start = remaining.FarthestSurface();
+      remaining.Prefetch(start);
+    }
     canvas.FillPoly(std::span<const ScreenPoint>(polygon.data(), count));
+    if (last) break;
   }
   points.clear();
 }

@@ -34,10 +34,16 @@ struct FillBuffers {
     std::array<double, 8> depth;
     std::array<std::uint32_t, 8> point;
   };
-  std::vector<std::uint32_t> next, previous, next_equal, equal_table;
+  // A point's neighbours in the list that remains.
+  struct Links {
+    std::uint32_t next, previous;
+  };
+  std::vector<Links> links;
+  std::vector<std::uint32_t> closing, next_equal, equal_table, changed, games;
   std::vector<std::uint8_t> alive;
-  std::vector<PointGame> leaves;                   // the depth of every point
-  std::vector<std::vector<WinnerGame>> game_levels;  // the winners of the games above them
+  std::vector<ScreenPoint> screen;  // every point on the screen
+  std::vector<PointGame> leaves;     // the depth of every point
+  std::vector<WinnerGame> winners;  // the winners of the games above them, level by level
   std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
 };
 
