@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "objects/Geometry.h"
@@ -19,15 +20,34 @@ using PointIndex = std::uint32_t;
 constexpr PointIndex kNoPoint = std::numeric_limits<PointIndex>::max();
 constexpr double kNeverFarthest = std::numeric_limits<double>::infinity();
 
-// For every point, the next point of the list that SameVertex finds equal to
-// it, or kNoPoint. A point with a coordinate that is not a number equals none.
-// Found with a hash table of the points seen so far, walking from the end.
-void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>& table,
-                         std::vector<PointIndex>& next) {
-  std::size_t slots = 2;
-  while (slots < 2 * points.size()) slots *= 2;
-  table.assign(slots, kNoPoint);  // the nearest later point of each value
-  auto hash = [](const Vertex& p) {
+// For points of the list, the next point that SameVertex finds equal to it,
+// or kNoPoint; a point with a coordinate that is not a number equals none.
+// Found with a hash table of the values seen so far, walking from the end of
+// the list back only as far as a point asked about: the far closings that
+// need the table often lie in one part of the list. The table grows with the
+// number of distinct values (faces share their corners, so there are far
+// fewer than points), which keeps it small enough for the cache.
+class EqualPoints {
+ public:
+  // Nothing is walked yet; next and table are the caller's storage.
+  EqualPoints(std::span<const Vertex> points, std::vector<PointIndex>& table, std::vector<PointIndex>& next)
+      : points_(points), table_(table), next_(next), walked_from_(points.size()) {
+    table_.assign(kFirstSlots, kNoPoint);
+    next_.resize(points.size());
+  }
+
+  // The entry of `point`: its next equal point, which the caller may replace
+  // by a later one of the same value.
+  PointIndex& Next(PointIndex point) {
+    if (point < walked_from_) WalkBackTo(point < kStride ? 0 : std::min<std::size_t>(point, walked_from_ - kStride));
+    return next_[point];
+  }
+
+ private:
+  static constexpr std::size_t kFirstSlots = 1024;
+  static constexpr std::size_t kStride = 1024;  // the least a walk goes back, so that walks are few
+
+  static std::uint64_t Hash(const Vertex& p) {
     // Adding 0 turns -0 into 0, so that equal points hash alike.
     const std::uint64_t x = std::bit_cast<std::uint64_t>(p.X + 0.0);
     const std::uint64_t y = std::bit_cast<std::uint64_t>(p.Y + 0.0);
@@ -36,21 +56,54 @@ void FindNextEqualPoints(std::span<const Vertex> points, std::vector<PointIndex>
     h = (h ^ (h >> 29) ^ y) * 0xBF58476D1CE4E5B9ULL;
     h = (h ^ (h >> 32) ^ z) * 0x94D049BB133111EBULL;
     return h ^ (h >> 31);
-  };
-  next.assign(points.size(), kNoPoint);
-  // The slot of a point a few steps ahead is asked for early, so that the
-  // misses of a table larger than the cache overlap.
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t i = points.size(); i-- > 0;) {
-    if (i >= kAhead) __builtin_prefetch(&table[hash(points[i - kAhead]) & (slots - 1)]);
-    const Vertex& p = points[i];
-    if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) continue;
-    std::size_t slot = hash(p) & (slots - 1);
-    while (table[slot] != kNoPoint && !SameVertex(points[table[slot]], p)) slot = (slot + 1) & (slots - 1);
-    next[i] = table[slot];
-    table[slot] = static_cast<PointIndex>(i);
   }
-}
+
+  // At most half the slots are taken.
+  void Grow() {
+    std::vector<PointIndex> old(table_.size() * 2, kNoPoint);
+    old.swap(table_);
+    const std::size_t mask = table_.size() - 1;
+    for (const PointIndex point : old) {
+      if (point == kNoPoint) continue;
+      std::size_t slot = Hash(points_[point]) & mask;
+      while (table_[slot] != kNoPoint) slot = (slot + 1) & mask;
+      table_[slot] = point;
+    }
+  }
+
+  // The slot of a point a few steps ahead is asked for early, so that the
+  // misses of a table larger than the cache overlap; its hash is kept until
+  // the point's turn.
+  void WalkBackTo(std::size_t first) {
+    constexpr std::size_t kAhead = 8;
+    std::array<std::uint64_t, kAhead> ahead{};
+    const std::size_t end = walked_from_;
+    for (std::size_t i = end; i-- > first;) {
+      if (i + kAhead >= end) ahead[i % kAhead] = Hash(points_[i]);
+      const std::uint64_t h = ahead[i % kAhead];
+      if (i >= first + kAhead) {
+        ahead[i % kAhead] = Hash(points_[i - kAhead]);
+        __builtin_prefetch(&table_[ahead[i % kAhead] & (table_.size() - 1)]);
+      }
+      next_[i] = kNoPoint;
+      const Vertex& p = points_[i];
+      if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z)) continue;
+      const std::size_t mask = table_.size() - 1;
+      std::size_t slot = h & mask;
+      while (table_[slot] != kNoPoint && !SameVertex(points_[table_[slot]], p)) slot = (slot + 1) & mask;
+      next_[i] = table_[slot];
+      table_[slot] = static_cast<PointIndex>(i);
+      if (next_[i] == kNoPoint && 2 * ++values_ > mask) Grow();
+    }
+    walked_from_ = first;
+  }
+
+  std::span<const Vertex> points_;
+  std::vector<PointIndex>& table_;  // the nearest point walked of each value
+  std::vector<PointIndex>& next_;   // valid from walked_from_ on
+  std::size_t walked_from_;
+  std::size_t values_ = 0;
+};
 
 // The farthest point among the points that take part in the choice, the
 // earlier one on equal depth: a tournament tree over list positions, eight
@@ -114,7 +167,8 @@ class FarthestPointTree {
     for (const PointIndex point : points) {
       if (count == 0 || games[count - 1] != point / kPlayers) games[count++] = point / kPlayers;
     }
-    for (std::size_t level = 0; level < levels_ && count > 0; ++level) {
+    std::size_t level = 0;
+    for (; level < levels_ && count > 1; ++level) {
       std::size_t changed = 0;
       for (std::size_t i = 0; i < count; ++i) {
         if (!Replay(level, games[i])) continue;
@@ -123,6 +177,9 @@ class FarthestPointTree {
       }
       count = changed;
     }
+    // From where a single game is left, one game a level.
+    if (count == 0) return;
+    for (std::size_t game = games[0]; level < levels_ && Replay(level, game); ++level) game /= kPlayers;
   }
 
   PointIndex Farthest() const { return Final().point[0]; }
@@ -142,13 +199,25 @@ class FarthestPointTree {
 
   const FillBuffers::WinnerGame& Final() const { return winners_[level_start_[levels_ - 1]]; }
 
-  // Which of eight depths is the smallest, the first on equal depth. Played as
-  // games of two on indices, which compile without branches: which player
-  // wins is as good as random, and a mispredicted branch costs more than the
-  // comparisons.
-  static std::size_t Winner(const std::array<double, kPlayers>& depth) {
-    auto play = [&depth](std::size_t first, std::size_t second) { return depth[second] < depth[first] ? second : first; };
-    return play(play(play(0, 1), play(2, 3)), play(play(4, 5), play(6, 7)));
+  // The smallest of eight depths and its player, the first on equal depth.
+  // Played as games of two that carry the depth along with the player, so
+  // that no game waits for a load of the one before, and compile without
+  // branches: which player wins is as good as random, and a mispredicted
+  // branch costs more than the comparisons.
+  struct Lead {
+    double depth;
+    std::size_t player;
+  };
+  static Lead Winner(const std::array<double, kPlayers>& depth) {
+    auto play = [](Lead first, Lead second) {
+      // All ones when the second player wins: the player is picked by a mask,
+      // the depth by the minimum, so that the compiler has no branch to make.
+      const std::size_t second_wins = 0 - static_cast<std::size_t>(second.depth < first.depth);
+      return Lead{second.depth < first.depth ? second.depth : first.depth,
+                  first.player ^ ((first.player ^ second.player) & second_wins)};
+    };
+    auto at = [&depth](std::size_t player) { return Lead{depth[player], player}; };
+    return play(play(play(at(0), at(1)), play(at(2), at(3))), play(play(at(4), at(5)), play(at(6), at(7))));
   }
 
   // Plays game `game` of level `level` (level 0 plays the points) again; says
@@ -157,14 +226,14 @@ class FarthestPointTree {
     double best = kNeverFarthest;
     PointIndex winner = kNoPoint;
     if (level == 0) {
-      const std::size_t k = Winner(leaves_[game].depth);
-      best = leaves_[game].depth[k];
-      winner = static_cast<PointIndex>(kPlayers * game + k);
+      const Lead lead = Winner(leaves_[game].depth);
+      best = lead.depth;
+      winner = static_cast<PointIndex>(kPlayers * game + lead.player);
     } else {
       const FillBuffers::WinnerGame& players = winners_[level_start_[level - 1] + game];
-      const std::size_t k = Winner(players.depth);
-      best = players.depth[k];
-      winner = players.point[k];
+      const Lead lead = Winner(players.depth);
+      best = lead.depth;
+      winner = players.point[lead.player];
     }
     FillBuffers::WinnerGame& result = winners_[level_start_[level] + game / kPlayers];
     const std::size_t place = game % kPlayers;
@@ -277,8 +346,8 @@ class RemainingSurfaces {
       : points_(points),
         links_(buffers.links),
         closing_(buffers.closing),
-        next_equal_(buffers.next_equal),
         equal_table_(buffers.equal_table),
+        next_equal_(buffers.next_equal),
         alive_(buffers.alive),
         changed_(buffers.changed),
         starts_(points.size(), buffers.start_levels),
@@ -370,7 +439,7 @@ class RemainingSurfaces {
   // later ones use it.
   PointIndex NextEqualInList(PointIndex point) {
     constexpr int kSearchSteps = 64;
-    if (!table_built_) {
+    if (!equal_) {
       const Vertex& first = points_[point];
       if (std::isnan(first.X) || std::isnan(first.Y) || std::isnan(first.Z)) return kNoPoint;
       PointIndex found = links_[point].next;
@@ -378,8 +447,7 @@ class RemainingSurfaces {
         if (SameVertex(points_[found], first)) return found;
       }
       if (found == kNoPoint) return kNoPoint;
-      FindNextEqualPoints(points_, equal_table_, next_equal_);
-      table_built_ = true;
+      equal_.emplace(points_, equal_table_, next_equal_);
     }
     return NextEqualInTable(point);
   }
@@ -387,14 +455,15 @@ class RemainingSurfaces {
   // The same from the table, skipping points taken out (and remembering the
   // skip, since they never come back).
   PointIndex NextEqualInTable(PointIndex point) {
-    PointIndex found = next_equal_[point];
-    while (found != kNoPoint && !alive_[found]) found = next_equal_[found];
-    for (PointIndex k = next_equal_[point]; k != found;) {
-      const PointIndex after = next_equal_[k];
-      next_equal_[k] = found;
-      k = after;
+    PointIndex& entry = equal_->Next(point);
+    PointIndex found = entry;
+    while (found != kNoPoint && !alive_[found]) found = equal_->Next(found);
+    for (PointIndex k = entry; k != found;) {
+      PointIndex& skipped = equal_->Next(k);
+      k = skipped;
+      skipped = found;
     }
-    next_equal_[point] = found;
+    entry = found;
     return found;
   }
 
@@ -437,11 +506,11 @@ class RemainingSurfaces {
   std::span<const Vertex> points_;
   std::vector<FillBuffers::Links>& links_;  // the list that remains
   std::vector<PointIndex>& closing_;         // of each first point, its closing copy or kNoPoint
-  std::vector<PointIndex>& next_equal_;  // built only when searching the list costs too much
   std::vector<PointIndex>& equal_table_;
+  std::vector<PointIndex>& next_equal_;
+  std::optional<EqualPoints> equal_;  // made only when searching the list costs too much
   std::vector<std::uint8_t>& alive_;
   std::vector<PointIndex>& changed_;  // the points a cut changed in the tree
-  bool table_built_ = false;
   PointIndex head_ = kNoPoint;
   PositionSet starts_;  // the first point of every surface
   FarthestPointTree tree_;
@@ -477,6 +546,7 @@ void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspectiv
   // The points of one FillPoly call.
   std::array<ScreenPoint, kMaxFillPoints> polygon{};
   PointIndex start = remaining.FarthestSurface();
+  const PointIndex last_point = static_cast<PointIndex>(points.size() - 1);
   for (;;) {
     std::size_t count = 0;
     remaining.TakeSurface(start, [&](PointIndex i) { polygon[count++] = screen[i]; });
@@ -486,6 +556,8 @@ void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspectiv
     if (!last) {
       start = remaining.FarthestSurface();
       remaining.Prefetch(start);
+      __builtin_prefetch(&screen[start]);
+      __builtin_prefetch(&screen[std::min<PointIndex>(start + kMaxFillPoints - 1, last_point)]);
     }
     canvas.FillPoly(std::span<const ScreenPoint>(polygon.data(), count));
     if (last) break;

@@ -142,22 +142,26 @@ void StepLine(std::int64_t a_major, std::int64_t a_minor, std::int64_t b_major,
   const std::int64_t length = b_major - a_major;
   const std::int64_t rise = std::abs(b_minor - a_minor);
   const int step = b_minor >= a_minor ? 1 : -1;
-
-  std::int64_t first = std::max<std::int64_t>(0, major_lo - a_major);
-  std::int64_t last = std::min<std::int64_t>(length, major_hi - a_major);
-  std::int64_t k_lo = step > 0 ? minor_lo - a_minor : a_minor - minor_hi;
-  std::int64_t k_hi = step > 0 ? minor_hi - a_minor : a_minor - minor_lo;
-  k_lo = std::max<std::int64_t>(k_lo, 0);
-  k_hi = std::min<std::int64_t>(k_hi, rise);
-  if (k_lo > k_hi || first > last) return;
-  std::int64_t k = 0, rem = 0;
-  // Below 2^30 steps both ways every product fits 64 bits; only lines far
-  // beyond the screen need 128.
-  constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
-  const bool narrow = length < kNarrow && rise < kNarrow;
-  if (narrow ? !ClipSteps<std::int64_t>(length, rise, k_lo, k_hi, first, last, k, rem)
-             : !ClipSteps<Wide>(length, rise, k_lo, k_hi, first, last, k, rem))
-    return;
+  // A line wholly inside the clip, as most are, draws from step 0 at offset 0.
+  std::int64_t first = 0, last = length, k = 0, rem = length;
+  const bool inside = a_major >= major_lo && b_major <= major_hi && std::min(a_minor, b_minor) >= minor_lo &&
+                      std::max(a_minor, b_minor) <= minor_hi;
+  if (!inside) {
+    first = std::max<std::int64_t>(0, major_lo - a_major);
+    last = std::min<std::int64_t>(length, major_hi - a_major);
+    std::int64_t k_lo = step > 0 ? minor_lo - a_minor : a_minor - minor_hi;
+    std::int64_t k_hi = step > 0 ? minor_hi - a_minor : a_minor - minor_lo;
+    k_lo = std::max<std::int64_t>(k_lo, 0);
+    k_hi = std::min<std::int64_t>(k_hi, rise);
+    if (k_lo > k_hi || first > last) return;
+    // Below 2^30 steps both ways every product fits 64 bits; only lines far
+    // beyond the screen need 128.
+    constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
+    const bool narrow = length < kNarrow && rise < kNarrow;
+    if (narrow ? !ClipSteps<std::int64_t>(length, rise, k_lo, k_hi, first, last, k, rem)
+               : !ClipSteps<Wide>(length, rise, k_lo, k_hi, first, last, k, rem))
+      return;
+  }
 
   const std::int64_t twice_length = std::max<std::int64_t>(2 * length, 1);
   const std::int64_t x = kXMajor ? a_major + first : a_minor + step * k;

@@ -144,6 +144,34 @@ TEST(FillOrder, LongSurfacesCutTheRestAgainLikeTheScan) {
   }
 }
 
+// Surfaces whose closing copy comes hundreds of points later (or never), in
+// several places among ordinary faces: the drawing then looks the closings up
+// in a table it builds from the end of the list back as far as it is asked.
+TEST(FillOrder, FarClosingsInSeveralPlacesMatchTheScan) {
+  for (std::uint32_t seed = 0; seed < 16; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&random](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    std::vector<Vertex> points;
+    double fresh = 0;  // a value no other point has
+    for (int part = 0; part < 12; ++part) {
+      if (below(3) == 0) {
+        const Vertex first{fresh++, 1, -static_cast<double>(below(9))};
+        points.push_back(first);
+        for (std::uint32_t k = 70 + below(300); k > 0; --k) points.push_back({fresh++, 2, -static_cast<double>(below(9))});
+        if (below(4) != 0) points.push_back(first);
+      }
+      for (std::uint32_t face = 20 + below(250); face > 0; --face) {
+        const Vertex first{static_cast<double>(below(5)), 0, -static_cast<double>(below(9))};
+        points.push_back(first);
+        for (int k = 0; k < 3; ++k) points.push_back({static_cast<double>(below(5)), 3, -static_cast<double>(below(9))});
+        points.push_back(first);
+      }
+    }
+    const Drawn drawn = DrawBoth(points, 0.0, 10.0);
+    ASSERT_EQ(drawn.fast, drawn.reference) << "scene " << seed << " of " << points.size() << " points";
+  }
+}
+
 // One set of buffers through scenes of every size, large ones with surfaces
 // thousands of points apart (the set of surface starts then has several
 // levels), small ones after them.
