@@ -120,18 +120,18 @@ class FarthestPointTree {
                     std::vector<PointIndex>& games)
       : leaves_(leaves), winners_(winners), games_(games) {}
 
-  // The depth of point i is depth(i), kNeverFarthest for a point out of the
-  // choice.
-  template <class Depth>
-  void Build(std::size_t points, Depth depth) {
-    std::size_t games = (points + kPlayers - 1) / kPlayers;
-    FillBuffers::PointGame empty{};
-    empty.depth.fill(kNeverFarthest);
-    leaves_.assign(games, empty);
-    for (std::size_t i = 0; i < points; ++i) leaves_[i / kPlayers].depth[i % kPlayers] = depth(i);
-    // Each level holds the winners of the games played on the one below,
-    // until a single game is left: the final. The levels lie one after the
-    // other in one vector.
+  // Room for `points` points, whose depths the caller then gives with Change
+  // before it calls PlayAll.
+  void Reset(std::size_t points) {
+    leaves_.resize((points + kPlayers - 1) / kPlayers);
+    if (points % kPlayers != 0) leaves_.back().depth.fill(kNeverFarthest);  // the places past the last point
+  }
+
+  // Plays every game once the leaves hold their depths. Each level holds the
+  // winners of the games played on the one below, until a single game is
+  // left: the final. The levels lie one after the other in one vector.
+  void PlayAll() {
+    const std::size_t games = leaves_.size();
     levels_ = 0;
     std::size_t size = 0;
     for (std::size_t below = games;; below = (below + kPlayers - 1) / kPlayers) {
@@ -342,7 +342,8 @@ class PositionSet {
 // until a cut falls where one already was.
 class RemainingSurfaces {
  public:
-  RemainingSurfaces(std::span<const Vertex> points, FillBuffers& buffers)
+  // Also puts every point on the screen through `map`, in the same pass.
+  RemainingSurfaces(std::span<const Vertex> points, const ScreenMapping& map, FillBuffers& buffers)
       : points_(points),
         links_(buffers.links),
         closing_(buffers.closing),
@@ -355,21 +356,27 @@ class RemainingSurfaces {
     alive_.assign(points.size(), 1);
     links_.resize(points.size());
     closing_.resize(points.size());
+    buffers.screen.resize(points.size());
+    tree_.Reset(points.size());
+    // One pass over the points for all that is read of each of them.
     for (PointIndex i = 0; i < points.size(); ++i) {
+      const Vertex& p = points[i];
       links_[i] = {i + 1 < points.size() ? i + 1 : kNoPoint, i > 0 ? i - 1 : kNoPoint};
+      buffers.screen[i] = {TruncateToPixel(map.X(p.X)), TruncateToPixel(map.Y(p.Y))};
+      tree_.Change(i, ChoiceDepth(p));
     }
     head_ = points.empty() ? kNoPoint : 0;
     // The first cut: its surfaces follow one another, so none holds the first
-    // point of another, and the tree is built once the first points are known.
+    // point of another, and the games are played once the first points are
+    // out of the choice.
     for (PointIndex point = head_; point != kNoPoint;) {
       const PointIndex closing = NextEqualInList(point);
       starts_.Insert(point);
       closing_[point] = closing;
+      tree_.Change(point, kNeverFarthest);
       point = closing == kNoPoint ? kNoPoint : links_[closing].next;
     }
-    tree_.Build(points.size(), [this](std::size_t i) {
-      return starts_.Contains(static_cast<PointIndex>(i)) ? kNeverFarthest : ChoiceDepth(points_[i]);
-    });
+    tree_.PlayAll();
   }
 
   bool Empty() const { return head_ == kNoPoint; }
@@ -536,13 +543,8 @@ void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspectiv
                   const DrawingRect& rect, FillBuffers& buffers) {
   if (points.empty()) return;
   for (Vertex& p : points) p = Project(p, perspective);
-  const ScreenMapping map = FilledMapping(points, zoom, rect);
-  std::vector<ScreenPoint>& screen = buffers.screen;
-  screen.resize(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    screen[i] = {TruncateToPixel(map.X(points[i].X)), TruncateToPixel(map.Y(points[i].Y))};
-  }
-  RemainingSurfaces remaining(points, buffers);
+  RemainingSurfaces remaining(points, FilledMapping(points, zoom, rect), buffers);
+  const std::vector<ScreenPoint>& screen = buffers.screen;
   // The points of one FillPoly call.
   std::array<ScreenPoint, kMaxFillPoints> polygon{};
   PointIndex start = remaining.FarthestSurface();
