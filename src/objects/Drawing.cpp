@@ -30,8 +30,9 @@ constexpr double kNeverFarthest = std::numeric_limits<double>::infinity();
 class EqualPoints {
  public:
   // Nothing is walked yet; next and table are the caller's storage.
-  EqualPoints(std::span<const Vertex> points, std::vector<PointIndex>& table, std::vector<PointIndex>& next)
-      : points_(points), table_(table), next_(next), walked_from_(points.size()) {
+  EqualPoints(std::span<const Vertex> points, std::vector<PointIndex>& table, std::vector<PointIndex>& spare,
+              std::vector<PointIndex>& next)
+      : points_(points), table_(table), spare_(spare), next_(next), walked_from_(points.size()) {
     table_.assign(kFirstSlots, kNoPoint);
     next_.resize(points.size());
   }
@@ -60,10 +61,10 @@ class EqualPoints {
 
   // At most half the slots are taken.
   void Grow() {
-    std::vector<PointIndex> old(table_.size() * 2, kNoPoint);
-    old.swap(table_);
+    spare_.assign(table_.size() * 2, kNoPoint);
+    spare_.swap(table_);
     const std::size_t mask = table_.size() - 1;
-    for (const PointIndex point : old) {
+    for (const PointIndex point : spare_) {
       if (point == kNoPoint) continue;
       std::size_t slot = Hash(points_[point]) & mask;
       while (table_[slot] != kNoPoint) slot = (slot + 1) & mask;
@@ -100,6 +101,7 @@ class EqualPoints {
 
   std::span<const Vertex> points_;
   std::vector<PointIndex>& table_;  // the nearest point walked of each value
+  std::vector<PointIndex>& spare_;  // the table before it grew; kept, so that a frame drawn again allocates nothing
   std::vector<PointIndex>& next_;   // valid from walked_from_ on
   std::size_t walked_from_;
   std::size_t values_ = 0;
@@ -348,6 +350,7 @@ class RemainingSurfaces {
         links_(buffers.links),
         closing_(buffers.closing),
         equal_table_(buffers.equal_table),
+        equal_spare_(buffers.equal_spare),
         next_equal_(buffers.next_equal),
         alive_(buffers.alive),
         changed_(buffers.changed),
@@ -454,7 +457,7 @@ class RemainingSurfaces {
         if (SameVertex(points_[found], first)) return found;
       }
       if (found == kNoPoint) return kNoPoint;
-      equal_.emplace(points_, equal_table_, next_equal_);
+      equal_.emplace(points_, equal_table_, equal_spare_, next_equal_);
     }
     return NextEqualInTable(point);
   }
@@ -514,6 +517,7 @@ class RemainingSurfaces {
   std::vector<FillBuffers::Links>& links_;  // the list that remains
   std::vector<PointIndex>& closing_;         // of each first point, its closing copy or kNoPoint
   std::vector<PointIndex>& equal_table_;
+  std::vector<PointIndex>& equal_spare_;
   std::vector<PointIndex>& next_equal_;
   std::optional<EqualPoints> equal_;  // made only when searching the list costs too much
   std::vector<std::uint8_t>& alive_;

@@ -39,7 +39,9 @@ struct FillBuffers {
     std::uint32_t next, previous;
   };
   std::vector<Links> links;
-  std::vector<std::uint32_t> closing, next_equal, equal_table, changed, games;
+  std::vector<std::uint32_t> closing;                  // of a surface's first point, its closing copy
+  std::vector<std::uint32_t> next_equal, equal_table, equal_spare;  // the table of equal points, when a closing lies far
+  std::vector<std::uint32_t> changed, games;           // the points and games a replay of the tree visits
   std::vector<std::uint8_t> alive;
   std::vector<ScreenPoint> screen;  // every point on the screen
   std::vector<PointGame> leaves;     // the depth of every point
