@@ -78,6 +78,10 @@ const std::vector<Column>& Columns() {
        nullptr, {{"standard", "/ yes, z no"}, {"swapped", "z yes, / no"}}},
       {"help_shown", "help_shown", "Whether the help (F1) was shown during the slide; its time is not the judgement's",
        nullptr, {}},
+      {"key_pressed", "key_pressed",
+       "The key as pressed, before the key map turned it into the response; n/a in logs of earlier versions",
+       nullptr, {{"/", "the / key"}, {"z", "the z key"}, {"y", "the y key"}, {"n", "the n key"},
+                 {"q", "the subject withdrew"}, {"ESC", "the examiner ended the test"}}},
       {"stim_file", nullptr, "The two pictures of the slide side by side, in the stimuli folder", nullptr, {}},
   };
   return columns;
@@ -224,6 +228,53 @@ Json RunSidecar(const Run& run, const PooledLog& pooled) {
   return sidecar;
 }
 
+// The columns of participants.tsv after the label (and the name), from the session log.
+constexpr std::string_view kParticipantColumns[] = {"age", "sex", "handedness"};
+constexpr std::size_t kParticipantFields[] = {SessionLogColumn("age"), SessionLogColumn("sex"),
+                                              SessionLogColumn("handedness")};
+
+// A subject's age, sex and handedness: of each, the first recorded in the
+// start rows of the subject's sessions exported, in the order they began.
+std::vector<std::string> ParticipantDetails(const PooledLog& pooled, const std::vector<Run>& runs,
+                                            const std::string& subject) {
+  std::vector<std::pair<TimeOrderKey, const PooledSession*>> starts;
+  for (const PooledSession& s : pooled.sessions) {
+    if (s.Field(SessionLogColumn("subject")) != subject || s.Field(SessionLogColumn("event")) != kSessionStartEvent) continue;
+    const bool exported = std::any_of(runs.begin(), runs.end(), [&s, &subject](const Run& run) {
+      return run.subject == subject && run.started == s.Field(SessionLogColumn("session_started")) &&
+             run.base == s.Field(SessionLogColumn("slide_base"));
+    });
+    if (exported) starts.emplace_back(TimeOrderOf(s.Field(SessionLogColumn("session_started"))), &s);
+  }
+  std::stable_sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> values;
+  for (const std::size_t column : kParticipantFields) {
+    std::string value;
+    for (const auto& [time, start] : starts) {
+      value = start->row.fields[column];
+      if (!value.empty()) break;
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+Json ParticipantColumns(bool keep_names) {
+  Json columns;
+  columns["participant_id"]["Description"] =
+      keep_names ? "BIDS label: the letters and digits of the name, or the label given for it"
+                 : "BIDS label: the subject's number in the order the subjects were first tested, or the label given";
+  if (keep_names)
+    columns["name"]["Description"] = "The subject's name as typed at the workstation (trailing blanks cut)";
+  columns["age"]["Description"] = "Age the subject gave at the workstation's question";
+  columns["age"]["Units"] = "year";
+  columns["sex"]["Description"] = "Sex the subject gave at the workstation's question";
+  columns["sex"]["Levels"] = {{"female", "female"}, {"male", "male"}, {"other", "other"}};
+  columns["handedness"]["Description"] = "Handedness the subject gave at the workstation's question";
+  columns["handedness"]["Levels"] = {{"right", "right"}, {"left", "left"}, {"ambidextrous", "ambidextrous"}};
+  return columns;
+}
+
 }  // namespace
 
 std::string BidsLabel(std::string_view name) {
@@ -249,15 +300,18 @@ Expected<ChosenLabels, Error> ParseLabelChoices(const std::vector<std::string>& 
   return chosen;
 }
 
-Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows,
-                                                               const ChosenLabels& chosen) {
+Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<std::string>& subjects,
+                                                               const ChosenLabels& chosen, bool keep_names) {
   std::map<std::string, std::string> labels;
   std::map<std::string, std::string> by_label;  // lower-case label -> name
-  for (const CsvRecord& row : rows) {
-    const std::string& name = row.fields[kSubject];
+  const std::size_t digits = std::max<std::size_t>(2, FormatInteger(static_cast<std::int64_t>(subjects.size())).size());
+  for (std::size_t i = 0; i < subjects.size(); ++i) {
+    const std::string& name = subjects[i];
     if (labels.contains(name)) continue;
-    const auto choice = chosen.find(name);
-    const std::string label = choice != chosen.end() ? choice->second : BidsLabel(name);
+    std::string label = FormatInteger(static_cast<std::int64_t>(i + 1));
+    label.insert(0, digits - std::min(digits, label.size()), '0');
+    if (keep_names) label = BidsLabel(name);
+    if (const auto choice = chosen.find(name); choice != chosen.end()) label = choice->second;
     if (label.empty()) return Unexpected(Error{{}, 0, "subject \"" + name + "\" has no letter or digit for a BIDS label"});
     const auto [at, fresh] = by_label.emplace(Lower(label), name);
     if (!fresh)
@@ -274,8 +328,18 @@ Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector
 }
 
 Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& out_dir,
-                                       std::string_view program_version, const ChosenLabels& chosen) {
-  const auto labels = BidsLabels(pooled.rows, chosen);
+                                       std::string_view program_version, const BidsSettings& settings) {
+  std::vector<Run> runs = RunsOf(pooled.rows);
+  const std::size_t withdrawn = std::erase_if(runs, [&settings](const Run& run) {
+    return !settings.keep_withdrawn && std::any_of(run.rows.begin(), run.rows.end(), [](const CsvRecord* row) {
+             return IsWithdrawal(row->fields[AnswerLogColumn("answer_key")]);
+           });
+  });
+  // Participants, in order of their first row.
+  std::vector<std::string> order;
+  for (const Run& run : runs)
+    if (std::find(order.begin(), order.end(), run.subject) == order.end()) order.push_back(run.subject);
+  const auto labels = BidsLabels(order, settings.chosen, settings.keep_names);
   if (!labels) return Unexpected(labels.error());
   std::error_code error;
   if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
@@ -298,20 +362,17 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
       !w)
     return Unexpected(w.error());
 
-  // Participants, in order of their first row.
-  std::string participants = "participant_id\tname\n";
-  std::vector<std::string> order;
-  for (const CsvRecord& row : pooled.rows) {
-    const std::string& name = row.fields[kSubject];
-    if (std::find(order.begin(), order.end(), name) != order.end()) continue;
-    order.push_back(name);
-    participants += "sub-" + labels->at(name) + "\t" + name + "\n";
+  std::string participants = std::string("participant_id") + (settings.keep_names ? "\tname" : "");
+  for (const std::string_view column : kParticipantColumns) participants += "\t" + std::string(column);
+  participants += "\n";
+  for (const std::string& name : order) {
+    participants += "sub-" + labels->at(name) + (settings.keep_names ? "\t" + name : std::string());
+    for (const std::string& value : ParticipantDetails(pooled, runs, name)) participants += "\t" + OrNa(value);
+    participants += "\n";
   }
   if (auto w = writer.File("participants.tsv", participants); !w) return Unexpected(w.error());
-  Json participant_columns;
-  participant_columns["participant_id"]["Description"] = "BIDS label: the letters and digits of the name, or the label given for it";
-  participant_columns["name"]["Description"] = "The subject's name as typed at the workstation (trailing blanks cut)";
-  if (auto w = writer.File("participants.json", Dump(participant_columns)); !w) return Unexpected(w.error());
+  if (auto w = writer.File("participants.json", Dump(ParticipantColumns(settings.keep_names))); !w)
+    return Unexpected(w.error());
 
   Json task;
   task["TaskName"] = std::string(kBidsTask);
@@ -330,7 +391,6 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
 
   if (auto d = writer.Directory("stimuli"); !d) return Unexpected(d.error());
   std::map<std::string, std::optional<std::string>> pictures;
-  const std::vector<Run> runs = RunsOf(pooled.rows);
   std::map<std::string, int> runs_of_subject, run_number;
   std::size_t rows_by_image_numbers = 0;
   for (const Run& run : runs) ++runs_of_subject[run.subject];
@@ -378,6 +438,7 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   if (rows_by_image_numbers > 0)
     writer.Note(FormatInteger(static_cast<std::int64_t>(rows_by_image_numbers)) +
                 " rows of older logs, without a kind: same_object, angle_deg and kind from the image numbers");
+  writer.report.withdrawn_sessions_left_out = withdrawn;
   return std::move(writer.report);
 }
 

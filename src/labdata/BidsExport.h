@@ -25,21 +25,36 @@ std::string BidsLabel(std::string_view name);
 using ChosenLabels = std::map<std::string, std::string>;
 Expected<ChosenLabels, Error> ParseLabelChoices(const std::vector<std::string>& words);
 
-// Each subject's label, the chosen one or BidsLabel of the name; an error
-// naming both names when two map to one label (compared ignoring case, as a
-// file system may), naming a name without a letter or digit, or naming a
-// chosen name that no row has.
-Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows,
-                                                               const ChosenLabels& chosen = {});
+// How the subjects are labelled and which sessions go in. Without
+// keep_names a subject's label is its number in the order the subjects first
+// appear (01, 02, ...: the typed name is personal data and stays out of the
+// data set); with it, BidsLabel of the name, and participants.tsv has the
+// name as typed. A label chosen by name (--label) goes before either.
+// Without keep_withdrawn the sessions a subject ended with "q" are left out:
+// withdrawing from a study is withdrawing those answers from what is published.
+struct BidsSettings {
+  ChosenLabels chosen;
+  bool keep_names = false;
+  bool keep_withdrawn = false;
+};
+
+// Each subject's label (the subjects named in the order they first appear),
+// as BidsSettings says; an error naming both names when two map to one label
+// (compared ignoring case, as a file system may), naming a name without a
+// letter or digit, or naming a chosen name that is not among the subjects.
+Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<std::string>& subjects,
+                                                               const ChosenLabels& chosen, bool keep_names);
 
 struct BidsReport {
   std::vector<std::string> files;  // written, relative to the data set's folder, in writing order
   std::vector<std::string> notes;  // pictures that could not be made (their stim_file is n/a)
+  std::size_t withdrawn_sessions_left_out = 0;
 };
 
 // Writes the data set into out_dir (the subjects labelled as BidsLabels gives), which must not exist or be empty (its
-// parent must exist). The pictures come from images/ of the working directory.
+// parent must exist). The pictures come from images/ of the working directory. participants.tsv has each
+// subject's age, sex and handedness from the first of their sessions exported that recorded them (n/a where none did).
 Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const std::filesystem::path& out_dir,
-                                       std::string_view program_version, const ChosenLabels& chosen = {});
+                                       std::string_view program_version, const BidsSettings& settings = {});
 
 }  // namespace kaze::labdata

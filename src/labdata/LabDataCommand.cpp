@@ -158,6 +158,8 @@ struct BidsOptions {
   std::string out_dir;
   std::vector<std::string> inputs{std::string(kAnswerLogFile)};
   std::vector<std::string> labels;  // NAME=LABEL
+  bool keep_names = false;
+  bool keep_withdrawn = false;
 };
 
 int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& err) {
@@ -173,12 +175,16 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
   }
   const auto pooled = ReadInputs(command::kExportBids, *inputs, out, err);
   if (!pooled) return exit_code::kDataProblem;
-  const auto report = ExportBids(*pooled, options.out_dir, ProgramVersion(), *chosen);
+  const auto report = ExportBids(*pooled, options.out_dir, ProgramVersion(),
+                                 BidsSettings{*chosen, options.keep_names, options.keep_withdrawn});
   if (!report) {
     err << MessageStart(command::kExportBids) << report.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
   for (const std::string& note : report->notes) err << MessageStart(command::kExportBids) << note << "\n";
+  if (report->withdrawn_sessions_left_out > 0)
+    out << FormatInteger(static_cast<std::int64_t>(report->withdrawn_sessions_left_out))
+        << " sessions ended with q (subject withdrew) left out; --keep-withdrawn keeps them\n";
   out << FormatInteger(static_cast<std::int64_t>(report->files.size())) << " files written to " << options.out_dir
       << "/\n";
   return exit_code::kDone;
@@ -366,6 +372,11 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                    "for names that would share one label, as a01 beside A01. Repeatable")
       ->option_text("NAME=LABEL")
       ->allow_extra_args(false);
+  export_bids->add_flag("--keep-names", bids_options.keep_names,
+                        "Label subjects by their typed names and list the names in participants.tsv "
+                        "(without it: numbered, no name in any file)");
+  export_bids->add_flag("--keep-withdrawn", bids_options.keep_withdrawn,
+                        "Keep the sessions a subject ended with q (left out without it)");
   export_bids->add_option("INPUT", bids_options.inputs,
                           "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->capture_default_str();

@@ -183,7 +183,7 @@ class AnalysisBuilder {
     const std::size_t ordinal = rows_++;
     SessionTally& tally = Tally(session, subject);
     ++tally.rows;
-    if (row[kAnswerKey] == "q") tally.withdrawn = true;
+    if (IsWithdrawal(row[kAnswerKey])) tally.withdrawn = true;
     if (tally.error) return;
     const auto fail = [&tally, ordinal](Error error) { tally.error = {ordinal, std::move(error)}; };
     if (row[kPhase] == "practice") {

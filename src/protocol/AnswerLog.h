@@ -121,6 +121,10 @@ struct AnswerRow {
   std::optional<TrialDescription> trial_kind;
 };
 
+// Whether a row's answer_key is the subject's withdrawal ("q"): the session
+// it ends counts for nothing, and its answers are taken out of the base.
+inline bool IsWithdrawal(std::string_view answer_key) { return answer_key == "q"; }
+
 // The answer time the slide base stores for a key at `key` after the slide's
 // onset: seconds in whole hundredths, rounded by RoundedHundredthsBetween.
 double StoredAnswerTime(MonoTime onset, MonoTime key);

@@ -297,7 +297,7 @@ TEST(CommandLine, AnalyseAndCheckReadTheSessionLog) {
   workspace.WriteFile("sessions.csv", sessions + "t4,start,EXP\r\n");
   const CommandRun bad = KazeData({"check", "sessions.csv"});
   EXPECT_NE(bad.status, 0);
-  EXPECT_NE(bad.out.find("sessions.csv:7: 3 fields instead of 21"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("sessions.csv:7: 3 fields instead of 27"), std::string::npos) << bad.out;
 }
 
 TEST(CommandLine, AnalyseWritesTableCsvAndPlotButNeverOverTheLog) {
@@ -348,9 +348,9 @@ TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
   ASSERT_EQ(session.exit_code, 0) << session.err;
   const std::string log = testing::FileText(workspace.Path() / "answers.csv");
   EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
-  EXPECT_NE(log.find(",standard,true,,,same\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,true,,,same,y\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(",y,y,true,1500.000,1.50,"), std::string::npos) << log;
-  EXPECT_NE(log.find(",standard,false,,,same\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,false,,,same,y\r\n"), std::string::npos) << log;
 
   const CommandRun run = KazeData({"analyse"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -394,7 +394,7 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
                       "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2,measured\r\n");
   const CommandRun short_row = KazeData({"analyse"});
   EXPECT_EQ(short_row.status, 1);
-  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19, 20 or 23"), std::string::npos) << short_row.err;
+  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19, 20, 23 or 24"), std::string::npos) << short_row.err;
 }
 
 // A log after an editor (LF) or a spreadsheet (CR) analyses as it was written;

@@ -75,7 +75,7 @@ TEST(OneMessageShape, ABadAnswerLogIsTheSameLineEverywhere) {
   testing::TempWorkspace workspace;
   const std::string log = AnswerLogOf({"ann", "bob"});
   workspace.WriteFile("answers.csv", log + "t,ROT,cy,3,1,2,true\r\n");
-  const std::string message = "answers.csv:4: 7 fields instead of 23";
+  const std::string message = "answers.csv:4: 7 fields instead of 24";
   for (const Printed& p : RunAll(kLogReaders)) {
     EXPECT_EQ(p.run.status, 1) << p.name;
     EXPECT_NE(p.run.err.find("kaze-data " + p.name + ": " + message + "\n"), std::string::npos)
@@ -156,7 +156,7 @@ TEST_F(SessionLogs, AMissingColumnIsTheSameErrorEverywhere) {
 
 TEST_F(SessionLogs, ABadRowIsTheSameLineEverywhere) {
   workspace.WriteFile("sessions.csv", SessionLogHeader() + "t,start,ROT\r\n");
-  const std::string error = "sessions.csv:2: 3 fields instead of 21\n";
+  const std::string error = "sessions.csv:2: 3 fields instead of 27\n";
   for (const Printed& p : RunEveryReader()) {
     EXPECT_EQ(p.run.status, 1) << p.name << "\n" << p.Text();
     EXPECT_NE(p.Text().find(error), std::string::npos) << p.name << " prints\n" << p.Text();

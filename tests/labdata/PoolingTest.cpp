@@ -46,7 +46,7 @@ CommandRun KazeData(std::vector<std::string> arguments) {
 std::string Row(const std::string& started, const std::string& subject, int trial, int angle, int rt_ms) {
   return CsvLine({started, "rot", subject, std::to_string(trial), "1", std::to_string(1 + angle / 20), "true",
                   std::to_string(angle), "y", "y", "true", std::to_string(rt_ms) + ".000", "1.00", "1", "2",
-                  "measured", std::to_string(trial), "", "standard", "false", "", "", "same"});
+                  "measured", std::to_string(trial), "", "standard", "false", "", "", "same", ""});
 }
 
 // sessions.csv with its columns in an order of its own and some missing: read by name.
@@ -102,8 +102,8 @@ TEST(Pooling, MergeWritesEveryRowOnceInTimeOrderAndPrintsTheChecks) {
                          "bbb (pc2/sessions.csv): the bases differ between PCs\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Check: logs of different column sets: pc1/answers.csv 23 columns, pc2/answers.csv 23 "
-                         "columns, pc1-copy/answers.csv 23 columns and old/answers.csv 15 columns;"),
+  EXPECT_NE(run.out.find("Check: logs of different column sets: pc1/answers.csv 24 columns, pc2/answers.csv 24 "
+                         "columns, pc1-copy/answers.csv 24 columns and old/answers.csv 15 columns;"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("8 rows written to all.csv in time order\n"), std::string::npos);
@@ -122,7 +122,7 @@ TEST(Pooling, MergeWritesEveryRowOnceInTimeOrderAndPrintsTheChecks) {
                                              "bob/1/900.000", "bob/2/1300.000", "carl/1/700.000", "carl/2/1500.000"}));
   // The old rows in the current form, as their sessions ran, without a kind.
   EXPECT_NE(merged.find(std::string(kCarlOld) + ",rot,carl,2,1,5,true,80,y,y,true,1500.000,1.50,1,2,measured,2,,"
-                                                 "standard,false,,,\r\n"),
+                                                 "standard,false,,,,\r\n"),
             std::string::npos)
       << merged;
 
@@ -208,7 +208,7 @@ TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
   workspace.WriteFile("pc3/answers.csv", AnswerLogHeader() + Row(kAnnPc2, "ann", 1, 0, 2100) +
                                              CsvLine({kBobPc1, "rot", "bob", "9", "1", "1", "true", "0", "y", "y",
                                                       "maybe", "900.000", "0.90", "1", "2", "measured", "9", "",
-                                                      "standard", "false", "", "", "same"}));
+                                                      "standard", "false", "", "", "same", ""}));
   const CommandRun differing = KazeData({"merge", "out.csv", "pc2", "pc3"});
   EXPECT_NE(differing.out.find("Check: rows of one trial (session_started, subject, slide_base, trial) differ between "
                                "pc2/answers.csv and pc3/answers.csv; the first is kept"),
@@ -260,7 +260,7 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
                                       pick(4) ? "true" : "false", std::to_string(300 + pick(3000)) + "." + std::to_string(pick(1000)),
                                       "1.00", "1", "2", pick(8) == 0 ? "practice" : "measured",
                                       std::to_string(pick(5) == 0 ? trial + 100 : trial), "", "standard",
-                                      pick(9) == 0 ? "true" : "false", "", "", same ? "same" : "different"};
+                                      pick(9) == 0 ? "true" : "false", "", "", same ? "same" : "different", key};
         if (with_bad && pick(25) == 0) f[std::vector<std::size_t>{6, 7, 10, 11, 19}[static_cast<std::size_t>(pick(5))]] = bad_values[pick(4)];
         rows.push_back(CsvLine(f));
       }

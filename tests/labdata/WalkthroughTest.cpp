@@ -14,6 +14,7 @@
 #include "platform/NumberFormat.h"
 #include <nlohmann/json.hpp>
 
+#include "labdata/BidsValidator.h"
 #include "labdata/LabDataCommand.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/ImageManifest.h"
@@ -249,37 +250,29 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   EXPECT_EQ(bids_err.str(), "") << "every picture of the slides is there";
   const fs::path set = workspace.Path() / "bids";
   for (const char* file : {"dataset_description.json", "participants.tsv", "participants.json",
-                           "task-mentalrotation_beh.json", "sub-ann/beh/sub-ann_task-mentalrotation_beh.tsv",
-                           "sub-ann/beh/sub-ann_task-mentalrotation_beh.json",
-                           "sub-bob/beh/sub-bob_task-mentalrotation_beh.tsv"})
+                           "task-mentalrotation_beh.json", "sub-01/beh/sub-01_task-mentalrotation_beh.tsv",
+                           "sub-01/beh/sub-01_task-mentalrotation_beh.json",
+                           "sub-02/beh/sub-02_task-mentalrotation_beh.tsv"})
     EXPECT_TRUE(fs::is_regular_file(set / file)) << file;
-  EXPECT_EQ(FileText(set / "participants.tsv"), "participant_id\tname\nsub-ann\tann\nsub-bob\tbob\n");
-  const std::string tsv = FileText(set / "sub-bob/beh/sub-bob_task-mentalrotation_beh.tsv");
+  EXPECT_EQ(FileText(set / "participants.tsv"),
+            "participant_id\tage\tsex\thandedness\nsub-01\tn/a\tn/a\tn/a\nsub-02\tn/a\tn/a\tn/a\n")
+      << "numbered in the order tested, no name";
+  const std::string tsv = FileText(set / "sub-02/beh/sub-02_task-mentalrotation_beh.tsv");
   EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'), static_cast<long>(1 + slides.size()));
   EXPECT_TRUE(tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\t"
                               "correct_key\tresponse\tcorrect\tresponse_time\tphase\torder_seed\tkey_map\thelp_shown\t"
-                              "stim_file\n"))
+                              "key_pressed\tstim_file\n"))
       << tsv;
   // The first slide as bob answered it: the time in seconds, the pair's picture.
   const Slide& first = *slides[0];
   const std::string pair = "pair-" + std::to_string(first.Image1) + "-" + std::to_string(first.Image2) + ".png";
   EXPECT_NE(tsv.find("\t" + TwoDecimals(TimeOf(kBob, first)) + "0000\tmeasured\t"), std::string::npos) << tsv;
-  EXPECT_NE(tsv.find("\t" + pair + "\n"), std::string::npos) << tsv;
+  EXPECT_NE(tsv.find("\t" + std::string(1, KeyOf(kBob, first)) + "\t" + pair + "\n"), std::string::npos)
+      << "the key bob pressed, then the pair's picture\n" << tsv;
   EXPECT_EQ(fs::file_size(set / "stimuli" / pair) > 1000, true);
 
-  const fs::path validator = fs::path(KAZE_SOURCE_DIR) / "tests/bids/node_modules/bids-validator/bin/bids-validator";
-  ASSERT_TRUE(fs::exists(validator)) << "the BIDS validator is installed by ./test (npm ci in tests/bids)";
-  // Only stdout is the verdict: node may warn on stderr (about handles it closes, say).
-  const std::string command =
-      "node '" + validator.string() + "' '" + set.string() + "' --json 2>'" + (workspace.Path() / "validator.err").string() + "'";
-  std::string verdict;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) verdict.append(buffer, n);
-    ::pclose(pipe);
-  }
-  const auto parsed = nlohmann::json::parse(verdict, nullptr, false);
-  ASSERT_FALSE(parsed.is_discarded()) << verdict << FileText(workspace.Path() / "validator.err");
+  const auto parsed = testing::ValidateBids(set, workspace.Path());
+  ASSERT_TRUE(parsed.contains("issues"));
   EXPECT_TRUE(parsed["issues"]["errors"].empty()) << parsed["issues"]["errors"].dump(2);
   for (const auto& warning : parsed["issues"]["warnings"])  // for the record
     std::printf("BIDS validator warning: %s (%zu files)\n", warning.value("key", "").c_str(), warning["files"].size());

@@ -124,7 +124,7 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
       << mirrored;
   EXPECT_NE(json.find(R"("orders":[{"seed":null,"order":[0,1]}])"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("post_url":"https://lab.example/collect")"), std::string::npos);
-  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown","object1","object2","kind"])"), std::string::npos);  // every log column, in order
+  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown","object1","object2","kind","key_pressed"])"), std::string::npos);  // every log column, in order
   EXPECT_NE(json.find(R"("scale":2)"), std::string::npos);
 }
 

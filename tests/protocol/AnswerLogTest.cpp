@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
-    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map,help_shown,object1,object2,kind\r\n";
+    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map,help_shown,object1,object2,kind,key_pressed\r\n";
 // The header of a log begun before help_shown.
 constexpr std::string_view kSecondHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
@@ -49,6 +49,7 @@ AnswerRow SampleRow() {
   row.image2 = 7;
   row.correct_key = 'y';
   row.answer_key = 'y';
+  row.key_pressed = '/';
   row.stored_time = 1.52;
   row.onset = 1'000'000'000ns;
   row.key = 2'523'456'789ns;
@@ -60,7 +61,7 @@ TEST(AnswerLogRowTest, HeaderNamesTheColumnsInOrder) { EXPECT_EQ(AnswerLogHeader
 
 TEST(AnswerLogRowTest, ASameObjectAnswer) {
   EXPECT_EQ(AnswerLogRow(SampleRow()),
-            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same\r\n");
+            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same,/\r\n");
 }
 
 TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
@@ -69,10 +70,11 @@ TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
   row.image2 = 20;
   row.correct_key = 'n';
   row.answer_key = 27;
+  row.key_pressed = 27;
   row.subject = "    ";
   row.stored_time = 0.0;
   row.key = row.onset + 999ns;  // 0.999 us rounds to 0.001 ms
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard,false,,,different\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard,false,,,different,ESC\r\n");
 }
 
 TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
@@ -80,9 +82,10 @@ TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
   row.image1 = 15;
   row.image2 = 15;
   row.answer_key = 'q';
+  row.key_pressed = 'q';
   row.key = row.onset - 5ms;  // pressed while the slide was still being drawn
   row.stored_time = 0.0;
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard,false,,,same\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard,false,,,same,q\r\n");
   row.image1 = 41;
   row.image2 = 50;
   EXPECT_NE(AnswerLogRow(row).find(",41,50,true,180,"), std::string::npos);
@@ -94,15 +97,16 @@ TEST(AnswerLogRowTest, APracticeAnswerOfAShuffledSessionWithSwappedKeys) {
   row.trial = 1;
   row.order_seed = 18446744073709551;
   row.keys_swapped = true;
+  row.key_pressed = 'z';  // yes under the swapped keys
   const std::string text = AnswerLogRow(row);
-  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped,false,,,same\r\n");
+  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped,false,,,same,z\r\n");
 }
 
 TEST(AnswerLogRowTest, AnAnswerAfterTheHelpIsMarkedInTheLastColumn) {
   AnswerRow row = SampleRow();
   row.help_shown = true;
   const std::string text = AnswerLogRow(row);
-  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,measured,3,,standard,true,,,same\r\n");
+  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,measured,3,,standard,true,,,same,/\r\n");
   EXPECT_EQ(AnswerLogFields(row).at(AnswerLogColumn("help_shown")), "true");
 }
 
@@ -112,7 +116,7 @@ TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   row.subject = "Q\"T  ";
   row.correct_key = '\n';
   EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
-                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same\r\n");
+                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same,/\r\n");
   const auto parsed = ParseAnswerLog(std::string(kHeader) + AnswerLogRow(row));
   ASSERT_TRUE(parsed) << parsed.error().Message();
   const std::vector<std::string>& fields = parsed->rows.at(0).fields;
@@ -417,7 +421,7 @@ TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
   EXPECT_EQ(Parsed(kHeader), "0 rows");
   EXPECT_EQ(Parsed(""), "0 rows");
   EXPECT_EQ(Parsed(row), "line 1: not the answer log's header row");
-  EXPECT_EQ(Parsed(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row), "line 2: 7 fields instead of 23");
+  EXPECT_EQ(Parsed(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row), "line 2: 7 fields instead of 24");
   const auto log = ParseAnswerLog(std::string(kHeader) + row + row);
   ASSERT_TRUE(log);
   EXPECT_EQ(log->rows[1].line, 3u) << "each row knows the line it starts on";
@@ -440,16 +444,16 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
     ASSERT_EQ(old.size(), kAnswerLogColumnCount) << "an old row comes back whole";
     EXPECT_EQ(old[3], "4");
     EXPECT_EQ(std::vector<std::string>(old.begin() + 15, old.end()),
-              (std::vector<std::string>{"measured", "4", "", "standard", "false", "", "", ""}))
+              (std::vector<std::string>{"measured", "4", "", "standard", "false", "", "", "", ""}))
         << "every old session was measured, in file order, with the standard keys";
   }
   const std::vector<std::string>& later = log->rows[1].fields;
   EXPECT_EQ(std::vector<std::string>(later.begin() + 15, later.end()),
-            (std::vector<std::string>{"practice", "1", "77", "swapped", "false", "", "", "same"}));
+            (std::vector<std::string>{"practice", "1", "77", "swapped", "false", "", "", "same", "/"}));
   // The new header takes only whole new rows; the old one either form.
-  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 15 fields instead of 23");
+  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 15 fields instead of 24");
   EXPECT_EQ(Parsed(std::string(kFirstHeader) + old_row + AnswerLogRow(appended).substr(0, 60) + "\r\n"),
-            "line 3: 12 fields instead of 15, 19, 20 or 23");
+            "line 3: 12 fields instead of 15, 19, 20, 23 or 24");
 }
 
 // A log begun before help_shown: its 19-field rows read with help_shown false;
@@ -471,7 +475,8 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   ASSERT_TRUE(log) << log.error().Message();
   ASSERT_EQ(log->rows.size(), 2u);
   std::vector<std::string> old_fields = AnswerLogFields(SampleRow());
-  for (const std::size_t column : {AnswerLogColumn("object1"), AnswerLogColumn("object2"), AnswerLogColumn("kind")})
+  for (const std::size_t column : {AnswerLogColumn("object1"), AnswerLogColumn("object2"), AnswerLogColumn("kind"),
+                                    AnswerLogColumn("key_pressed")})
     old_fields[column] = "";
   EXPECT_EQ(log->rows[0].fields, old_fields) << "an old row comes back whole, help_shown false, without a kind";
   EXPECT_EQ(log->rows[1].fields, AnswerLogFields(helped));
@@ -484,8 +489,8 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   EXPECT_EQ(first->rows[1].fields[AnswerLogColumn("help_shown")], "false");
   EXPECT_EQ(first->rows[2].fields[AnswerLogColumn("help_shown")], "true");
   // No form takes rows of an older one.
-  EXPECT_EQ(Parsed(std::string(kSecondHeader) + first_form_row), "line 2: 15 fields instead of 19, 20 or 23");
-  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 19 fields instead of 23");
+  EXPECT_EQ(Parsed(std::string(kSecondHeader) + first_form_row), "line 2: 15 fields instead of 19, 20, 23 or 24");
+  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 19 fields instead of 24");
   EXPECT_EQ(Parsed(std::string(kSecondHeader) + old_row + std::string(kSecondHeader) + old_row), "2 rows")
       << "a repeated old header is no row";
 }
@@ -571,7 +576,7 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
   }
   // Faults and rows that are none: the first fault of the text comes before a bad row earlier in it.
   EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "x,\"y\r\n", 3), "error line 4: a quoted field without its closing quote");
-  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row, 3), "error line 2: 2 fields instead of 23");
+  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row, 3), "error line 2: 2 fields instead of 24");
   EXPECT_EQ(ReadInPiecesOf(header + row + "\"a\"b,c", 2), "error line 3: text after a closing quote");
   // A fault in the piece after the last line end is none when that piece is a row cut short.
   const std::string one_row = ReadInPiecesOf(header + row, 4);
@@ -629,7 +634,7 @@ TEST(AnswerLogTrialTest, RowsNameTheirObjectsKindAndAngleAndOlderRowsAreComplete
   mirror.trial_kind = TrialDescription{"ob101", "ob105", TrialKind::kMirror, 100, false};
   const std::string text = AnswerLogRow(mirror);
   EXPECT_NE(text.find(",5,50,false,100,n,"), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with(",standard,false,ob101,ob105,mirror\r\n")) << text;
+  EXPECT_TRUE(text.ends_with(",standard,false,ob101,ob105,mirror,/\r\n")) << text;
   AnswerRow pyramid = SampleRow();
   pyramid.image1 = 1;
   pyramid.image2 = 5;  // one group of ten: the image-number rule would call it same
@@ -638,7 +643,7 @@ TEST(AnswerLogTrialTest, RowsNameTheirObjectsKindAndAngleAndOlderRowsAreComplete
 
   struct Case {
     const char* name;
-    std::string row;  // a whole row of the current form
+    std::string row;  // a row of the current form but for its last field, key_pressed
     std::optional<TrialDescription> read;
     std::string error;
   };
@@ -656,7 +661,7 @@ TEST(AnswerLogTrialTest, RowsNameTheirObjectsKindAndAngleAndOlderRowsAreComplete
       {"an old row with a bad image", head + "x,2,false," + tail + ",,", std::nullopt, "image1 is \"x\", not an image number"},
   };
   for (const Case& c : cases) {
-    const auto log = ParseAnswerLog(std::string(kHeader) + c.row + "\r\n");
+    const auto log = ParseAnswerLog(std::string(kHeader) + c.row + ",/\r\n");
     ASSERT_TRUE(log) << c.name << ": " << log.error().Message();
     const CsvRecord& record = log->rows.at(0);
     const std::vector<std::string_view> fields(record.fields.begin(), record.fields.end());

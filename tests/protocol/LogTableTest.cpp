@@ -68,7 +68,7 @@ TEST(LogTable, SessionLogRules) {
        "error t.csv:1: not the session log's header row (no event and subject columns)"},
       {"no header at all", "t1,start,rot,ann\r\n", "error t.csv:1: not the session log's header row"},
       {"a row of another field count", header + row + "t4,start,EXP\r\n" + row,
-       "error t.csv:3: 3 fields instead of 21"},
+       "error t.csv:3: 3 fields instead of 27"},
       {"a later version's row count is its header's", "subject,event,session_started,slide_base,x\r\nann,end,t,rot\r\n",
        "error t.csv:2: 4 fields instead of 5"},
       {"a CSV fault comes first", header + "a,b\r\nx\"y\r\n", "error t.csv:3: a quote inside an unquoted field"},
@@ -97,7 +97,7 @@ TEST(LogTable, AnswerLogOlderFormsAreCompletedAndLaterRowsTaken) {
                     "false\r\n",
        "2:ann|4|measured|swapped|false|\n"},
       {"a first-form row under the current header", AnswerLogHeader() + old_row,
-       "error t.csv:2: 15 fields instead of 23"},
+       "error t.csv:2: 15 fields instead of 24"},
       {"a column of the first form missing", "session_started,slide_base,subject\r\n",
        "error t.csv:1: not the answer log's header row (no slide, image1, image2, same_object, angle_deg, correct_key, "
        "answer_key, is_correct, rt_ms, stored_time, onset_ns and key_ns columns)"},
@@ -112,6 +112,27 @@ TEST(LogTable, AnswerLogOlderFormsAreCompletedAndLaterRowsTaken) {
                  shown),
             "2:bob|7|practice|swapped|true|\nnote t.csv:1: columns this version does not know are left out (a file of "
             "a later version?): gaze\n");
+}
+
+// A session log of the first form: its rows' hashes were of the .SLD file as
+// loaded (answers included), and they say so; what they did not record is
+// empty. A row appended since by this version says its hash is of the slides.
+TEST(LogTable, SessionLogFirstFormRowsHashedTheFile) {
+  const std::string first_form =
+      "session_started,event,slide_base,slide_base_sha256,subject,station,program_version,presentation,refresh_hz,"
+      "scale,fullscreen,order,practice,feedback,answer_keys,max_run,iti_ms,break_every,order_seed,outcome,trials\r\n";
+  const std::string old_row = "t1,start,ROT,aa,ann,pc-a,1.0,gpu,60.00,0,false,file,0,no,fixed,,0,,,,\r\n";
+  SessionRow appended;
+  appended.session_started = "t2";
+  appended.subject = "bob";
+  appended.scale_in_use = 2;
+  appended.picture_px = 590;
+  appended.details.sex = "female";
+  const std::vector<std::size_t> shown{SessionLogColumn("subject"), SessionLogColumn("slide_base_sha256_of"),
+                                       SessionLogColumn("scale_in_use"), SessionLogColumn("picture_px"),
+                                       SessionLogColumn("age"), SessionLogColumn("sex"), SessionLogColumn("handedness")};
+  EXPECT_EQ(Read(kSessionLogSchema, first_form + old_row + SessionLogRow(appended), shown),
+            "2:ann|file||||||\n3:bob|slides|2|590||female||\n");
 }
 
 TEST(LogTable, ErrorsOfATextWithoutAFileNameItsLineAlone) {
