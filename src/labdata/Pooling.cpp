@@ -159,9 +159,17 @@ void CheckSessions(PoolReport& pooled) {
     pooled.checks.push_back("subject " + Quoted(subject) + " in sessions of " + Count(stations.size()) +
                             " stations: " + Listed(stations) + ": two people, or one person twice?");
   }
+  // Only hashes of the slides tell one study from another (a hash of the file
+  // changed with every saved session), and only between stations: one PC
+  // whose slides were edited between sessions ran one base all the same.
+  std::vector<PooledSession> hashed_slides;
+  for (const PooledSession& s : pooled.sessions)
+    if (s.Field(SessionLogColumn("slide_base_sha256_of")) == kSlidesHash) hashed_slides.push_back(s);
+  const Occurrences stations_of_base =
+      Collect(hashed_slides, SessionLogColumn("slide_base"), SessionLogColumn("station"));
   for (const auto& [base, sums] :
-       Collect(pooled.sessions, SessionLogColumn("slide_base"), SessionLogColumn("slide_base_sha256"))) {
-    if (sums.size() < 2) continue;
+       Collect(hashed_slides, SessionLogColumn("slide_base"), SessionLogColumn("slide_base_sha256"))) {
+    if (sums.size() < 2 || stations_of_base.at(base).size() < 2) continue;
     pooled.checks.push_back("slide base " + Quoted(base) + " with " + Count(sums.size()) +
                             " different slide_base_sha256: " + Listed(sums) + ": the bases differ between PCs");
   }

@@ -104,7 +104,8 @@ using SeenSessionRows = std::set<std::vector<std::string>>;
 Expected<void, Error> PoolSessionLog(std::string_view text, const std::string& file, PoolReport& pooled,
                                      SeenSessionRows& seen);
 // The checks of the pooled sessions: one subject name in sessions of two
-// stations, one slide base name with two different slide_base_sha256.
+// stations, one slide base name with two different hashes of its slides
+// (slide_base_sha256 of "slides") in sessions of two stations.
 void CheckSessions(PoolReport& pooled);
 
 // The pooled rows as one answer log of the current format, header first.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -52,10 +53,11 @@ std::string Row(const std::string& started, const std::string& subject, int tria
 // sessions.csv with its columns in an order of its own and some missing: read by name.
 std::string Sessions(const std::string& station, const std::string& sha,
                      const std::vector<std::pair<std::string, std::string>>& started_subject) {
-  std::string text = "event,subject,session_started,station,slide_base,slide_base_sha256,presentation\r\n";
+  std::string text =
+      "event,subject,session_started,station,slide_base,slide_base_sha256,presentation,slide_base_sha256_of\r\n";
   for (const auto& [started, subject] : started_subject) {
-    text += CsvLine({"start", subject, started, station, "rot", sha, "headless"});
-    text += CsvLine({"end", subject, started, station, "rot", sha, "headless"});
+    text += CsvLine({"start", subject, started, station, "rot", sha, "headless", "slides"});
+    text += CsvLine({"end", subject, started, station, "rot", sha, "headless", "slides"});
   }
   return text;
 }
@@ -84,6 +86,62 @@ void MakeStudy(const testing::TempWorkspace& workspace) {
                                              ",rot,carl,1,1,1,true,0,y,y,true,700.000,0.70,1,2\r\n" + kCarlOld +
                                              ",rot,carl,2,1,5,true,80,y,y,true,1500.000,1.50,1,2\r\n");
   fs::copy("pc1", "pc1-copy");
+}
+
+// The bases-differ check: only a hash of the slides tells two studies apart,
+// and only between stations. A log of the first form hashed the file, which
+// every saved session changed.
+TEST(Pooling, TheBasesDifferOnlyWhenTwoStationsRanOtherSlides) {
+  struct Session {
+    const char* folder;
+    const char* station;
+    const char* sha;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Session> sessions;
+    bool first_form;  // sessions.csv of the first form: hashes of the file
+    bool differ;
+  };
+  const Case cases[] = {
+      {"one PC, the file hashed after each saved session", {{"pc1", "pc-a", "f1"}, {"pc1", "pc-a", "f2"}, {"pc1", "pc-a", "f3"}}, true, false},
+      {"one PC, its slides edited between sessions", {{"pc1", "pc-a", "s1"}, {"pc1", "pc-a", "s2"}}, false, false},
+      {"two PCs, one base", {{"pc1", "pc-a", "s1"}, {"pc1", "pc-a", "s1"}, {"pc2", "pc-b", "s1"}}, false, false},
+      {"two PCs, other slides", {{"pc1", "pc-a", "s1"}, {"pc2", "pc-b", "s2"}}, false, true},
+      {"two PCs of the first form", {{"pc1", "pc-a", "f1"}, {"pc2", "pc-b", "f2"}}, true, false},
+  };
+  for (const Case& c : cases) {
+    testing::TempWorkspace workspace;
+    std::map<std::string, std::string> answers, sessions;
+    int hour = 10;
+    for (const Session& session : c.sessions) {
+      const std::string started = "2024-05-01T" + std::to_string(hour++) + ":00:00+00:00";
+      const std::string subject = "s" + std::to_string(hour);
+      answers[session.folder] += Row(started, subject, 1, 0, 1000);
+      for (const char* event : {"start", "end"}) {
+        std::vector<std::string> fields{event, subject, started, session.station, "rot", session.sha};
+        if (!c.first_form) fields.push_back("slides");
+        sessions[session.folder] += CsvLine(fields);
+      }
+    }
+    std::vector<std::string> arguments{"analyse"};
+    for (const auto& [folder, rows] : answers) {
+      fs::create_directory(folder);
+      workspace.WriteFile(folder + "/answers.csv", AnswerLogHeader() + rows);
+      workspace.WriteFile(folder + "/sessions.csv",
+                          std::string("event,subject,session_started,station,slide_base,slide_base_sha256") +
+                              (c.first_form ? "" : ",slide_base_sha256_of") + "\r\n" + sessions[folder]);
+      arguments.push_back(folder);
+    }
+    const CommandRun run = KazeData(arguments);
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out.find("the bases differ between PCs") != std::string::npos, c.differ) << c.name << "\n" << run.out;
+    if (c.differ)
+      EXPECT_NE(run.out.find("Check: slide base \"rot\" with 2 different slide_base_sha256: s1 (pc1/sessions.csv) and "
+                             "s2 (pc2/sessions.csv): the bases differ between PCs\n"),
+                std::string::npos)
+          << run.out;
+  }
 }
 
 TEST(Pooling, MergeWritesEveryRowOnceInTimeOrderAndPrintsTheChecks) {
