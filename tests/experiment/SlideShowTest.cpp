@@ -735,7 +735,74 @@ TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
     EXPECT_FALSE(start[column("order_seed")].empty());
   }
   EXPECT_EQ(rows[0][column("order_seed")], answers.at(0)[kSeedColumn]) << "the seed of the answer rows";
-  EXPECT_EQ(rows[0][column("slide_base_sha256")], Sha256Hex(FileText("EXP.SLD")));
+  EXPECT_EQ(rows[0][column("slide_base_sha256")], SlidesSha256(bench.ws.slides.Slides));
+}
+
+// Answers saved into the base after each session change its file, never the
+// hash the sessions record: that of the slides, which is the file's before
+// any answer was stored. The rows say the scale and picture size on screen
+// and the key as pressed beside the answer it meant.
+TEST(SlideShowFlow, EverySessionOfOneBaseRecordsOneHashThoughEachSaveChangesTheFile) {
+  const std::string saved = "XKELP<Enter>" "y" "nn";  // saved, no summary, no 1guy line
+  WorkstationBench bench("ann<Enter>/z/" + saved + "bob<Enter>yny" + saved, kEmptyDirectory);
+  AddSlides(bench, 3);  // correct y, n, y
+  ASSERT_TRUE(bench.ws.slides.Save("EXP"));
+  const std::string unanswered = Sha256Hex(FileText("EXP.SLD"));
+  ASSERT_TRUE(bench.ws.slides.Load("EXP"));
+  RunSlideShow(bench.ws);
+  const std::string after_first = FileText("EXP.SLD");
+  RunSlideShow(bench.ws);
+  ASSERT_NE(Sha256Hex(after_first), unanswered) << "the first save stored answers";
+  ASSERT_NE(FileText("EXP.SLD"), after_first) << "so did the second";
+  const auto rows = SessionRows();
+  ASSERT_EQ(rows.size(), 4u);
+  for (const LogRow& row : rows) {
+    EXPECT_EQ(row[SessionLogColumn("slide_base_sha256")], unanswered);
+    EXPECT_EQ(row[SessionLogColumn("slide_base_sha256_of")], "slides");
+    EXPECT_EQ(row[SessionLogColumn("scale_in_use")], "1") << "headless: the framebuffer is the picture";
+    EXPECT_EQ(row[SessionLogColumn("picture_px")], "295");
+  }
+  const auto answers = LogRows();
+  ASSERT_EQ(answers.size(), 6u);
+  const std::vector<std::pair<std::string, std::string>> pressed_meant{{"/", "y"}, {"z", "n"}, {"/", "y"},
+                                                                       {"y", "y"}, {"n", "n"}, {"y", "y"}};
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i][AnswerLogColumn("key_pressed")], pressed_meant[i].first) << "row " << i;
+    EXPECT_EQ(answers[i][AnswerLogColumn("answer_key")], pressed_meant[i].second) << "row " << i;
+  }
+}
+
+// The options' questions after the name: a typed age (asked again until it
+// is one), sex by its key in either case, Esc at handedness leaving it empty;
+// the answers go to both rows of the session, and the test runs after them.
+TEST(SlideShowOptions, TheQuestionsAfterTheNameGoToTheSessionLog) {
+  WorkstationBench bench("ann<Enter><snap age.png>abc<Enter><snap again.png>34<Enter><snap sex.png>xF"
+                         "<snap hand.png><Esc>yny" + kExaminerEnds,
+                         kEmptyDirectory);
+  AddSlides(bench, 3);
+  ASSERT_TRUE(bench.ws.slides.Save("EXP"));
+  bench.workspace.WriteFile("EXP.EXP", "questions = age, sex, handedness\n");
+  ASSERT_TRUE(bench.ws.slides.Load("EXP"));
+  RunSlideShow(bench.ws);
+  const std::pair<const char*, const char*> asked[] = {
+      {"age.png", "Your age in years (Esc: no answer):"},
+      {"again.png", "Your age in years (Esc: no answer):"},
+      {"sex.png", "Your sex: f female, m male, o other (Esc: no answer)"},
+      {"hand.png", "Your handedness: r right, l left, a both (Esc: no answer)"},
+  };
+  for (const auto& [snap, question] : asked) {
+    Framebuffer shown;
+    bench.Snapshot(snap, shown);
+    EXPECT_NE(bench.Text(shown, 'm').find(question), std::string::npos) << snap << ": " << bench.Text(shown, 'm');
+  }
+  const auto rows = SessionRows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const LogRow& row : rows) {
+    EXPECT_EQ(row[SessionLogColumn("age")], "34");
+    EXPECT_EQ(row[SessionLogColumn("sex")], "female");
+    EXPECT_EQ(row[SessionLogColumn("handedness")], "");
+  }
+  EXPECT_EQ(LogRows().size(), 3u) << "every slide answered after the questions";
 }
 
 // ---------------------------------------------------------------------------

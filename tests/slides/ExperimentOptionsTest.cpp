@@ -73,6 +73,11 @@ TEST(ExperimentOptionsTest, BadLinesAreNamedWithTheirNumber) {
            Case{"instructions = ../INS.TXT", 1,
                 "bad value \"../INS.TXT\" for instructions (a file name beside the slide base)"},
            Case{"instructions =", 1, "bad value \"\" for instructions (a file name beside the slide base)"},
+           Case{"questions = age, age", 1,
+                "bad value \"age, age\" for questions (none, or any of age, sex and handedness, each once)"},
+           Case{"questions = height", 1,
+                "bad value \"height\" for questions (none, or any of age, sex and handedness, each once)"},
+           Case{"questions = ,", 1, "bad value \",\" for questions (none, or any of age, sex and handedness, each once)"},
            Case{"order = shuffledshuffledshuffledshuffled", 1,
                 "bad value \"shuffledshuffledshuf...\" for order (file or shuffled)"},
        }) {
@@ -98,6 +103,22 @@ TEST(ExperimentOptionsTest, TheSessionKeysAreRead) {
   EXPECT_FALSE(defaults.fixation);
   EXPECT_FALSE(defaults.break_every);
   EXPECT_TRUE(defaults.instructions.empty());
+}
+
+// The questions after the name: any of the three, in any order and case,
+// separated by commas or blanks, or none.
+TEST(ExperimentOptionsTest, TheQuestionsAreRead) {
+  struct Case {
+    const char* value;
+    SubjectQuestions asked;
+  };
+  for (const Case& c : {Case{"age, sex, handedness", {true, true, true}}, Case{"Handedness age", {true, false, true}},
+                        Case{"sex", {false, true, false}}, Case{"none", {}}}) {
+    const auto parsed = ParseExperimentOptions("questions = " + std::string(c.value) + "\n", 10);
+    ASSERT_TRUE(parsed) << c.value << ": " << parsed.error().reason;
+    EXPECT_EQ(parsed->questions, c.asked) << c.value;
+  }
+  EXPECT_FALSE(ExperimentOptions{}.questions.Any()) << "none without the key";
 }
 
 // A run limit the measured slides cannot meet, or an instructions file that
