@@ -261,5 +261,26 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
   EXPECT_FALSE(fs::exists("elsewhere"));
 }
 
+// The page names the base as the workstation's logs do, in upper case,
+// whatever the case of its file or of --base, with the workstation's hash of
+// its slides, so the two kinds of logs pool as one study.
+TEST(WebExport, TheBaseIsNamedAndHashedAsTheWorkstationLogsIt) {
+  TempWorkspace workspace;
+  const fs::path web = FakeWebDir(workspace.Path() / "webpkg");
+  ASSERT_TRUE(fs::create_directory("images"));
+  const PictureBlock block = Block(1);
+  ASSERT_TRUE(files::WriteAtomically("images/IMA.1", block.data(), block.size()));
+  SlideBase base;
+  AddSlide(base, 1, 1, 'y', {});
+  ASSERT_TRUE(base.Save("rot"));
+  const WebDirSetting setting(web);
+  const auto run = KazeData({"export-web", "--base", "rot", "study"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = FileText("study/index.html");
+  EXPECT_NE(page.find(R"({"slide_base":"ROT","slide_base_sha256":")" + SlidesSha256(base.Slides) + "\""),
+            std::string::npos)
+      << page.substr(0, 400);
+}
+
 }  // namespace
 }  // namespace kaze::labdata

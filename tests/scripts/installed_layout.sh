@@ -33,6 +33,15 @@ KAZE_VIDEO=headless KAZE_KEYS=keys.txt "$bin/kaze" >kaze.log 2>&1 || fail "the h
 env -u KAZE_WEB_DIR "$bin/kaze-data" export-web --base ROT --order-seeds 2 web >web.log 2>&1 || fail "export-web: $(cat web.log)"
 [ -f web/jspsych/jspsych.js ] || fail "export-web copied no engine"
 
+# One version everywhere: the farewell's is the man pages' and the online study's.
+version=$(sed -n 's/^Thank you for using LumiveraKAZE v\([^ ]*\)$/\1/p' kaze.log)
+[ -n "$version" ] || fail "no version in the farewell: $(cat kaze.log)"
+for page in kaze.1 kaze-data.1; do
+  gzip -dc "$tmp/moved/share/man/man1/$page.gz" | head -n 1 | grep -qF "\"LumiveraKAZE $version\"" ||
+    fail "the installed $page names another version than $version"
+done
+grep -qF "\"program_version\":\"$version\"" web/index.html || fail "the online study names another version than $version"
+
 # Without DEFLT.STR the workstation says how to make a study folder.
 mkdir "$tmp/empty" && cd "$tmp/empty"
 printf '<Space>' >keys.txt

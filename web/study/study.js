@@ -112,6 +112,7 @@
           order_seed: chosen.seed === null ? "" : chosen.seed,
           key_map: swapped ? "swapped" : "standard",
           help_shown: "false",
+          key_pressed: String(data.key).toLowerCase(),
           object1: slide.object1,
           object2: slide.object2,
           kind: slide.kind,
@@ -183,6 +184,9 @@
       order: options.order, practice: study.practice, feedback: options.feedback ? "yes" : "no",
       answer_keys: options.answer_keys, max_run: options.max_run ?? "", iti_ms: options.iti_ms ?? 0,
       break_every: options.break_every ?? "", order_seed: chosen.seed === null ? "" : chosen.seed,
+      // The page hashes nothing: the export wrote the slides' hash. A pane is 295 x scale CSS pixels.
+      slide_base_sha256_of: "slides", scale_in_use: study.scale,
+      picture_px: Math.round(295 * study.scale * (window.devicePixelRatio || 1)),
     };
     const start = Object.assign({}, common, { event: "start", outcome: "", trials: "" });
     const end = Object.assign({}, common, { event: "end", outcome: "completed", trials });
