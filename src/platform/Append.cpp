@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Csv.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
 
@@ -22,8 +23,6 @@ constexpr std::string_view kAction = "Cannot append to";
 
 // The longest piece after a log's last line end that can be a record of ours.
 constexpr off_t kLongestRecord = 64 * 1024;
-
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Reads `length` bytes at `at`; none when the read fails or falls short.
 std::optional<std::string> ReadAt(int fd, off_t at, off_t length) {
@@ -40,27 +39,46 @@ struct TailRepair {
   std::optional<off_t> cut_to;
 };
 
-// The repair of a log of `size` bytes (more than none), open for reading:
-// only its last 64 KiB are looked at for the last line end.
+// Where the log's last record begins and whether it ends inside quotes, read
+// through once in pieces (bounded memory).
+Expected<CsvRecordStarts, int> RecordStartsOf(int fd, off_t size) {
+  constexpr off_t kPiece = 1024 * 1024;
+  CsvRecordStarts starts;
+  std::string piece;
+  for (off_t at = 0; at < size; at += static_cast<off_t>(piece.size())) {
+    auto read = ReadAt(fd, at, std::min(kPiece, size - at));
+    if (!read) return Unexpected(EIO);
+    piece = std::move(*read);
+    starts.Feed(piece);
+  }
+  return starts;
+}
+
+// The repair of a log of `size` bytes (more than none), open for reading. Its
+// last record runs from the last line end outside quotes (a quoted field may
+// hold line breaks) to the end; it needs none when the file ends in a line end
+// outside quotes. Only that record is ever cut, so no byte of a row before it
+// goes; a record longer than any of ours is cut only when a quote is still open
+// at the end (no reader of the format takes it for a row, and the new record
+// would land inside the field).
 Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const CutShortTest& cut_short) {
-  const auto last = ReadAt(fd, size - 1, 1);
-  if (!last) return Unexpected(EIO);
-  if (IsLineEnd((*last)[0])) return TailRepair{};
-  const off_t from = size > kLongestRecord ? size - kLongestRecord : 0;
-  const auto tail = ReadAt(fd, from, size - from);
-  if (!tail) return Unexpected(EIO);
-  const std::size_t line_end = tail->find_last_of("\r\n");
-  if (line_end == std::string::npos && from > 0) return TailRepair{"\r\n", std::nullopt};  // no record of ours
-  const off_t piece_at = line_end == std::string::npos ? 0 : from + static_cast<off_t>(line_end) + 1;
-  const std::string_view piece = std::string_view(*tail).substr(static_cast<std::size_t>(piece_at - from));
+  const auto starts = RecordStartsOf(fd, size);
+  if (!starts) return Unexpected(starts.error());
+  const auto piece_at = static_cast<off_t>(starts->LastRecord());
+  if (!starts->InQuotes() && piece_at == size) return TailRepair{};
+  const TailRepair kept{"\r\n", std::nullopt};
+  if (!cut_short) return kept;
   std::optional<std::string> first_line;
   if (piece_at > 0) {
     const auto head = ReadAt(fd, 0, std::min<off_t>(piece_at, kLongestRecord));
     if (!head) return Unexpected(EIO);
     first_line = head->substr(0, std::min(head->find_first_of("\r\n"), head->size()));
   }
-  if (cut_short && cut_short(first_line, piece)) return TailRepair{"", piece_at};
-  return TailRepair{"\r\n", std::nullopt};
+  if (size - piece_at > kLongestRecord) return starts->InQuotes() ? TailRepair{"", piece_at} : kept;
+  const auto piece = ReadAt(fd, piece_at, size - piece_at);
+  if (!piece) return Unexpected(EIO);
+  if (cut_short(first_line, *piece)) return TailRepair{"", piece_at};
+  return kept;
 }
 
 }  // namespace
