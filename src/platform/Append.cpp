@@ -21,8 +21,11 @@ namespace {
 
 constexpr std::string_view kAction = "Cannot append to";
 
-// The longest piece after a log's last line end that can be a record of ours.
-constexpr off_t kLongestRecord = 64 * 1024;
+// The longest first line looked at for the header.
+constexpr off_t kLongestHeader = 64 * 1024;
+// The longest last record handed to the format's test: beyond it (a record
+// of no program of ours) only an open quote proves a cut.
+constexpr off_t kLongestTestedRecord = 16 * 1024 * 1024;
 
 // Reads `length` bytes at `at`; none when the read fails or falls short.
 std::optional<std::string> ReadAt(int fd, off_t at, off_t length) {
@@ -58,9 +61,9 @@ Expected<CsvRecordStarts, int> RecordStartsOf(int fd, off_t size) {
 // last record runs from the last line end outside quotes (a quoted field may
 // hold line breaks) to the end; it needs none when the file ends in a line end
 // outside quotes. Only that record is ever cut, so no byte of a row before it
-// goes; a record longer than any of ours is cut only when a quote is still open
-// at the end (no reader of the format takes it for a row, and the new record
-// would land inside the field).
+// goes; one too long to test is cut only when a quote is still open at the end
+// (no reader of the format takes it for a row, and the new record would land
+// inside the field).
 Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const CutShortTest& cut_short) {
   const auto starts = RecordStartsOf(fd, size);
   if (!starts) return Unexpected(starts.error());
@@ -70,11 +73,11 @@ Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const CutShortTest& c
   if (!cut_short) return kept;
   std::optional<std::string> first_line;
   if (piece_at > 0) {
-    const auto head = ReadAt(fd, 0, std::min<off_t>(piece_at, kLongestRecord));
+    const auto head = ReadAt(fd, 0, std::min<off_t>(piece_at, kLongestHeader));
     if (!head) return Unexpected(EIO);
     first_line = head->substr(0, std::min(head->find_first_of("\r\n"), head->size()));
   }
-  if (size - piece_at > kLongestRecord) return starts->InQuotes() ? TailRepair{"", piece_at} : kept;
+  if (size - piece_at > kLongestTestedRecord) return starts->InQuotes() ? TailRepair{"", piece_at} : kept;
   const auto piece = ReadAt(fd, piece_at, size - piece_at);
   if (!piece) return Unexpected(EIO);
   if (cut_short(first_line, *piece)) return TailRepair{"", piece_at};

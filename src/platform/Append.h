@@ -30,8 +30,8 @@ using CutShortTest = std::function<bool(const std::optional<std::string>& first_
 // or a lone CR, and a line end inside double quotes ends no record. A last
 // record without a line end is kept and given one, unless `cut_short` proves
 // it the piece of a record cut short (by a kill or a full disk), which is cut
-// off before the new record goes in (one longer than 64 KiB, more than a
-// record of ours, only when its quotes never close). To find the last record
+// off before the new record goes in (one longer than 16 MiB only when its
+// quotes never close). To find the last record
 // the file is read through once. A short write of this
 // call is cut off again at once.
 Expected<void, Error> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {},
