@@ -121,12 +121,6 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
-// Whether a process of this number runs on this machine.
-bool ProcessRuns(long pid) {
-  if (pid <= 0) return true;  // not ours to judge
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 // The writer of a temporary file of ours, if the name is one: its process
 // number and host (empty for a name without one).
 struct TemporaryWriter {
