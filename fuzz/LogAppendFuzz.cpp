@@ -1,6 +1,7 @@
 // The append and its tail repair: on any answer log that reads, appending a
 // row keeps every row that read before, with the same fields, and the new row
-// reads last; the log still reads. The input is the log's text; rows with
+// reads last; the log still reads (one whose header is one of the log's forms).
+// The input is the log's text; rows with
 // quoted line breaks come from the corpus and its mutations.
 #include <stdlib.h>  // mkdtemp
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,15 @@ const std::string& LogFile() {
   return file;
 }
 
+bool IsFormHeader(std::string_view text, const std::optional<std::string>& first_line) {
+  for (const std::size_t count : kaze::kAnswerLogForms) {
+    std::string header;
+    for (std::size_t c = 0; c < count; ++c) header += (c > 0 ? "," : "") + std::string(kaze::kAnswerLogColumns[c]);
+    if (first_line == header) return true;
+  }
+  return !first_line && kaze::AnswerLogHeader().starts_with(text);  // the header cut short, or none yet
+}
+
 kaze::AnswerRow NewRow() {
   kaze::AnswerRow row;
   row.session_started = "2027-01-01T10:00:00+00:00";
@@ -42,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto before = kaze::ParseAnswerLog(text);
   if (!before) return 0;  // a log that does not read is no log to keep
+  // Rows of this version's form go only into a log whose header is one of the
+  // forms (a later version's columns, or a header put together by hand, would
+  // read them otherwise): no other log is appended to by any program of ours.
+  if (!IsFormHeader(text, before->first_line)) return 0;
   const std::string& file = LogFile();
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
   const kaze::AnswerRow row = NewRow();

@@ -71,12 +71,10 @@ Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const CutShortTest& c
   if (!starts->InQuotes() && piece_at == size) return TailRepair{};
   const TailRepair kept{"\r\n", std::nullopt};
   if (!cut_short) return kept;
-  std::optional<std::string> first_line;
-  if (piece_at > 0) {
-    const auto head = ReadAt(fd, 0, std::min<off_t>(piece_at, kLongestHeader));
-    if (!head) return Unexpected(EIO);
-    first_line = head->substr(0, std::min(head->find_first_of("\r\n"), head->size()));
-  }
+  // The first line as a reader takes it: up to the first line end, quoted or not.
+  const auto head = ReadAt(fd, 0, std::min<off_t>(size, kLongestHeader));
+  if (!head) return Unexpected(EIO);
+  const std::optional<std::string> first_line = FirstLine(*head);
   if (size - piece_at > kLongestTestedRecord) return starts->InQuotes() ? TailRepair{"", piece_at} : kept;
   const auto piece = ReadAt(fd, piece_at, size - piece_at);
   if (!piece) return Unexpected(EIO);

@@ -117,6 +117,7 @@ TEST_F(AppendTest, TheLastRecordIsFoundByItsQuotes) {
       {"cut after the quotes closed: too few fields", head + "a,\"two\r\nlines\"", head + "n,e,w\r\n"},
       {"an open quote longer than any record", head + "a,\"" + big, head + "n,e,w\r\n"},
       {"a closed one as long, kept", head + "a,\"" + big + "\",c", head + "a,\"" + big + "\",c\r\nn,e,w\r\n"},
+      {"no line end outside quotes: the header cut inside them", "h,\"i\r\nj", "h,i,j\r\nn,e,w\r\n"},
       {"doubled quotes inside", head + "a,\"say \"\"hi\"\"\r\n\",c", head + "a,\"say \"\"hi\"\"\r\n\",c\r\nn,e,w\r\n"},
   };
   for (const Case& c : cases) {
