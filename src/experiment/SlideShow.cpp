@@ -378,14 +378,20 @@ void SaveAnswers(Workstation& ws, bool logged) {
       name = UpperCaseName(AskFileName(ws, "?????.SLD", prompt, ShortName::kMaxLength));
       if (name.empty()) return;  // the answers stay in memory and in the answer log
     }
-    if (!RefusedAsUnloadable(ws, name) && MaySaveOver(ws, SlideFileName(name), ws.slides.File)) break;
+    if (!RefusedAsUnloadable(ws, name)) {
+      if (const auto expected = SaveTarget(ws, SlideFileName(name), ws.slides.File)) {
+        const auto saved = ws.slides.SaveIfUnchanged(name, *expected);
+        if (saved) return;
+        if (!IsOvertaken(saved.error())) {
+          const std::string where = logged ? " and in " + std::string(kAnswerLogFile) + "." : " only.";
+          ShowMessage(ws.screen, saved.error().Message() + " The answers are kept in memory" + where);
+          return;
+        }
+        ShowSaveFailure(ws, saved.error(), *expected, ws.slides.File);  // another workstation saved first
+      }
+    }
     has_file = false;
     prompt = "Give a save name (max5chars):  ";
-  }
-  if (const auto saved = ws.slides.Save(name); !saved) {
-    const std::string where = logged ? " and in " + std::string(kAnswerLogFile) + "." : " only.";
-    ShowMessage(ws.screen, saved.error().Message() + " The answers are kept in memory" + where);
-    return;
   }
 }
 

@@ -278,6 +278,10 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   const auto labels = BidsLabels(pooled.rows, chosen);
   if (!labels) return Unexpected(labels.error());
   std::error_code error;
+  // A link would put the export wherever it leads, an empty folder or not.
+  if (fs::is_symlink(fs::symlink_status(out_dir, error)))
+    return Unexpected(Error{out_dir.string(), 0,
+                            out_dir.string() + ": is a symbolic link; the export goes into a new folder"});
   if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
     return Unexpected(Error{out_dir.string(), 0,
                             out_dir.string() + ": exists and is not an empty folder; the export goes into a new one"});

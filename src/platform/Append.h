@@ -13,7 +13,8 @@
 
 namespace kaze::files {
 
-// Whether the bytes after a log's last line end (`piece`) are provably the
+// Whether a log's last record (`piece`: from the last line end outside double
+// quotes to the end of the file, quoted line breaks and all) is provably the
 // piece of a record whose write never returned, judged by the caller who knows
 // the format; `first_line` is the file's first line, none when the file has no
 // line end at all.
@@ -25,11 +26,14 @@ using CutShortTest = std::function<bool(const std::optional<std::string>& first_
 // missing. Only a regular file is appended to: a symbolic link, a device or a
 // pipe at the name is refused. Every writer holds an exclusive lock on the
 // file from looking at its tail to the sync. The writer that finds the file
-// empty writes `header` first. Lines may end in LF, CR LF or a lone CR; a last
-// line without a line end is kept and given one, unless `cut_short` proves it
-// the piece of a record cut short (by a kill or a full disk), which is cut off
-// before the new record goes in. A short write of this call is cut off again
-// at once.
+// empty writes `header` first. Records are CSV's: lines may end in LF, CR LF
+// or a lone CR, and a line end inside double quotes ends no record. A last
+// record without a line end is kept and given one, unless `cut_short` proves
+// it the piece of a record cut short (by a kill or a full disk), which is cut
+// off before the new record goes in (one longer than 16 MiB only when its
+// quotes never close). To find the last record
+// the file is read through once. A short write of this
+// call is cut off again at once.
 Expected<void, Error> AppendRecord(std::string_view name, std::string_view record, std::string_view header = {},
                                    const CutShortTest& cut_short = {});
 

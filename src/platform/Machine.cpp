@@ -1,9 +1,11 @@
 #include "platform/Machine.h"
 
+#include <signal.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -28,6 +30,11 @@ std::optional<std::int64_t> MemAvailableKib(std::string_view meminfo) {
 }
 
 }  // namespace
+
+bool ProcessRuns(long pid) {
+  if (pid <= 0) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 std::string HostName() {
   char host[256] = {};

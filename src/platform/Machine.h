@@ -9,6 +9,10 @@ namespace kaze {
 // the session log and the writer of a temporary file on a shared folder.
 std::string HostName();
 
+// Whether a process of this number runs on this machine; a number of 0 or
+// less is not ours to judge and counts as running.
+bool ProcessRuns(long pid);
+
 // Free bytes of the file system holding the working directory; -1 when unknown.
 std::int64_t FreeDiskBytes();
 

@@ -319,6 +319,8 @@ constexpr std::string_view kTimingCheckOption = "--timing-check";
 constexpr std::string_view kShortOption = "--short";
 constexpr std::string_view kNewStudyOption = "--new-study";
 
+constexpr std::string_view kScratchPrefix = ".timing-check-";
+
 int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   const std::string kName = "kaze " + std::string(kTimingCheckOption) + ": ";
   // The lab's window settings; the examiner's keys are the check's own.
@@ -346,7 +348,8 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   const int frames = short_run ? 30 : 120;
 
   // The scratch folder, removed with everything in it however the check ends.
-  const auto scratch = files::PrivateDirectory::Make(".timing-check-", std::filesystem::current_path());
+  RemoveStaleTimingScratch();
+  const auto scratch = files::PrivateDirectory::Make(kScratchPrefix, std::filesystem::current_path());
   if (!scratch) {
     std::cerr << kName << scratch.error().Message() << '\n';
     return exit_code::kTimingGoalMissed;
@@ -464,6 +467,10 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 }
 
 }  // namespace
+
+void RemoveStaleTimingScratch() {
+  (void)files::RemoveStalePrivateDirectories(std::filesystem::current_path(), kScratchPrefix);
+}
 
 int RunWithArguments(const std::vector<std::string_view>& arguments, const EnvironmentLookup& environment) {
   if (!arguments.empty() && arguments[0] == kNewStudyOption) {

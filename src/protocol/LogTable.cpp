@@ -41,15 +41,6 @@ bool IsNeeded(const LogTableSchema& schema, std::string_view name) {
   return std::find(schema.needed.begin(), schema.needed.end(), name) != schema.needed.end();
 }
 
-// The number of line ends in the text, a CR LF counted once.
-std::size_t LineEnds(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++count;
-  }
-  return count;
-}
-
 // Left behind by hand or by an older writer: no row.
 bool IsBlankLine(const Fields& fields) { return fields.size() == 1 && fields[0].empty(); }
 
@@ -210,17 +201,18 @@ bool LogTableReader::Feed(std::string_view piece) {
 
 Expected<TableSummary, Error> LogTableReader::Finish() {
   if (!fault_ && !pending_.empty()) {
-    // What is left holds the last record. The bytes after the text's last line
-    // end, when they can only be a row cut short, are no part of it.
+    // What is left is the last record, from its beginning to the end of the
+    // text; when it can only be a row cut short, it is no row.
     if (records_ == 0) {
       summary_.first_line = FirstLine(pending_);
       summary_.opening = summary_.first_line.value_or(pending_);
     }
-    const std::size_t whole = AfterLastLineEnd(pending_);
-    if (whole < pending_.size() &&
-        IsCutShortTableRow(schema_, summary_.first_line, std::string_view(pending_).substr(whole))) {
-      summary_.cut_short_line = scanner_.LineEnds() + LineEnds(std::string_view(pending_).substr(0, whole)) + 1;
-      pending_.resize(whole);
+    CsvRecordStarts starts;
+    starts.Feed(pending_);
+    const bool ended = !starts.InQuotes() && starts.LastRecord() == pending_.size();
+    if (!ended && IsCutShortTableRow(schema_, summary_.first_line, pending_)) {
+      summary_.cut_short_line = scanner_.LineEnds() + 1;
+      pending_.clear();
     }
     Scan(true);
   }

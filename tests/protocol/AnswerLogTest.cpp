@@ -549,6 +549,7 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
       header + row + quoted_row.substr(0, 40),                 // cut short inside the quotes
       header + row + row.substr(0, 31),                        // cut short
       header + row + row.substr(0, row.size() - 2),            // whole but for its line end
+      header + row + quoted_row.substr(0, quoted_row.size() - 2),  // the same with quoted line breaks
       std::string(kFirstHeader) + old_row + row + old_row.substr(0, old_row.size() - 2),
       std::string(kSecondHeader) + row,
       header.substr(0, 20),
@@ -569,15 +570,24 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
     }
     for (const std::size_t size : {1, 2, 3, 5, 7, 64}) EXPECT_EQ(ReadInPiecesOf(text, size), whole) << size << "\n" << text;
   }
+  // A last row whose quoted field holds line breaks is whole once its quotes close.
+  const auto unended = ParseAnswerLog(header + row + quoted_row.substr(0, quoted_row.size() - 2));
+  ASSERT_TRUE(unended) << unended.error().Message();
+  ASSERT_EQ(unended->rows.size(), 2u);
+  EXPECT_FALSE(unended->rows[1].ended);
+  EXPECT_EQ(unended->rows[1].fields[AnswerLogColumn("slide_base")], quoted.slide_base);
+  EXPECT_FALSE(unended->cut_short_line);
   // Faults and rows that are none: the first fault of the text comes before a bad row earlier in it.
-  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "x,\"y\r\n", 3), "error line 4: a quoted field without its closing quote");
+  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "\"a\"b,c\r\n", 3), "error line 4: text after a closing quote");
   EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row, 3), "error line 2: 2 fields instead of 23");
   EXPECT_EQ(ReadInPiecesOf(header + row + "\"a\"b,c", 2), "error line 3: text after a closing quote");
   // A fault in the piece after the last line end is none when that piece is a row cut short.
   const std::string one_row = ReadInPiecesOf(header + row, 4);
   ASSERT_TRUE(one_row.ends_with("\ncut short at -"));
   const std::string one_row_then_cut = one_row.substr(0, one_row.size() - 1) + "3";
-  for (const std::string& piece : {row.substr(0, 31), std::string("x,\"a\"b,\""), std::string("a,b\"c")}) {
+  // A quote still open at the end, line ends inside it or not, is such a piece too.
+  for (const std::string& piece : {row.substr(0, 31), std::string("x,\"a\"b,\""), std::string("a,b\"c"),
+                                   std::string("x,\"y\r\n"), std::string("x,\"y\r\nz,\r\n")}) {
     for (const std::size_t size : {std::size_t{4}, std::size_t{4096}})
       EXPECT_EQ(ReadInPiecesOf(header + row + piece, size), one_row_then_cut) << piece;
   }
