@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <span>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include "platform/PrintableText.h"
 #include "platform/ReadFile.h"
 #include "platform/RuntimeError.h"
+#include "protocol/AnswerLog.h"
+#include "protocol/LogAgreement.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 #include "slides/ImageDescriptions.h"
 #include "slides/SlideBase.h"
@@ -306,7 +310,32 @@ std::string NoneOf(std::span<const std::string_view> words) {
 
 }  // namespace
 
-CheckResult CheckSessionLog(std::string_view text) {
+namespace {
+
+// The sessions of the rows held against the answer log `answers` beside them.
+void CheckAgreement(const std::vector<SessionSummary>& sessions, const std::string& answers, CheckResult& result) {
+  std::map<SessionKey, LoggedRows> logged;
+  if (files::FindIgnoringCase(answers)) {
+    const auto read = ReadAnswerLogFile(answers, [&logged](const LoggedRow& row) {
+      LoggedRows& rows = logged[SessionKey{row.fields[AnswerLogColumn("session_started")],
+                                           row.fields[AnswerLogColumn("subject")],
+                                           row.fields[AnswerLogColumn("slide_base")]}];
+      ++rows.rows;
+      rows.beside_a_record = true;
+      return true;
+    });
+    if (!read) {
+      result.problems.push_back({0, "the answer log beside it does not read: " + read.error().Message()});
+      return;
+    }
+  }
+  for (std::string& disagreement : SessionDisagreements(sessions, logged))
+    result.problems.push_back({0, std::move(disagreement) + " (" + answers + ")"});
+}
+
+}  // namespace
+
+CheckResult CheckSessionLog(std::string_view text, const std::optional<std::string>& answers) {
   CheckResult result;
   const auto rows = ParseSessionLog(text);
   if (!rows) {
@@ -327,16 +356,21 @@ CheckResult CheckSessionLog(std::string_view text) {
     if (!words.empty() && !OneOf(outcome, words))
       result.problems.push_back({row.line, "outcome \"" + outcome + "\" is " + NoneOf(words)});
   }
-  result.counts = SessionCounts(SummariseSessions(rows->rows));
+  const auto sessions = SummariseSessions(rows->rows);
+  if (answers) CheckAgreement(sessions, *answers, result);
+  result.counts = SessionCounts(sessions);
   return result;
 }
 
 FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects) {
   FileReport report;
   const std::string extension = Extension(file);
-  const bool session_log = std::filesystem::path(file).filename() == kSessionLogFile;
+  const std::filesystem::path path(file);
+  const bool run_log = IsRunSessionLog(path.filename().string());
+  const bool session_log = path.filename() == kSessionLogFile || run_log;
   if (extension != ".STR" && extension != ".SLD" && extension != ".IDF" && !session_log) {
-    report.lines.push_back(file + ": not a .STR, .SLD or .IDF file, nor sessions.csv");
+    report.lines.push_back(file + ": not a .STR, .SLD or .IDF file, nor a session log (sessions.csv, " +
+                           std::string(kLogFolder) + "/sessions-RUN.csv)");
     return report;
   }
   const auto bytes = files::ReadWhole(file);
@@ -345,7 +379,8 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     return report;
   }
   const std::string_view text = AsText(*bytes);
-  const CheckResult result = session_log          ? CheckSessionLog(text)
+  const std::string answers = run_log ? RunPartner(path) : (path.parent_path() / kAnswerLogFile).string();
+  const CheckResult result = session_log          ? CheckSessionLog(text, answers)
                              : extension == ".STR" ? CheckObjectBase(text)
                              : extension == ".SLD" ? CheckSlideBase(text)
                                                    : CheckImageDescriptions(text, known_objects.empty() ? nullptr

@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -85,6 +87,30 @@ void PrintSessions(const std::vector<CsvRecord>& rows, const std::optional<std::
   }
 }
 
+// The sessions of each input the user named, of all its session records in
+// the order they started.
+void PrintSessionsOfSources(const PoolReport& pooled, const std::optional<std::string>& only_subject,
+                            std::ostream& out) {
+  std::vector<std::string> sources;
+  for (const LogInput& input : pooled.inputs)
+    if (std::find(sources.begin(), sources.end(), input.source) == sources.end()) sources.push_back(input.source);
+  for (const std::string& source : sources) {
+    std::vector<CsvRecord> rows;
+    std::set<std::size_t> taken;
+    for (const LogInput& input : pooled.inputs) {
+      if (input.source != source || !input.session_log || !taken.insert(*input.session_log).second) continue;
+      const auto& logged = pooled.session_logs[*input.session_log];
+      rows.insert(rows.end(), logged.begin(), logged.end());
+    }
+    if (taken.empty()) continue;
+    std::stable_sort(rows.begin(), rows.end(), [](const CsvRecord& a, const CsvRecord& b) {
+      constexpr std::size_t kStarted = SessionLogColumn("session_started");
+      return TimeOrderOf(a.fields[kStarted]) < TimeOrderOf(b.fields[kStarted]);
+    });
+    PrintSessions(rows, only_subject, out);
+  }
+}
+
 // Refuses an output that would replace an input or is no ordinary file.
 // The status to end with, none when the outputs may be written.
 std::optional<int> RefuseOutputs(std::string_view command, const std::vector<LogInput>& inputs,
@@ -106,7 +132,7 @@ std::optional<int> RefuseOutputs(std::string_view command, const std::vector<Log
 
 // The notes of pooled inputs on stderr and their checks on stdout.
 void PrintPoolReport(std::string_view command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
-  const std::size_t inputs = pooled.inputs.size();
+  const std::size_t inputs = pooled.Sources();
   for (const Error& note : pooled.notes) err << MessageStart(command) << note.Message() << "\n";
   if (inputs > 1 || pooled.duplicate_rows > 0) {
     out << FormatInteger(static_cast<std::int64_t>(pooled.distinct_rows)) << " rows from "
@@ -200,9 +226,7 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
-  for (const LogInput& input : pooled->report.inputs) {
-    if (input.session_log) PrintSessions(pooled->report.session_logs[*input.session_log], options.subject, out);
-  }
+  PrintSessionsOfSources(pooled->report, options.subject, out);
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {

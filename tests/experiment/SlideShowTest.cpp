@@ -533,7 +533,7 @@ TEST(SlideShowOptions, TheKeyMapCountsOnlyTheSubjectsOfThisBase) {
 
 TEST(SlideShowOptions, TheKeyMapCountsTheSubjectsOfTheLogFileInPieces) {
   testing::TempWorkspace workspace;
-  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "ann")) << "no log yet: the first subject";
+  EXPECT_FALSE(SwapsAnswerKeysInFolder({}, "EXP", "ann")) << "no log yet: the first subject";
   // More than the reader's piece of a megabyte: names counted across pieces.
   AnswerRow row;
   row.slide_base = "EXP";
@@ -544,13 +544,13 @@ TEST(SlideShowOptions, TheKeyMapCountsTheSubjectsOfTheLogFileInPieces) {
   }
   workspace.WriteFile("answers.csv", log);
   for (const char* name : {"s0", "s1", "s3999", "s4000", "s4001", "nobody"}) {
-    EXPECT_EQ(SwapsAnswerKeysInFile("ANSWERS.csv", "EXP", name), SwapsAnswerKeys(log, "EXP", name)) << name;
+    EXPECT_EQ(SwapsAnswerKeysInFolder({}, "EXP", name), SwapsAnswerKeys(log, "EXP", name)) << name;
   }
-  EXPECT_TRUE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s3999"));
-  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s4000"));
-  EXPECT_TRUE(SwapsAnswerKeysInFile("answers.csv", "EXP", "nobody")) << "4001 names before it";
+  EXPECT_TRUE(SwapsAnswerKeysInFolder({}, "EXP", "s3999"));
+  EXPECT_FALSE(SwapsAnswerKeysInFolder({}, "EXP", "s4000"));
+  EXPECT_TRUE(SwapsAnswerKeysInFolder({}, "EXP", "nobody")) << "4001 names before it";
   workspace.WriteFile("answers.csv", log + "1,2,3\r\n" + AnswerLogRow(row));
-  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s1")) << "a bad row after the name: the log does not read";
+  EXPECT_FALSE(SwapsAnswerKeysInFolder({}, "EXP", "s1")) << "a bad row after the name: the log does not read";
 }
 
 // ---------------------------------------------------------------------------
