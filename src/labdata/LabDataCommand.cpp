@@ -25,6 +25,7 @@
 #include "platform/OutputTarget.h"
 #include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
@@ -258,7 +259,25 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
-int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
+// The files to check: a name sessions.csv stands for every session record of
+// its folder (LogFolder.h), when it has any.
+std::vector<std::string> CheckedFiles(const std::vector<std::string>& named) {
+  std::vector<std::string> files;
+  for (const std::string& name : named) {
+    const std::filesystem::path path(name);
+    std::vector<std::string> records;
+    if (path.filename() == kSessionLogFile) {
+      for (const FolderLog& log : FolderLogs(path.parent_path()))
+        if (log.sessions) records.push_back(*log.sessions);
+    }
+    if (records.empty()) records.push_back(name);
+    files.insert(files.end(), records.begin(), records.end());
+  }
+  return files;
+}
+
+int RunCheck(const std::vector<std::string>& named, std::ostream& out) {
+  const std::vector<std::string> checked = CheckedFiles(named);
   std::vector<std::string> known_objects;
   for (const std::string& file : checked) {
     const std::string extension = std::filesystem::path(file).extension().string();

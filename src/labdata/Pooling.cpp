@@ -293,7 +293,7 @@ Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::stri
       for (const std::string& file : listed ? *listed : std::vector<std::string>{}) {
         if (!file.ends_with(kWebAnswersEnding)) continue;
         const fs::path log = fs::path(name) / file;
-        inputs.push_back(LogInput{log.string(), SessionsOf(log), name, true, 0, std::nullopt});
+        inputs.push_back(LogInput{log.string(), SessionsOf(log), log.string(), true, 0, std::nullopt});
         ++found;
       }
       if (found == 0)

@@ -26,7 +26,7 @@ namespace kaze::labdata {
 struct LogInput {
   std::string log;                      // the answer log, as the user named it (DIR/answers.csv for a folder)
   std::optional<std::string> sessions;  // its session record, when there is one
-  std::string source;                   // what the user named: the folder, the file
+  std::string source;                   // what the user named: the working folder, the file (each download its own)
   bool has_rows = true;                 // false for a run that logged no answer: only its session record is read
   std::size_t columns = 0;              // of its header row known to this version: 15, 19 or 20
   std::optional<std::size_t> session_log;  // its sessions.csv's place in PoolReport::session_logs, once read

@@ -32,10 +32,8 @@ std::vector<std::string> SessionDisagreements(const std::vector<SessionSummary>&
     const auto at = logged.find(key);
     const std::size_t rows = at == logged.end() ? 0 : at->second.rows;
     const auto trials = ParseInteger(session.trials);
-    if (!trials || *trials < 0) {
-      found.push_back(Named(key) + " ended " + *session.outcome + " without a number of trials (\"" + session.trials +
-                      "\"); the answer log has " + Rows(rows));
-    } else if (rows == 0 && (*trials > 0 || *session.outcome == SessionOutcomeText(SessionOutcome::kCompleted))) {
+    if (!trials || *trials < 0) continue;  // a record put together by hand: nothing to hold the rows against
+    if (rows == 0 && (*trials > 0 || *session.outcome == SessionOutcomeText(SessionOutcome::kCompleted))) {
       found.push_back(Named(key) + " ended " + *session.outcome + " after " + session.trials +
                       " trials, and the answer log has no row of it");
     } else if (rows != static_cast<std::size_t>(*trials)) {

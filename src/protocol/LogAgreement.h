@@ -28,7 +28,8 @@ struct LoggedRows {
 // trials as it has rows (fewer or more), a completed session without a row,
 // rows of a session that no record names (only for rows in logs that have a
 // session record; older logs had none). An interrupted session (no end row)
-// is no disagreement, whatever its rows.
+// is no disagreement, whatever its rows, nor is an end row without a number of
+// trials (a record put together by hand).
 std::vector<std::string> SessionDisagreements(const std::vector<SessionSummary>& sessions,
                                               const std::map<SessionKey, LoggedRows>& logged);
 

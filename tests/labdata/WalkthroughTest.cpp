@@ -18,6 +18,7 @@
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -177,7 +178,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
               TwoDecimals(right / (c == 0 ? 1 : c)) + "\r\n";
   }
   EXPECT_EQ(FileText(workspace.Path() / "rep.REP"), report);
-  const std::string log = FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(1 + 2 * slides.size()));
 
   // The analysis: ann's line is 500 ms + 5 ms per degree, and the plot is drawn.
