@@ -3,7 +3,8 @@
 # (/usr/bin/time -v), on generated answer logs of ROWS rows and SUBJECTS
 # subjects (sessions of 40 slides, two of them practice), and the session
 # start's count of subjects (alternating answer keys) on a log of
-# COUNT_ROWS rows (7,300,000 by default: about 1 GB; 0 for none).
+# COUNT_ROWS rows (7,300,000 by default: about 1 GB; 0 for none), in one
+# answers.csv and then in 8 runs' own logs.
 # Prints the SHA-256 of each analysis, to compare two builds byte for byte.
 # Usage: [COUNT_ROWS=N] bench/analyse.sh BUILD_DIR [RUNS [ROWS:SUBJECTS...]]
 set -eu
@@ -70,6 +71,20 @@ if [ -x "$counter" ] && [ "$count_rows" -gt 0 ]; then
     /usr/bin/time -v -o "$scratch/time" "$counter" "$scratch/$last" rot newcomer > "$scratch/out"
     kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time")
     echo "session start's subject count, $((size / 1000000)) MB log, run $((i + 1)): $(cat "$scratch/out"), $((kb / 1024)) MB peak RSS"
+    i=$((i + 1))
+  done
+  # The same rows as 8 runs' own logs (logs/answers-RUN.csv), each session in one of them.
+  mkdir -p "$scratch/$last/logs"
+  awk -v dir="$scratch/$last/logs" 'NR == 1 { header = $0; next }
+    { session = int((NR - 2) / 40); file = sprintf("%s/answers-pc%d-20240101T000000Z-%d.csv", dir, session % 8, session % 8)
+      if (!(file in started)) { print header > file; started[file] = 1 }
+      print > file }' "$scratch/$last/answers.csv"
+  rm "$scratch/$last/answers.csv"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    /usr/bin/time -v -o "$scratch/time" "$counter" "$scratch/$last" rot newcomer > "$scratch/out"
+    kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time")
+    echo "the same in 8 runs' logs, run $((i + 1)): $(cat "$scratch/out"), $((kb / 1024)) MB peak RSS"
     i=$((i + 1))
   done
 fi

@@ -13,6 +13,7 @@
 #include "labdata/ImageExport.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteText.h"
+#include "platform/CellText.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -98,7 +99,8 @@ std::string TrialColumn(const TrialDescription& trial, std::string_view name) {
   return std::string(TrialKindName(trial.kind));
 }
 
-std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : value; }
+// A cell of a TSV file (TsvCell): n/a for none.
+std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : TsvCell(value); }
 
 std::string Dump(const Json& json) { return json.dump(2) + "\n"; }
 
@@ -309,7 +311,7 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
     const std::string& name = row.fields[kSubject];
     if (std::find(order.begin(), order.end(), name) != order.end()) continue;
     order.push_back(name);
-    participants += "sub-" + labels->at(name) + "\t" + name + "\n";
+    participants += "sub-" + labels->at(name) + "\t" + TsvCell(name) + "\n";
   }
   if (auto w = writer.File("participants.tsv", participants); !w) return Unexpected(w.error());
   Json participant_columns;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -29,6 +31,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
@@ -93,6 +96,30 @@ void PrintSessions(const std::vector<CsvRecord>& rows, const std::optional<std::
   }
 }
 
+// The sessions of each input the user named, of all its session records in
+// the order they started.
+void PrintSessionsOfSources(const PoolReport& pooled, const std::optional<std::string>& only_subject,
+                            std::ostream& out) {
+  std::vector<std::string> sources;
+  for (const LogInput& input : pooled.inputs)
+    if (std::find(sources.begin(), sources.end(), input.source) == sources.end()) sources.push_back(input.source);
+  for (const std::string& source : sources) {
+    std::vector<CsvRecord> rows;
+    std::set<std::size_t> taken;
+    for (const LogInput& input : pooled.inputs) {
+      if (input.source != source || !input.session_log || !taken.insert(*input.session_log).second) continue;
+      const auto& logged = pooled.session_logs[*input.session_log];
+      rows.insert(rows.end(), logged.begin(), logged.end());
+    }
+    if (taken.empty()) continue;
+    std::stable_sort(rows.begin(), rows.end(), [](const CsvRecord& a, const CsvRecord& b) {
+      constexpr std::size_t kStarted = SessionLogColumn("session_started");
+      return TimeOrderOf(a.fields[kStarted]) < TimeOrderOf(b.fields[kStarted]);
+    });
+    PrintSessions(rows, only_subject, out);
+  }
+}
+
 // Refuses an output that would go onto a log or replace a file unasked (OutputRule.h).
 // The status to end with, none when the outputs may be written.
 std::optional<int> RefuseOutputs(std::string_view command, const std::vector<GuardedLog>& logs,
@@ -110,7 +137,7 @@ std::optional<int> RefuseOutputs(std::string_view command, const std::vector<Gua
 
 // The notes of pooled inputs on stderr and their checks on stdout.
 void PrintPoolReport(std::string_view command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
-  const std::size_t inputs = pooled.inputs.size();
+  const std::size_t inputs = pooled.Sources();
   for (const Error& note : pooled.notes) err << MessageStart(command) << note.Message() << "\n";
   if (inputs > 1 || pooled.duplicate_rows > 0) {
     out << FormatInteger(static_cast<std::int64_t>(pooled.distinct_rows)) << " rows from "
@@ -216,9 +243,7 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
         << " images: described by the image-number rule\n";
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
-  for (const LogInput& input : pooled->report.inputs) {
-    if (input.session_log) PrintSessions(pooled->report.session_logs[*input.session_log], options.subject, out);
-  }
+  PrintSessionsOfSources(pooled->report, options.subject, out);
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {
@@ -250,7 +275,25 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
-int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
+// The files to check: a name sessions.csv stands for every session record of
+// its folder (LogFolder.h), when it has any.
+std::vector<std::string> CheckedFiles(const std::vector<std::string>& named) {
+  std::vector<std::string> files;
+  for (const std::string& name : named) {
+    const std::filesystem::path path(name);
+    std::vector<std::string> records;
+    if (path.filename() == kSessionLogFile) {
+      for (const FolderLog& log : FolderLogs(path.parent_path()))
+        if (log.sessions) records.push_back(*log.sessions);
+    }
+    if (records.empty()) records.push_back(name);
+    files.insert(files.end(), records.begin(), records.end());
+  }
+  return files;
+}
+
+int RunCheck(const std::vector<std::string>& named, std::ostream& out) {
+  const std::vector<std::string> checked = CheckedFiles(named);
   std::vector<std::string> known_objects, options_files;
   for (const std::string& file : checked) {
     const std::string extension = std::filesystem::path(file).extension().string();

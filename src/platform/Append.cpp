@@ -1,5 +1,6 @@
 #include "platform/Append.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/Csv.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
+#include "platform/FileNames.h"
 
 namespace kaze::files {
 
@@ -84,13 +86,14 @@ Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const CutShortTest& c
 
 }  // namespace
 
-PendingSync::PendingSync(int fd, std::string name, std::optional<fs::path> new_file_directory)
-    : fd_(fd), name_(std::move(name)), new_file_directory_(std::move(new_file_directory)) {}
+PendingSync::PendingSync(int fd, std::string name, std::optional<fs::path> new_file_directory, off_t record_at)
+    : fd_(fd), name_(std::move(name)), new_file_directory_(std::move(new_file_directory)), record_at_(record_at) {}
 
 PendingSync::PendingSync(PendingSync&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
-      new_file_directory_(std::move(other.new_file_directory_)) {}
+      new_file_directory_(std::move(other.new_file_directory_)),
+      record_at_(other.record_at_) {}
 
 PendingSync& PendingSync::operator=(PendingSync&& other) noexcept {
   if (this != &other) {
@@ -98,6 +101,7 @@ PendingSync& PendingSync::operator=(PendingSync&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     new_file_directory_ = std::move(other.new_file_directory_);
+    record_at_ = other.record_at_;
   }
   return *this;
 }
@@ -153,7 +157,21 @@ Expected<PendingSync, Error> AppendRecordUnsynced(std::string_view name, std::st
   if (const int error = lock->Unlock(); error != 0) return Unexpected(OsError(error, kAction, name));
   std::optional<fs::path> new_file_directory;
   if (lock->Created()) new_file_directory = lock->Path().parent_path();
-  return PendingSync(lock->Release(), std::string(name), std::move(new_file_directory));
+  const off_t record_at = size + static_cast<off_t>(bytes.size() - record.size());
+  return PendingSync(lock->Release(), std::string(name), std::move(new_file_directory), record_at);
+}
+
+Expected<void, Error> CheckWrittenAt(std::string_view name, off_t at, std::string_view bytes) {
+  const auto found = FindIgnoringCase(name);
+  const int fd = found ? ::open(found->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (fd < 0) return Unexpected(OsError(found ? errno : ENOENT, "Cannot read back", name));
+  const Descriptor file(fd);
+  std::string read(bytes.size(), '\0');
+  const ssize_t got = ::pread(file.Get(), read.data(), read.size(), at);
+  if (got == static_cast<ssize_t>(bytes.size()) && read == bytes) return {};
+  return Unexpected(Error{std::string(name), 0,
+                          std::string(name) + " does not hold the row just written when read back (another writer "
+                                              "of the file, or a folder whose copies disagree): the row may be lost"});
 }
 
 Expected<void, Error> AppendUnderLock(std::string_view name,

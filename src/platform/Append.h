@@ -2,6 +2,8 @@
 // Appends to the lab's logs: each under the file's lock (FileLock.h), so
 // writers on one folder (several processes, several machines) never lose or
 // mix each other's records, and synced before they are reported written.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,7 +45,7 @@ Expected<void, Error> AppendRecord(std::string_view name, std::string_view recor
 class PendingSync {
  public:
   PendingSync() = default;
-  PendingSync(int fd, std::string name, std::optional<std::filesystem::path> new_file_directory);
+  PendingSync(int fd, std::string name, std::optional<std::filesystem::path> new_file_directory, off_t record_at = 0);
   PendingSync(PendingSync&& other) noexcept;
   PendingSync& operator=(PendingSync&& other) noexcept;
   PendingSync(const PendingSync&) = delete;
@@ -52,11 +54,14 @@ class PendingSync {
 
   // Nothing to do for one already completed or moved from.
   Expected<void, Error> Complete();
+  // Where in the file the record begins.
+  off_t RecordAt() const { return record_at_; }
 
  private:
   int fd_ = -1;
   std::string name_;
   std::optional<std::filesystem::path> new_file_directory_;
+  off_t record_at_ = 0;
 };
 
 // AppendRecord up to the sync: the record is written (a killed program loses
@@ -69,6 +74,10 @@ Expected<PendingSync, Error> AppendRecordUnsynced(std::string_view name, std::st
 // fsync, so two programs appending at once both keep their lines and neither
 // writes from a stale copy. A write cut short is cut off again; the old
 // content is never rewritten.
+// Whether the file `name` holds `bytes` at `at`, read back through a
+// descriptor of its own: the error names the file when it does not.
+Expected<void, Error> CheckWrittenAt(std::string_view name, off_t at, std::string_view bytes);
+
 Expected<void, Error> AppendUnderLock(std::string_view name,
                                       const std::function<std::string(std::string_view current)>& addition);
 

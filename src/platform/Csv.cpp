@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/CellText.h"
 #include "platform/NumberFormat.h"
 
 namespace kaze {
@@ -188,8 +189,9 @@ Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text) {
   return records;
 }
 
-std::string CsvField(std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
+std::string CsvField(std::string_view text) {
+  const std::string value = NeutralisedCell(text);
+  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
   std::string quoted = "\"";
   for (const char c : value) {
     if (c == '"') quoted += '"';

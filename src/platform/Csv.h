@@ -90,7 +90,9 @@ class CsvScanner {
 // Empty text has no records.
 Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text);
 
-// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line break.
+// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a
+// line break; a text a spreadsheet would take for a formula after an
+// apostrophe (NeutralisedCell, CellText.h).
 std::string CsvField(std::string_view value);
 
 // The fields as one record, each by CsvField, ended by CR LF.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/CellText.h"
 #include "platform/ReadFile.h"
 #include "platform/NumberFormat.h"
 
@@ -150,7 +151,7 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
   row_.line = line;
   row_.ended = scanner_.Ended();
   if (layout->identity) {
-    std::copy(fields.begin(), fields.end(), row_.fields.begin());
+    std::transform(fields.begin(), fields.end(), row_.fields.begin(), OriginalCell);
     taking_ = take_(row_);
     return;
   }
@@ -158,7 +159,7 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
   for (std::size_t c = 0; c < row_.fields.size(); ++c) {
     const std::size_t from = layout->field_of[c];
     if (from != kFilled) {
-      row_.fields[c] = fields[from];
+      row_.fields[c] = OriginalCell(fields[from]);
       continue;
     }
     const FilledColumn* filled = FillOf(schema_, schema_.columns[c]);

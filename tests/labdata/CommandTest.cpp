@@ -20,6 +20,7 @@
 #include "platform/ReadFile.h"
 #include "protocol/SessionLog.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze::labdata {
@@ -305,7 +306,8 @@ TEST(CommandLine, AnalyseAndCheckReadTheSessionLog) {
                       "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
                       "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
                       "t1,EXP,ann,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n"
-                      "t1,EXP,ann,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n");
+                      "t1,EXP,ann,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n"
+                      "t2,EXP,bob,1,1,1,true,0,y,q,false,900.000,0.90,1,2\r\n");
   std::string sessions = SessionLogHeader();
   const auto add = [&sessions](const char* started, const char* subject, bool end, SessionOutcome outcome, int trials) {
     SessionRow row;
@@ -387,7 +389,7 @@ TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
                                                                "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
                                                                "XKELP<Enter>nnn" "0y<Space>");  // leave unsaved
   ASSERT_EQ(session.exit_code, 0) << session.err;
-  const std::string log = testing::FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
   EXPECT_NE(log.find(",standard,true,,,same\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(",y,y,true,1500.000,1.50,"), std::string::npos) << log;

@@ -213,7 +213,7 @@ TEST(IsoLocalTimeTest, LocalTimeWithTheZonesOffset) {
 
 TEST(AnswerLogTest, ANewLogStartsWithTheHeaderAndGrowsByOneRowPerAnswer) {
   const TempWorkspace workspace;
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   AnswerRow row = SampleRow();
   ASSERT_TRUE(log.Append(row));
   row.slide = 4;
@@ -228,7 +228,7 @@ TEST(AnswerLogTest, AnotherSessionAppendsToTheOldRows) {
   const TempWorkspace workspace;
   const std::string old = std::string(kHeader) + AnswerLogRow(SampleRow());
   workspace.WriteFile("answers.csv", old);
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   ASSERT_TRUE(log.Append(SampleRow()));
   EXPECT_EQ(FileText("answers.csv"), old + AnswerLogRow(SampleRow()));
 }
@@ -236,7 +236,7 @@ TEST(AnswerLogTest, AnotherSessionAppendsToTheOldRows) {
 TEST(AnswerLogTest, ARowThatCannotBeWrittenGivesTheReasonAndTheLogGoesOn) {
   const TempWorkspace workspace;
   std::filesystem::create_directory("answers.csv");
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   const auto first = log.Append(SampleRow());
   ASSERT_FALSE(first);
   EXPECT_NE(first.error().Message().find("answers.csv"), std::string::npos) << first.error().Message();
@@ -264,7 +264,7 @@ TEST(AnswerLogTest, KilledAtRandomMomentsTheLogKeepsEveryRowItReportedWritten) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(pipe_ends[0]);
-      AnswerLog log;
+      AnswerLog log{"answers.csv"};
       for (int slide = next_slide;; ++slide) {
         AnswerRow row = SampleRow();
         row.slide = slide;
@@ -317,7 +317,7 @@ TEST(AnswerLogTest, WritersAtOnceLoseNoRowAndWriteOneHeader) {
       ::close(start[1]);
       char go = 0;
       if (::read(start[0], &go, 1) != 0) ::_exit(4);  // every writer waits for the pipe to close
-      AnswerLog log;
+      AnswerLog log{"answers.csv"};
       for (int slide = 1; slide <= kRows; ++slide) {
         AnswerRow row = SampleRow();
         row.subject = "W" + std::to_string(writer);
@@ -376,7 +376,7 @@ TEST(AnswerLogTest, EveryCompleteRowSurvivesTheNextAnswerWhateverTheLineEnds) {
     const auto before = ParseAnswerLog(c.before);
     ASSERT_TRUE(before) << c.name << ": " << before.error().Message();
     EXPECT_EQ(before->rows.size(), c.rows_before) << c.name;
-    AnswerLog log;
+    AnswerLog log{"answers.csv"};
     ASSERT_TRUE(log.Append(SampleRow())) << c.name;
     const std::string after = FileText("answers.csv");
     EXPECT_TRUE(after.starts_with(c.before)) << c.name << ": an old byte changed";
@@ -391,7 +391,7 @@ TEST(AnswerLogTest, ALinkOrAPipeAtTheLogsNameIsRefusedAndLeftAlone) {
   const TempWorkspace workspace;
   workspace.WriteFile("elsewhere.txt", "precious");
   std::filesystem::create_symlink("elsewhere.txt", "answers.csv");
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   const auto linked = log.Append(SampleRow());
   ASSERT_FALSE(linked);
   EXPECT_NE(linked.error().Message().find("answers.csv"), std::string::npos) << linked.error().Message();
@@ -464,7 +464,7 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   workspace.WriteFile("answers.csv", std::string(kSecondHeader) + old_row);
   AnswerRow helped = SampleRow();
   helped.help_shown = true;
-  ASSERT_TRUE(AnswerLog().Append(helped));
+  ASSERT_TRUE(AnswerLog("answers.csv").Append(helped));
   const std::string text = FileText("answers.csv");
   EXPECT_EQ(text, std::string(kSecondHeader) + old_row + AnswerLogRow(helped)) << "no header is added";
   const auto log = ParseAnswerLog(text);
