@@ -140,6 +140,7 @@ std::optional<double> Separation(const std::vector<double>& first, const std::ve
   if (first.empty() || second.empty()) return std::nullopt;
   // Mann-Whitney: the first group's rank sum among all values, ties at their mean rank.
   std::vector<std::pair<double, bool>> all;
+  all.reserve(first.size() + second.size());
   for (const double v : first) all.emplace_back(v, true);
   for (const double v : second) all.emplace_back(v, false);
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

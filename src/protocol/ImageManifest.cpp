@@ -119,6 +119,11 @@ Expected<ImageManifest, Error> Finished(Expected<TableSummary, Error> summary, I
 
 }  // namespace
 
+std::string ManifestObjectName(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return std::string(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 std::string ImageMakerSource() { return "image maker"; }
 
 std::string DescriptionSource(std::string_view file, std::size_t line) {
@@ -152,7 +157,7 @@ const ImageManifestRow* ImageManifest::Find(int image) const {
   return found == rows.end() ? nullptr : &found->second;
 }
 
-Expected<ImageManifest, Error> ParseImageManifest(std::string_view text, std::string file) {
+Expected<ImageManifest, Error> ParseImageManifest(std::string_view text, const std::string& file) {
   ImageManifest manifest;
   std::optional<Error> bad;
   auto summary = ReadLogTable(kImageManifestSchema, text, file, Collector(manifest, bad, file));

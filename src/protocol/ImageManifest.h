@@ -51,6 +51,9 @@ struct ImageManifestRow {
   std::size_t line = 0;    // where the row was read; 0 for a row not read from a file
 };
 
+// An object's name as the manifest has it: without the blanks that pad it ("cube " is cube).
+std::string ManifestObjectName(std::string_view name);
+
 // The source column: what made the image.
 std::string ImageMakerSource();                                           // "image maker"
 std::string DescriptionSource(std::string_view file, std::size_t line);  // "MROT.IDF line 12"
@@ -95,7 +98,7 @@ struct ImageManifest {
 
 // The rows of a manifest's text; an image number outside 1 to 999 or an angle,
 // zoom or perspective that is no number is an error naming the file and line.
-Expected<ImageManifest, Error> ParseImageManifest(std::string_view text, std::string file = {});
+Expected<ImageManifest, Error> ParseImageManifest(std::string_view text, const std::string& file = {});
 // The manifest file (found ignoring case); a missing file is an empty manifest.
 Expected<ImageManifest, Error> ReadImageManifest(std::string_view file = kImageManifestFile);
 

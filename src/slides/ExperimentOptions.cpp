@@ -163,7 +163,7 @@ ParsedOptions ReadLines(std::string_view text, std::size_t slide_count, Refused&
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (auto applied = reader.Line(line, line_number); !applied && !refused(std::move(applied.error()))) break;
+    if (auto applied = reader.Line(line, line_number); !applied && !refused(applied.error())) break;
   }
   return reader.Parsed();
 }

@@ -25,7 +25,7 @@ using testing::KazeData;
 std::string Row(const std::string& subject, int trial, int rt_ms) {
   return CsvLine({"2024-05-01T10:00:00+02:00", "rot", subject, std::to_string(trial), "1", "2", "true", "20", "y", "y",
                   "true", std::to_string(rt_ms) + ".000", "1.00", "1", "2", "measured", std::to_string(trial), "",
-                  "standard", "false"});
+                  "standard", "false", "", "", "same"});
 }
 
 // Every file under the working directory with its content.
