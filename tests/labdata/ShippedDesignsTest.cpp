@@ -22,6 +22,7 @@
 #include "protocol/ImageManifest.h"
 #include "protocol/SessionPlan.h"
 #include "slides/SlideBase.h"
+#include "support/RunLogs.h"
 #include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
 
@@ -260,7 +261,7 @@ void CheckDepthSession(const TempWorkspace& study) {
   script += "XKELP<Enter>" "y" "x" "y" "0<Space>";
   const auto session = testing::RunHeadless(study.Path(), script);
   ASSERT_EQ(session.exit_code, 0) << session.err;
-  EXPECT_NE(FileText("answers.csv").find(",measured,9,0,standard,"), std::string::npos)
+  EXPECT_NE(testing::RunLogText().find(",measured,9,0,standard,"), std::string::npos)
       << "the session's order was not drawn from seed 0";
 
   // Per angle, twelve right answers of each kind, at the subject's times.
