@@ -430,7 +430,7 @@ std::optional<std::string> OptionsFileNaming(const std::string& file, const std:
   if (const auto beside = files::ListMatching((folder / "*.EXP").string()))
     for (const std::string& name : *beside) candidates.push_back((folder / name).string());
   for (const std::string& candidate : candidates) {
-    const auto bytes = files::ReadWhole(candidate);
+    const auto bytes = files::ReadWholeUpTo(candidate, kMaxOptionsFileBytes);
     if (!bytes) continue;
     const fs::path its_folder = fs::path(candidate).parent_path();
     const auto read = CheckExperimentOptions(AsText(*bytes), std::nullopt, candidate, its_folder);
@@ -493,9 +493,11 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
                            std::string(kLogFolder) + "/sessions-RUN.csv) or the instructions file of an .EXP file");
     return report;
   }
-  const auto bytes = files::ReadWhole(file);
+  // An options file past its limit is refused by its size, unread.
+  const auto bytes = extension == ".EXP" ? files::ReadWholeUpTo(file, kMaxOptionsFileBytes) : files::ReadWhole(file);
   if (!bytes) {
-    report.lines.push_back(file + ": " + bytes.error().Message());
+    report.lines.push_back(file + ": " + (bytes.error().code == EFBIG ? std::string("larger than an options file can be (64 KiB)")
+                                                                     : bytes.error().Message()));
     return report;
   }
   const std::string_view text = AsText(*bytes);
