@@ -42,6 +42,8 @@ struct AnalyseOptions {
   std::optional<std::string> accuracy_plot;
   std::optional<std::string> out;
   bool pooled_plot = false;
+  bool group_plot = false;
+  bool methods = false;
   ExclusionRules rules;
 };
 
@@ -173,7 +175,19 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
+// Rules that cannot be applied together, refused before anything is read.
+std::optional<std::string> RefusedAnalysis(const AnalyseOptions& options) {
+  if (options.subject && !options.rules.excluded_subjects.empty())
+    return "--exclude-subject with --subject: the analysis of one subject removes no other";
+  if (options.pooled_plot && options.group_plot) return "--pooled and --group: a plot shows one of them";
+  return RefusedRules(options.rules);
+}
+
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
+  if (const auto refused = RefusedAnalysis(options)) {
+    err << MessageStart(command::kAnalyse) << *refused << "\n";
+    return exit_code::kUsage;
+  }
   const auto inputs = ResolveInputs(options.logs);
   if (!inputs) {
     err << MessageStart(command::kAnalyse) << inputs.error().Message() << "\n";
@@ -198,6 +212,11 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     if (fault.line == 0 && inputs->size() == 1) fault.reason = inputs->front().log + ": " + fault.reason;
     err << MessageStart(command::kAnalyse) << fault.Message() << "\n";
     return exit_code::kDataProblem;
+  }
+  if (!analysis->unknown_subjects.empty()) {
+    err << MessageStart(command::kAnalyse) << "--exclude-subject " << analysis->unknown_subjects.front()
+        << ": no row of the logs has that subject\n";
+    return exit_code::kUsage;
   }
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
@@ -309,6 +328,21 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                       "Then remove correct answers beyond mean +/- K SD of their subject and angle")
       ->check(CLI::PositiveNumber)
       ->option_text("K");
+  analyse->add_option("--exclude-subject", analyse_options.rules.excluded_subjects,
+                      "Remove this subject (as in the log's subject column); may be given again")
+      ->allow_extra_args(false)
+      ->option_text("NAME");
+  analyse->add_option("--min-accuracy", analyse_options.rules.min_accuracy,
+                      "Remove subjects with a lower proportion of their measured answers correct (0 to 1)")
+      ->option_text("P");
+  analyse->add_flag("--above-chance", analyse_options.rules.above_chance,
+                    "Remove subjects whose accuracy is not above chance (one-sided binomial test against 0.5, "
+                    "alpha 0.05)");
+  analyse->add_flag("--group", analyse_options.group_plot,
+                    "Plot the group: the mean of the subjects' means with within- and between-subject 95 % "
+                    "intervals, mirror slides beside");
+  analyse->add_flag("--methods", analyse_options.methods,
+                    "Print the methods paragraph, every number from the logs, instead of the tables");
   analyse->add_option("answers.csv", analyse_options.logs,
                       "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
                       "of an online study's downloads, taken together")

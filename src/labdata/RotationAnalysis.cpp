@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "labdata/GroupFigures.h"
+#include "labdata/GroupReport.h"
 #include "platform/Csv.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -77,7 +78,10 @@ namespace {
 SeriesFigures EmptySeries(std::string subject) {
   SeriesFigures series;
   series.subject = std::move(subject);
-  for (std::size_t i = 0; i < std::size(series.angles); ++i) series.angles[i].angle_deg = static_cast<int>(i) * kDegreesPerClass;
+  for (std::size_t i = 0; i < std::size(series.angles); ++i) {
+    series.angles[i].angle_deg = static_cast<int>(i) * kDegreesPerClass;
+    series.mirror_angles[i].angle_deg = series.angles[i].angle_deg;
+  }
   series.different_object.angle_deg = -1;  // no angle: the two objects differ
   return series;
 }
@@ -133,14 +137,18 @@ Expected<JudgedTrial, Error> ReadAnswer(const Fields& row, bool same_object, con
   return trial;
 }
 
-void Add(SeriesFigures& series, const JudgedTrial& trial) {
-  AngleFigures& figures =
-      trial.group == kDifferentObjectGroup ? series.different_object : series.angles[static_cast<std::size_t>(trial.group)];
+void Count(AngleFigures& figures, const JudgedTrial& trial) {
   ++figures.trials;
   if (trial.correct) {
     ++figures.correct;
     figures.correct_rt_ms.push_back(trial.rt_ms);
   }
+}
+
+void Add(SeriesFigures& series, const JudgedTrial& trial) {
+  Count(trial.group == kDifferentObjectGroup ? series.different_object : series.angles[static_cast<std::size_t>(trial.group)],
+        trial);
+  if (trial.mirror_angle >= 0) Count(series.mirror_angles[static_cast<std::size_t>(trial.mirror_angle)], trial);
 }
 
 struct StringHash {
@@ -243,15 +251,26 @@ class AnalysisBuilder {
         series = analysis.subjects.size();
         analysis.subjects.push_back(EmptySeries(subjects_[sessions_[t.session].subject]));
       }
-      trials.push_back(JudgedTrial{series, t.group, t.correct, t.rt_ms, false});
+      trials.push_back(JudgedTrial{series, t.group, -1, t.correct, t.rt_ms, false});
     }
     trials_ = {};
-    analysis.excluded = ApplyExclusions(trials, settings_.rules);
+    for (const std::string& name : settings_.rules.excluded_subjects)
+      if (!subject_index_.contains(name)) analysis.unknown_subjects.push_back(name);
+    std::vector<std::string> names;
+    for (const SeriesFigures& s : analysis.subjects) names.push_back(s.subject);
+    analysis.excluded = ApplyExclusions(trials, settings_.rules, names);
     for (const JudgedTrial& trial : trials) {
       if (trial.removed) continue;
       Add(analysis.subjects[trial.series], trial);
       Add(analysis.pooled, trial);
     }
+    // A removed subject has no figures: its series goes.
+    std::vector<bool> gone(analysis.subjects.size(), false);
+    for (const RemovedSubject& r : analysis.excluded.removed_subjects) gone[r.series] = true;
+    std::vector<SeriesFigures> kept;
+    for (std::size_t i = 0; i < analysis.subjects.size(); ++i)
+      if (!gone[i]) kept.push_back(std::move(analysis.subjects[i]));
+    analysis.subjects = std::move(kept);
     return analysis;
   }
 
@@ -414,7 +433,7 @@ std::string Interval(const GroupEstimate& e, int decimals) {
 void AppendGroupTable(std::string& out, const GroupFigures& group) {
   out += "Group\n";
   if (!group.slope_ms_per_deg) {
-    out += "  no subject has a line\n\n";
+    out += "  no subject has a line\n";
     return;
   }
   out += "  subjects with a line: " + FormatInteger(group.slope_ms_per_deg->subjects) + "\n";
@@ -424,7 +443,7 @@ void AppendGroupTable(std::string& out, const GroupFigures& group) {
          Interval(*group.slope_ms_per_deg, 3) + "\n";
   out += "  slope reliability (odd-half against even-half slopes across " + FormatInteger(group.reliability_subjects) +
          " subjects): r = " + Optional(group.slope_r, 4, "-") + ", Spearman-Brown " +
-         Optional(group.slope_spearman_brown, 4, "-") + "\n\n";
+         Optional(group.slope_spearman_brown, 4, "-") + "\n";
 }
 
 std::vector<const SeriesFigures*> Series(const Analysis& analysis, bool with_pooled) {
@@ -454,52 +473,87 @@ std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
          " different-object rows and " + FormatInteger(static_cast<std::int64_t>(analysis.non_answers_left_out)) +
          " rows ended with ESC left out); times are of correct answers.\n\n";
   for (const SeriesFigures* series : Series(analysis, with_pooled)) AppendSeriesTable(out, *series);
-  if (with_pooled) AppendGroupTable(out, GroupFiguresOf(analysis));
+  if (with_pooled) {
+    AppendGroupTable(out, GroupFiguresOf(analysis));
+    out += analysis.subjects.empty() ? std::string("\n") : FormatGroupSection(analysis);
+  }
   return out;
 }
 
 std::string FormatAnalysisCsv(const Analysis& analysis, bool with_pooled) {
   // One row per series and angle, then one per series for the different-object
-  // slides, then the group's. Figures of the whole series repeat on its rows;
-  // every row names the exclusion rules its figures were made under.
-  std::string out =
-      "series,subject,angle_deg,trials,correct,accuracy,mean_rt_ms,median_rt_ms,se_rt_ms,intercept_ms,"
-      "slope_ms_per_deg,r_squared,split_half_r,spearman_brown,subjects,intercept_ci95_low,intercept_ci95_high,"
-      "slope_ci95_low,slope_ci95_high,exclusions\r\n";
-  const std::string exclusions = "," + CsvField(ExclusionField(analysis.rules, analysis.excluded));
-  const auto times = [](const AngleFigures& a) {
-    return FormatInteger(a.trials) + "," + FormatInteger(a.correct) + "," + Optional(a.Accuracy(), 6, "") + "," +
-           Optional(a.MeanMs(), 3, "") + "," + Optional(a.MedianMs(), 3, "") + "," + Optional(a.StandardErrorMs(), 3, "");
+  // slides and, when mirror slides have an angle, one per series and angle for
+  // them; then the group's row and its rows by angle. Figures of the whole
+  // series repeat on its rows; every row names the exclusion rules its figures
+  // were made under.
+  std::string out = FiguresCsvHeader();
+  const std::string exclusions = ExclusionField(analysis.rules, analysis.excluded);
+  const auto cell = [&exclusions](FiguresCsvRow row, const AngleFigures& a) {
+    row.Set("trials", FormatInteger(a.trials))
+        .Set("correct", FormatInteger(a.correct))
+        .Set("accuracy", Optional(a.Accuracy(), 6, ""))
+        .Set("mean_rt_ms", Optional(a.MeanMs(), 3, ""))
+        .Set("median_rt_ms", Optional(a.MedianMs(), 3, ""))
+        .Set("se_rt_ms", Optional(a.StandardErrorMs(), 3, ""))
+        .Set("inverse_efficiency_ms", Optional(MeasureOf(a, AngleMeasure::kInverseEfficiency), 3, ""))
+        .Set("exclusions", exclusions);
+    return row;
   };
+  const bool mirror = std::ranges::any_of(analysis.pooled.mirror_angles, [](const AngleFigures& a) { return a.trials > 0; });
   for (const SeriesFigures* series : Series(analysis, with_pooled)) {
-    const auto fit = series->Fit();
-    const std::string fit_fields =
-        fit ? FormatFixed(fit->intercept_ms, 0, 3) + "," + FormatFixed(fit->slope_ms_per_deg, 0, 6) + "," +
-                  Optional(fit->r_squared, 6, "")
-            : std::string(",,");
-    std::string half_fields = ",";
+    FiguresCsvRow whole;
+    whole.Set("series", series->subject.empty() ? "pooled" : "subject").Set("subject", series->subject);
+    if (const auto fit = series->Fit()) {
+      whole.Set("intercept_ms", FormatFixed(fit->intercept_ms, 0, 3))
+          .Set("slope_ms_per_deg", FormatFixed(fit->slope_ms_per_deg, 0, 6))
+          .Set("r_squared", Optional(fit->r_squared, 6, ""));
+    }
+    if (const auto fit = FitWithoutZero(*series)) whole.Set("slope_without_0_ms_per_deg", FormatFixed(fit->slope_ms_per_deg, 0, 6));
+    whole.Set("quadratic_ms_per_deg2", Optional(QuadraticTermOf(*series), 9, ""));
     if (!series->subject.empty()) {
       const SplitHalf half = SplitHalfOf(*series);
-      half_fields = Optional(half.r, 6, "") + "," + Optional(half.spearman_brown, 6, "");
+      whole.Set("split_half_r", Optional(half.r, 6, "")).Set("spearman_brown", Optional(half.spearman_brown, 6, ""));
     }
-    const std::string tail = "," + fit_fields + "," + half_fields + ",,,,," + exclusions + "\r\n";
-    const std::string name = std::string(series->subject.empty() ? "pooled" : "subject") + "," + CsvField(series->subject);
-    for (const AngleFigures& a : series->angles) out += name + "," + FormatInteger(a.angle_deg) + "," + times(a) + tail;
-    out += "different_object," + CsvField(series->subject) + ",," + times(series->different_object) +
-           ",,,,,,,,,," + exclusions + "\r\n";
+    for (const AngleFigures& a : series->angles) out += cell(whole, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
+    FiguresCsvRow other;
+    other.Set("series", "different_object").Set("subject", series->subject);
+    out += cell(other, series->different_object).Line();
+    if (!mirror) continue;
+    other.Set("series", "mirror");
+    for (const AngleFigures& a : series->mirror_angles) out += cell(other, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
   }
-  if (with_pooled) {
-    const GroupFigures group = GroupFiguresOf(analysis);
-    if (group.slope_ms_per_deg) {
-      const GroupEstimate& a = *group.intercept_ms;
-      const GroupEstimate& b = *group.slope_ms_per_deg;
-      out += "group,,,,,,,,," + FormatFixed(a.mean, 0, 3) + "," + FormatFixed(b.mean, 0, 6) + ",," +
-             Optional(group.slope_r, 6, "") + "," + Optional(group.slope_spearman_brown, 6, "") + "," +
-             FormatInteger(b.subjects) + "," + Optional(a.ci_low, 3, "") + "," + Optional(a.ci_high, 3, "") + "," +
-             Optional(b.ci_low, 6, "") + "," + Optional(b.ci_high, 6, "") + exclusions + "\r\n";
+  if (!with_pooled) return out;
+  const GroupFigures group = GroupFiguresOf(analysis);
+  if (group.slope_ms_per_deg) {
+    const GroupEstimate& a = *group.intercept_ms;
+    const GroupEstimate& b = *group.slope_ms_per_deg;
+    FiguresCsvRow row;
+    row.Set("series", "group")
+        .Set("intercept_ms", FormatFixed(a.mean, 0, 3))
+        .Set("slope_ms_per_deg", FormatFixed(b.mean, 0, 6))
+        .Set("split_half_r", Optional(group.slope_r, 6, ""))
+        .Set("spearman_brown", Optional(group.slope_spearman_brown, 6, ""))
+        .Set("subjects", FormatInteger(b.subjects))
+        .Set("intercept_ci95_low", Optional(a.ci_low, 3, ""))
+        .Set("intercept_ci95_high", Optional(a.ci_high, 3, ""))
+        .Set("slope_ci95_low", Optional(b.ci_low, 6, ""))
+        .Set("slope_ci95_high", Optional(b.ci_high, 6, ""))
+        .Set("d_z", Optional(group.slope_d_z, 6, ""))
+        .Set("exclusions", exclusions);
+    if (const auto& w = group.slope_without_zero) {
+      row.Set("slope_without_0_ms_per_deg", FormatFixed(w->mean, 0, 6))
+          .Set("slope_without_0_ci95_low", Optional(w->ci_low, 6, ""))
+          .Set("slope_without_0_ci95_high", Optional(w->ci_high, 6, ""));
     }
+    if (const auto& q = group.quadratic) {
+      row.Set("quadratic_ms_per_deg2", FormatFixed(q->mean, 0, 9))
+          .Set("quadratic_ci95_low", Optional(q->ci_low, 9, ""))
+          .Set("quadratic_ci95_high", Optional(q->ci_high, 9, ""))
+          .Set("quadratic_p", Optional(group.quadratic_p, 6, ""));
+    }
+    out += row.Line();
   }
-  return out;
+  return out + GroupAngleCsvRows(analysis, exclusions);
 }
 
 }  // namespace kaze::labdata

@@ -41,6 +41,7 @@ struct LineFit {
 struct SeriesFigures {
   std::string subject;  // empty for the pooled series
   std::array<AngleFigures, kAngleClasses> angles;
+  std::array<AngleFigures, kAngleClasses> mirror_angles;  // the mirror slides whose angle is logged, at the same angles
   // The different-object (mirror) slides, all angles together: their
   // accuracy and correct times apart from the rotation line.
   AngleFigures different_object;
@@ -60,7 +61,9 @@ struct Analysis {
   std::size_t different_object_rows = 0;
   std::size_t non_answers_left_out = 0;  // ESC rows of same-object slides
   ExclusionRules rules;      // in force
-  ExclusionCounts excluded;  // the rows each rule removed
+  ExclusionCounts excluded;  // the subjects and rows each rule removed
+  // Names given to --exclude-subject that no row of the logs has.
+  std::vector<std::string> unknown_subjects;
 };
 
 // Reads the rows of an answer log (as ParseAnswerLog gives them); the rows of
