@@ -18,6 +18,7 @@
 #include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
 #include "protocol/SubjectNames.h"
+#include "protocol/TrialKinds.h"
 #include "shell/FileDialogs.h"
 #include "shell/ImagePanes.h"
 #include "shell/TypedInput.h"
@@ -92,6 +93,7 @@ struct Session {
   std::string started;
   AnswerLog log;
   SessionPlan plan;
+  TrialDescriber described;  // what each slide shows, from the manifest read at the start
   std::optional<int> withdrew_at;  // the slide (in the base) where the subject ended the test with "q"
   // The measured slides the subject answered with y or n in this session: the summary's.
   std::set<const Slide*> answered;
@@ -178,6 +180,7 @@ void LogAnswer(Workstation& ws, Session& session, const Trial& trial, const Slid
   row.order_seed = session.plan.seed;
   row.keys_swapped = session.plan.keys_swapped;
   row.help_shown = answered.help_shown;
+  row.trial_kind = session.described.Describe(slide.Image1, slide.Image2);
   (void)session.log.Append(row);  // a failure is kept for the examiner; the subject must not notice
 }
 
@@ -386,6 +389,16 @@ void SaveAnswers(Workstation& ws, bool logged) {
   }
 }
 
+// The manifest and the mirror pairs of the folder as the session starts, with
+// every slide of the base described once: the images without a row are known
+// before the first slide.
+Expected<TrialDescriber, Error> DescribeSlides(const SlideBase& slides) {
+  auto describer = LoadTrialDescriber();
+  if (!describer) return describer;
+  for (const auto& slide : slides.Slides) (void)describer->Describe(slide->Image1, slide->Image2);
+  return describer;
+}
+
 }  // namespace
 
 ShortName SubjectName(std::string_view typed) { return ShortName(std::string(typed) + "    "); }
@@ -425,8 +438,15 @@ void RunSlideShow(Workstation& ws) {
     screen.LastKey = '3';
     return;
   }
+  auto described = DescribeSlides(ws.slides);
+  if (!described) {
+    ShowMessage(screen, described.error().Message());
+    screen.LastKey = '3';
+    return;
+  }
   screen.SelectWindow('l');
   screen.ClearWindow();
+  if (const auto note = described->FallbackNote()) screen.Write(*note + ".");  // for the examiner, before the subject comes
   const std::optional<std::string> asked = AskSubject(screen, ws.slides);
   if (!asked) {  // no subject: back to the main menu
     screen.LastKey = '3';
@@ -435,6 +455,7 @@ void RunSlideShow(Workstation& ws) {
   const std::string& typed = *asked;
   const ShortName subject = SubjectName(typed);
   Session session;
+  session.described = std::move(*described);
   session.subject = subject;
   session.started = IsoLocalTime(std::chrono::system_clock::now());
   session.plan = PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str());

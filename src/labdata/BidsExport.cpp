@@ -53,10 +53,18 @@ const std::vector<Column>& Columns() {
       {"slide", "slide", "Position of the slide in the slide base file, from 1", nullptr, {}},
       {"image1", "image1", "Number of the left picture (image file IMA.<n>)", nullptr, {}},
       {"image2", "image2", "Number of the right picture (image file IMA.<n>)", nullptr, {}},
-      {"same_object", "same_object", "Whether the two pictures show the same object",
-       nullptr, {{"true", "the same object in two orientations"}, {"false", "two different (mirror) objects"}}},
-      {"angle_deg", "angle_deg", "Angle between the two views of a same-object slide; n/a for different objects",
-       "degree", {}},
+      {"same_object", nullptr, "Whether the two pictures show the same object",
+       nullptr, {{"true", "the same object in two orientations"}, {"false", "two different objects (mirror or other)"}}},
+      {"angle_deg", nullptr,
+       "Angle of the turn between the two views of a same-object or mirror slide; n/a for different objects", "degree",
+       {}},
+      {"object1", nullptr, "Object of the left picture, from the image manifest; n/a where the image numbers described the slide",
+       nullptr, {}},
+      {"object2", nullptr, "Object of the right picture, from the image manifest; n/a where the image numbers described the slide",
+       nullptr, {}},
+      {"kind", nullptr, "What the two pictures show",
+       nullptr, {{"same", "the same object in two orientations"}, {"mirror", "an object and its declared mirror image"},
+                 {"different", "two different objects, not mirror images"}}},
       {"correct_key", "correct_key", "The correct answer", nullptr, {{"y", "same object"}, {"n", "different objects"}}},
       {"response", "answer_key", "The subject's answer",
        nullptr, {{"y", "same object"}, {"n", "different objects"}, {"q", "the subject withdrew"},
@@ -79,6 +87,15 @@ std::size_t LogColumn(std::string_view name) {
   for (std::size_t i = 0; i < kAnswerLogColumnCount; ++i)
     if (kAnswerLogColumns[i] == name) return i;
   return kAnswerLogColumnCount;
+}
+
+// The trial's columns as the answer log writes them.
+std::string TrialColumn(const TrialDescription& trial, std::string_view name) {
+  if (name == "same_object") return SameObjectField(trial);
+  if (name == "angle_deg") return AngleField(trial);
+  if (name == "object1") return trial.object1;
+  if (name == "object2") return trial.object2;
+  return std::string(TrialKindName(trial.kind));
 }
 
 std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : value; }
@@ -293,6 +310,7 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   std::map<std::string, std::optional<std::string>> pictures;
   const std::vector<Run> runs = RunsOf(pooled.rows);
   std::map<std::string, int> runs_of_subject, run_number;
+  std::size_t rows_by_image_numbers = 0;
   for (const Run& run : runs) ++runs_of_subject[run.subject];
   for (const Run& run : runs) {
     const std::string& label = labels->at(run.subject);
@@ -309,11 +327,18 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
     for (const Column& c : Columns()) tsv += std::string(tsv.empty() ? "" : "\t") + c.name;
     tsv += "\n";
     for (const CsvRecord* row : run.rows) {
+      const std::vector<std::string_view> fields(row->fields.begin(), row->fields.end());
+      const auto trial = LoggedTrial(fields);  // a row that is none has n/a there
+      if (trial && trial->by_image_numbers) ++rows_by_image_numbers;
       std::string line;
       for (const Column& c : Columns()) {
         std::string value;
+        const std::string_view name = c.name;
         if (c.log_column) {
           value = row->fields[LogColumn(c.log_column)];
+        } else if (name == "same_object" || name == "angle_deg" || name == "object1" || name == "object2" ||
+                   name == "kind") {
+          if (trial) value = TrialColumn(*trial, name);
         } else if (std::string_view(c.name) == "response_time") {
           if (const auto ms = ParseReal(row->fields[AnswerLogColumn("rt_ms")])) value = FormatFixed(*ms / 1000.0, 0, 6);
         } else {
@@ -328,6 +353,9 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
     if (auto w = writer.File(stem + ".tsv", tsv); !w) return Unexpected(w.error());
     if (auto w = writer.File(stem + ".json", Dump(RunSidecar(run, pooled))); !w) return Unexpected(w.error());
   }
+  if (rows_by_image_numbers > 0)
+    writer.Note(FormatInteger(static_cast<std::int64_t>(rows_by_image_numbers)) +
+                " rows of older logs, without a kind: same_object, angle_deg and kind from the image numbers");
   return std::move(writer.report);
 }
 

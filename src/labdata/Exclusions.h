@@ -79,7 +79,7 @@ constexpr int kDifferentObjectGroup = -1;
 // A judged answer (y or n) as the rules see it.
 struct JudgedTrial {
   std::size_t series = 0;  // the subject
-  int group = 0;           // the angle class, or kDifferentObjectGroup
+  int group = 0;           // the place of the angle, or kDifferentObjectGroup
   int mirror_angle = -1;   // a mirror trial's place of its angle in the tables; -1 for the others
   bool correct = false;
   double rt_ms = 0.0;

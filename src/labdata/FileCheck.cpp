@@ -132,6 +132,32 @@ std::vector<std::size_t> RecordLines(std::string_view text, const SlideList& sli
 }  // namespace
 
 CheckResult CheckSlideBase(std::string_view text) {
+  TrialDescriber by_numbers;  // no manifest: nothing to compare the keys with
+  CheckResult result = CheckSlideBase(text, by_numbers);
+  result.notes.clear();
+  return result;
+}
+
+namespace {
+
+std::string ImageOf(int image, const std::string& object) {
+  return FormatInteger(image) + " (" + (object.empty() ? std::string("no object") : object) + ")";
+}
+
+// What the slide's images show against its key; none when they agree, or when
+// the image numbers alone described the slide.
+std::optional<std::string> KeyContradiction(const Slide& slide, const TrialDescription& trial) {
+  if (trial.by_image_numbers || (slide.Correct != 'y' && slide.Correct != 'n')) return std::nullopt;
+  const bool same = trial.kind == TrialKind::kSame;
+  if (same == (slide.Correct == 'y')) return std::nullopt;
+  const std::string shown = same ? "the same object" : trial.kind == TrialKind::kMirror ? "mirror images" : "different objects";
+  return "images " + ImageOf(slide.Image1, trial.object1) + " and " + ImageOf(slide.Image2, trial.object2) + " are " +
+         shown + "; the correct key is " + std::string(1, slide.Correct);
+}
+
+}  // namespace
+
+CheckResult CheckSlideBase(std::string_view text, TrialDescriber& trials) {
   CheckResult result;
   const auto parsed = ParseSlideFile(text);
   if (!parsed) {
@@ -157,7 +183,11 @@ CheckResult CheckSlideBase(std::string_view text) {
     if (slide.Correct != 'y' && slide.Correct != 'n')
       result.problems.push_back({lines[i], which + ": the correct answer " + Quoted(std::string(1, slide.Correct)) +
                                                " is neither y nor n"});
+    if (const auto contradiction = KeyContradiction(slide, trials.Describe(slide.Image1, slide.Image2)))
+      result.problems.push_back({lines[i], which + ": " + *contradiction});
   }
+  // Without images/ the images are missing altogether, which the line above says of each.
+  if (const auto note = trials.FallbackNote(); note && have_images) result.notes.push_back({0, *note});
   const std::size_t subjects = slides.empty() ? 0 : slides.front()->Answers.size();
   result.counts = Count(slides.size(), "slide", "slides") + ", " + Count(answers, "answer", "answers") + " (" +
                   Count(subjects, "subject", "subjects") + " on the first slide)";
@@ -345,9 +375,14 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     return report;
   }
   const std::string_view text = AsText(*bytes);
+  auto trials = LoadTrialDescriber();
+  if (!trials && extension == ".SLD") {
+    report.lines.push_back(file + ": the slides' images cannot be described: " + trials.error().Message());
+    return report;
+  }
   const CheckResult result = session_log          ? CheckSessionLog(text)
                              : extension == ".STR" ? CheckObjectBase(text)
-                             : extension == ".SLD" ? CheckSlideBase(text)
+                             : extension == ".SLD" ? CheckSlideBase(text, *trials)
                                                    : CheckImageDescriptions(text, known_objects.empty() ? nullptr
                                                                                                         : &known_objects);
   // A problem of a line in the words of every command; of the whole file after its name.

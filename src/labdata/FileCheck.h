@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/ObjectFile.h"
+#include "protocol/TrialKinds.h"
 
 namespace kaze::labdata {
 
@@ -32,6 +33,10 @@ CheckResult CheckObjectBase(std::string_view text);
 // The slide base reader's verdict, then image numbers outside 1 to 999,
 // correct answers other than y and n, and (when images/ exists) images without a file.
 CheckResult CheckSlideBase(std::string_view text);
+// The same, and slides whose correct key contradicts what their images show
+// by their manifest rows (a same-object slide keyed n, any other keyed y),
+// with a note of the images of the base that have no manifest row.
+CheckResult CheckSlideBase(std::string_view text, TrialDescriber& trials);
 
 // Every description line: missing, extra, cut and non-number words (which the
 // program quietly reads as 0 or drops), and when object names are known,

@@ -113,9 +113,7 @@ void AppendAngleTable(std::string& out, const AngleTableSet& set) {
   }
 }
 
-bool HasMirrorAngles(const Analysis& analysis) {
-  return std::ranges::any_of(analysis.pooled.mirror_angles, [](const AngleFigures& a) { return a.trials > 0; });
-}
+bool HasMirrorAngles(const Analysis& analysis) { return analysis.mirror_rows > 0; }
 
 }  // namespace
 

@@ -218,6 +218,11 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
         << ": no row of the logs has that subject\n";
     return exit_code::kUsage;
   }
+  if (analysis->rows_by_image_numbers > 0)  // rows of older logs, without a kind
+    err << MessageStart(command::kAnalyse) << FormatInteger(static_cast<std::int64_t>(analysis->rows_by_image_numbers))
+        << " rows without a kind (older logs), of "
+        << FormatInteger(static_cast<std::int64_t>(analysis->images_by_image_numbers))
+        << " images: described by the image-number rule\n";
   const bool with_pooled = !options.subject;
   out << FormatAnalysisTable(*analysis, with_pooled);
   for (const LogInput& input : pooled->report.inputs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <span>
 #include <cstdint>
 #include <unordered_map>
@@ -75,21 +76,33 @@ std::optional<LineFit> SeriesFigures::Fit() const {
 
 namespace {
 
-SeriesFigures EmptySeries(std::string subject) {
+SeriesFigures EmptySeries(std::string subject, const std::vector<int>& angles) {
   SeriesFigures series;
   series.subject = std::move(subject);
-  for (std::size_t i = 0; i < std::size(series.angles); ++i) {
-    series.angles[i].angle_deg = static_cast<int>(i) * kDegreesPerClass;
-    series.mirror_angles[i].angle_deg = series.angles[i].angle_deg;
+  AngleFigures cell;
+  for (const int angle : angles) {
+    cell.angle_deg = angle;
+    series.angles.push_back(cell);
+    series.mirror_angles.push_back(cell);
   }
   series.different_object.angle_deg = -1;  // no angle: the two objects differ
   return series;
 }
 
+// The angles of the tables: the experiment set's ten when every logged angle
+// is one of them (so a table of one set always has the same rows), else every
+// angle logged, in order.
+std::vector<int> TableAngles(const std::set<int>& logged) {
+  std::vector<int> standard;
+  for (int c = 0; c < kAngleClasses; ++c) standard.push_back(c * kDegreesPerClass);
+  const bool all_standard = std::ranges::all_of(logged, [](int angle) { return angle % kDegreesPerClass == 0; });
+  return all_standard ? standard : std::vector<int>(logged.begin(), logged.end());
+}
+
 // The answer log's columns the analysis reads.
 constexpr std::size_t kSubject = AnswerLogColumn("subject");
-constexpr std::size_t kSameObject = AnswerLogColumn("same_object");
-constexpr std::size_t kAngle = AnswerLogColumn("angle_deg");
+constexpr std::size_t kImage1 = AnswerLogColumn("image1");
+constexpr std::size_t kImage2 = AnswerLogColumn("image2");
 constexpr std::size_t kAnswerKey = AnswerLogColumn("answer_key");
 constexpr std::size_t kIsCorrect = AnswerLogColumn("is_correct");
 constexpr std::size_t kRt = AnswerLogColumn("rt_ms");
@@ -117,16 +130,10 @@ Expected<bool, Error> ReadBoolean(const Fields& row, std::size_t column, const c
   return Unexpected(Fault(where, std::string(name) + " is \"" + std::string(value) + "\", not true or false"));
 }
 
+// A judged answer: its correctness and time (the kind and angle are the caller's).
 template <typename Where>
-Expected<JudgedTrial, Error> ReadAnswer(const Fields& row, bool same_object, const Where& where) {
+Expected<JudgedTrial, Error> ReadAnswer(const Fields& row, const Where& where) {
   JudgedTrial trial;
-  trial.group = kDifferentObjectGroup;
-  if (same_object) {
-    const auto angle = ParseInteger(row[kAngle]);
-    if (!angle || *angle < 0 || *angle > kLargestAngle || *angle % kDegreesPerClass != 0)
-      return Unexpected(Fault(where, "angle_deg \"" + std::string(row[kAngle]) + "\" is not one of 0, 20, ..., 180"));
-    trial.group = static_cast<int>(*angle / kDegreesPerClass);
-  }
   const auto correct = ReadBoolean(row, kIsCorrect, "is_correct", where);
   if (!correct) return Unexpected(correct.error());
   const auto rt = ParseReal(row[kRt]);
@@ -190,18 +197,24 @@ class AnalysisBuilder {
       ++tally.helped;
       return;
     }
-    const auto same = ReadBoolean(row, kSameObject, "same_object", where);
-    if (!same) return fail(same.error());
-    if (!*same) ++tally.different;
+    const auto described = LoggedTrial(row);
+    if (!described) return fail(Fault(where, described.error().reason));
+    if (described->by_image_numbers) {
+      ++rows_by_image_numbers_;
+      for (const std::size_t column : {kImage1, kImage2}) images_by_image_numbers_.emplace(row[column]);
+    }
+    const bool same = described->kind == TrialKind::kSame;
+    if (!same) ++tally.different;
+    if (described->kind == TrialKind::kMirror) ++tally.mirror;
     const std::string_view key = row[kAnswerKey];
     if (key != "y" && key != "n") {  // ESC left the test: no judgement
-      if (*same) ++tally.non_answers;
+      if (same) ++tally.non_answers;
       return;
     }
-    const auto trial = ReadAnswer(row, *same, where);
+    const auto trial = ReadAnswer(row, where);
     if (!trial) return fail(trial.error());
-    trials_.push_back(Trial{static_cast<std::uint32_t>(session), static_cast<std::int8_t>(trial->group), trial->correct,
-                            trial->rt_ms});
+    trials_.push_back(Trial{static_cast<std::uint32_t>(session), described->kind,
+                            static_cast<std::int16_t>(described->angle_deg.value_or(-1)), trial->correct, trial->rt_ms});
   }
 
   // The analysis with the rows in the order of `rank` (of each session; rows
@@ -223,8 +236,9 @@ class AnalysisBuilder {
     if (only_subject && !subject_seen_)
       return Unexpected(Error{{}, 0, "no row of the subject \"" + *only_subject + "\""});
     Analysis analysis;
-    analysis.pooled = EmptySeries("");
     analysis.rules = settings_.rules;
+    analysis.rows_by_image_numbers = rows_by_image_numbers_;
+    analysis.images_by_image_numbers = images_by_image_numbers_.size();
     for (const SessionTally& tally : sessions_) {
       if (tally.withdrawn) {
         ++analysis.withdrawn_sessions_left_out;
@@ -234,9 +248,18 @@ class AnalysisBuilder {
       analysis.practice_rows_left_out += tally.practice;
       analysis.help_rows_left_out += tally.helped;
       analysis.different_object_rows += tally.different;
+      analysis.mirror_rows += tally.mirror;
       analysis.non_answers_left_out += tally.non_answers;
     }
     std::erase_if(trials_, [this](const Trial& t) { return sessions_[t.session].withdrawn; });
+    std::set<int> logged;
+    for (const Trial& t : trials_)
+      if (t.kind != TrialKind::kDifferent) logged.insert(t.angle_deg);
+    const std::vector<int> angles = TableAngles(logged);
+    const auto place = [&angles](int angle) {
+      return static_cast<int>(std::lower_bound(angles.begin(), angles.end(), angle) - angles.begin());
+    };
+    analysis.pooled = EmptySeries("", angles);
     if (rank) {
       std::stable_sort(trials_.begin(), trials_.end(),
                        [&order](const Trial& a, const Trial& b) { return order(a.session) < order(b.session); });
@@ -249,9 +272,12 @@ class AnalysisBuilder {
       std::size_t& series = series_of[sessions_[t.session].subject];
       if (series == kNone) {
         series = analysis.subjects.size();
-        analysis.subjects.push_back(EmptySeries(subjects_[sessions_[t.session].subject]));
+        analysis.subjects.push_back(EmptySeries(subjects_[sessions_[t.session].subject], angles));
       }
-      trials.push_back(JudgedTrial{series, t.group, -1, t.correct, t.rt_ms, false});
+      // The SD rule takes the different-object trials as one group, as the summary line does.
+      const int group = t.kind == TrialKind::kSame ? place(t.angle_deg) : kDifferentObjectGroup;
+      const int mirror = t.kind == TrialKind::kMirror ? place(t.angle_deg) : -1;
+      trials.push_back(JudgedTrial{series, group, mirror, t.correct, t.rt_ms, false});
     }
     trials_ = {};
     for (const std::string& name : settings_.rules.excluded_subjects)
@@ -279,7 +305,8 @@ class AnalysisBuilder {
 
   struct Trial {
     std::uint32_t session = 0;
-    std::int8_t group = 0;
+    TrialKind kind = TrialKind::kDifferent;
+    std::int16_t angle_deg = -1;  // same and mirror trials
     bool correct = false;
     double rt_ms = 0.0;
   };
@@ -287,7 +314,7 @@ class AnalysisBuilder {
   struct SessionTally {
     std::size_t subject = kNone;
     bool withdrawn = false;
-    std::size_t rows = 0, practice = 0, helped = 0, different = 0, non_answers = 0;
+    std::size_t rows = 0, practice = 0, helped = 0, different = 0, mirror = 0, non_answers = 0;
     std::optional<std::pair<std::size_t, Error>> error;  // the row's ordinal and the error
   };
 
@@ -312,6 +339,8 @@ class AnalysisBuilder {
   std::vector<std::string> subjects_;
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> subject_index_;
   std::vector<Trial> trials_;
+  std::size_t rows_by_image_numbers_ = 0;
+  std::set<std::string, std::less<>> images_by_image_numbers_;
 };
 
 }  // namespace
@@ -404,14 +433,19 @@ void AppendSplitHalf(std::string& out, const SplitHalf& half) {
          ", Spearman-Brown " + Optional(half.spearman_brown, 4, "-") + "\n";
 }
 
-void AppendSeriesTable(std::string& out, const SeriesFigures& series) {
-  out += SeriesTitle(series) + "\n";
+void AppendAngleRows(std::string& out, const std::vector<AngleFigures>& angles) {
   out += "  angle  trials  correct  accuracy   mean_ms  median_ms\n";
-  for (const AngleFigures& a : series.angles) {
+  for (const AngleFigures& a : angles) {
     out += Padded(FormatInteger(a.angle_deg), 7) + Padded(FormatInteger(a.trials), 8) +
            Padded(FormatInteger(a.correct), 9) + Padded(Optional(a.Accuracy(), 3, "-"), 10) +
            Padded(Optional(a.MeanMs(), 1, "-"), 10) + Padded(Optional(a.MedianMs(), 1, "-"), 11) + "\n";
   }
+}
+
+// with_mirror: the analysis has mirror slides, whose table follows the summary line.
+void AppendSeriesTable(std::string& out, const SeriesFigures& series, bool with_mirror) {
+  out += SeriesTitle(series) + "\n";
+  AppendAngleRows(out, series.angles);
   if (const auto fit = series.Fit()) {
     out += "  rt = " + FormatFixed(fit->intercept_ms, 0, 1) + " ms + " + FormatFixed(fit->slope_ms_per_deg, 0, 3) +
            " ms/deg x angle, r2 = " + Optional(fit->r_squared, 4, "-") + " (" + FormatInteger(fit->points) +
@@ -420,6 +454,10 @@ void AppendSeriesTable(std::string& out, const SeriesFigures& series) {
     out += "  no line: fewer than two angles with a correct answer\n";
   }
   AppendDifferentObject(out, series.different_object);
+  if (with_mirror) {
+    out += "  mirror slides by angle (times of correct answers, apart from the line):\n";
+    AppendAngleRows(out, series.mirror_angles);
+  }
   if (!series.subject.empty()) AppendSplitHalf(out, SplitHalfOf(series));
   out += "\n";
 }
@@ -472,7 +510,8 @@ std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
   out += "Same-object slides only (" + FormatInteger(static_cast<std::int64_t>(analysis.different_object_rows)) +
          " different-object rows and " + FormatInteger(static_cast<std::int64_t>(analysis.non_answers_left_out)) +
          " rows ended with ESC left out); times are of correct answers.\n\n";
-  for (const SeriesFigures* series : Series(analysis, with_pooled)) AppendSeriesTable(out, *series);
+  for (const SeriesFigures* series : Series(analysis, with_pooled))
+    AppendSeriesTable(out, *series, analysis.mirror_rows > 0);
   if (with_pooled) {
     AppendGroupTable(out, GroupFiguresOf(analysis));
     out += analysis.subjects.empty() ? std::string("\n") : FormatGroupSection(analysis);
@@ -499,7 +538,7 @@ std::string FormatAnalysisCsv(const Analysis& analysis, bool with_pooled) {
         .Set("exclusions", exclusions);
     return row;
   };
-  const bool mirror = std::ranges::any_of(analysis.pooled.mirror_angles, [](const AngleFigures& a) { return a.trials > 0; });
+  const bool mirror = analysis.mirror_rows > 0;
   for (const SeriesFigures* series : Series(analysis, with_pooled)) {
     FiguresCsvRow whole;
     whole.Set("series", series->subject.empty() ? "pooled" : "subject").Set("subject", series->subject);

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "protocol/TrialKinds.h"
 #include <vector>
 
 #include "platform/Expected.h"
@@ -52,11 +54,11 @@ std::vector<std::int64_t> DrawOrderSeeds(std::size_t count, RandomSource& random
 std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<std::int64_t>& seeds);
 
 // The study as the page reads it: one JSON object with the base's name and
-// the SHA-256 of its file, the program's version, its options, every slide (text, images, correct key, same_object and angle_deg
-// as the answer log writes them), the orders, the columns of the answer log
+// the SHA-256 of its file, the program's version, its options, every slide (text, images, correct key, same_object,
+// angle_deg, object1, object2 and kind as the answer log writes them, described by `trials`), the orders, the columns of the answer log
 // and of the session log, the image scale and the post URL. Safe inside a
 // <script> element.
-std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& orders, int scale,
+std::string StudyJson(const SlideBase& slides, TrialDescriber& trials, const std::vector<StudyOrder>& orders, int scale,
                       const std::optional<std::string>& post_url);
 
 // The folder with the online study's page and its browser packages: the

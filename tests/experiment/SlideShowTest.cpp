@@ -511,7 +511,7 @@ TEST(SlideShowOptions, AlternateKeysNeedALogThatReads) {
   bench.workspace.WriteFile("answers.csv", broken);
   RunSlideShow(bench.ws);
   const auto lines = bench.Lines('m');
-  EXPECT_TRUE(lines[0].starts_with("answers.csv:2: 3 fields instead of 20.")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("answers.csv:2: 3 fields instead of 23.")) << lines[0];
   EXPECT_NE((lines[1] + lines[2]).find("cannot start"), std::string::npos) << lines[1] << lines[2];
   EXPECT_EQ(FileText("answers.csv"), broken);
   EXPECT_TRUE(bench.ws.slides.Slides[0]->Answers.empty());

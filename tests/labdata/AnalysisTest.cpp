@@ -209,7 +209,7 @@ TEST(RotationAnalysis, BadRowsNameTheirLine) {
     std::string message;
   };
   const Case cases[] = {
-      {Row("ANNA", true, "30", "y", true, "1000.000"), "line 3: angle_deg \"30\" is not one of 0, 20, ..., 180"},
+      {Row("ANNA", true, "190", "y", true, "1000.000"), "line 3: angle_deg \"190\" is not an angle from 0 to 180"},
       {Row("ANNA", true, "0", "y", true, "fast"), "line 3: rt_ms \"fast\" is not a time in milliseconds"},
       {Row("ANNA", true, "0", "y", true, "-5"), "line 3: rt_ms \"-5\""},
   };

@@ -23,7 +23,7 @@ using testing::FileText;
 
 std::string Row(const std::string& started, const std::string& subject, int trial) {
   return CsvLine({started, "rot", subject, std::to_string(trial), "1", "2", "true", "20", "y", "y", "true", "1234.500",
-                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false"});
+                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false", "", "", "same"});
 }
 
 int Export(const std::vector<std::string>& arguments, std::string* err = nullptr) {
@@ -65,9 +65,15 @@ TEST(BidsExport, RunsPerSessionAndTheSessionRecordInTheSidecar) {
 
   const auto columns = nlohmann::json::parse(FileText("out/task-mentalrotation_beh.json"));
   EXPECT_EQ(columns["response_time"]["Units"], "s");
-  for (const char* column : {"trial", "slide", "image1", "image2", "same_object", "angle_deg", "correct_key", "response",
-                             "correct", "phase", "order_seed", "key_map", "help_shown", "stim_file"})
+  for (const char* column : {"trial", "slide", "image1", "image2", "same_object", "angle_deg", "object1", "object2",
+                             "kind", "correct_key", "response", "correct", "phase", "order_seed", "key_map", "help_shown",
+                             "stim_file"})
     EXPECT_TRUE(columns[column].contains("Description")) << column;
+  EXPECT_EQ(columns["kind"]["Levels"].size(), 3u);
+  const std::string tsv = FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.tsv");
+  EXPECT_TRUE(tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\tcorrect_key\t"))
+      << tsv;
+  EXPECT_NE(tsv.find("\t1\t2\ttrue\t20\tn/a\tn/a\tsame\ty\t"), std::string::npos) << tsv;
   const auto description = nlohmann::json::parse(FileText("out/dataset_description.json"));
   EXPECT_EQ(description["GeneratedBy"][0]["Name"], "kaze-data");
   EXPECT_NE(err.find("Cannot read images/IMA.1"), std::string::npos) << "no pictures here: stim_file is n/a";

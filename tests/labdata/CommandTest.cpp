@@ -157,6 +157,33 @@ TEST(Check, GoodFilesAreOkWithTheirCounts) {
             "DEFLT.STR: ok, 2 definitions (0 parts)\n");
 }
 
+// A slide whose key contradicts what its images show by the manifest is
+// flagged: a pyramid against a cube figure keyed as the same object, a figure
+// against its mirror keyed y, one view twice keyed n. Images without a row
+// are described by their numbers, never flagged, and counted in a note.
+TEST(Check, AKeyThatContradictsTheImagesObjectsIsFlagged) {
+  testing::TempWorkspace workspace;
+  std::filesystem::create_directory("images");
+  for (const int n : {1, 5, 9, 50}) workspace.WriteFile("images/IMA." + std::to_string(n), std::string(43666, '\0'));
+  workspace.WriteFile("MROT.MIR", "ob101 ob105\n");
+  workspace.WriteFile("images/images.csv",
+                      "image,object,x_deg,y_deg,z_deg,zoom,perspective,source\r\n"
+                      "1,pyr,0,0,0,20,0,image maker\r\n5,ob101,-30,75,0,20,0,MROT.IDF line 9\r\n"
+                      "50,ob105,-30,175,0,20,0,MROT.IDF line 54\r\n");
+  workspace.WriteFile("EXP.SLD",
+                      "pyramid and cube figure\r\n\" 1 5 y\r\nmirror keyed same\r\n\" 5 50 y\r\n"
+                      "one view twice keyed different\r\n\" 5 5 n\r\nagreeing\r\n\" 5 50 n\r\n"
+                      "an image without a row\r\n\" 9 50 y\r\n");
+  const CommandRun run = KazeData({"check", "EXP.SLD"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "EXP.SLD: 1 image has no row in images/images.csv (made by an older version or copied in): its slides are "
+            "described by the image-number rule\n"
+            "EXP.SLD:2: slide 1: images 1 (pyr) and 5 (ob101) are different objects; the correct key is y\n"
+            "EXP.SLD:4: slide 2: images 5 (ob101) and 50 (ob105) are mirror images; the correct key is y\n"
+            "EXP.SLD:6: slide 3: images 5 (ob101) and 5 (ob101) are the same object; the correct key is n\n");
+}
+
 TEST(Check, EachProblemNamesItsLine) {
   testing::TempWorkspace workspace;
   struct Case {
@@ -321,9 +348,9 @@ TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
   ASSERT_EQ(session.exit_code, 0) << session.err;
   const std::string log = testing::FileText(workspace.Path() / "answers.csv");
   EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
-  EXPECT_NE(log.find(",standard,true\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,true,,,same\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(",y,y,true,1500.000,1.50,"), std::string::npos) << log;
-  EXPECT_NE(log.find(",standard,false\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,false,,,same\r\n"), std::string::npos) << log;
 
   const CommandRun run = KazeData({"analyse"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -355,6 +382,11 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
   EXPECT_NE(run.out.find("rt = 900.0 ms + 5.000 ms/deg"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("answers.csv:7: an unfinished last row (a write cut short) is left out"), std::string::npos)
       << run.err;
+  // Rows without a kind: the older form's, described by the image numbers 1 and 5, and said so.
+  EXPECT_NE(run.err.find("kaze-data analyse: 4 rows without a kind (older logs), of 2 images: described by the "
+                         "image-number rule\n"),
+            std::string::npos)
+      << run.err;
 
   workspace.WriteFile("answers.csv",
                       "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
@@ -362,7 +394,7 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
                       "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2,measured\r\n");
   const CommandRun short_row = KazeData({"analyse"});
   EXPECT_EQ(short_row.status, 1);
-  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19 or 20"), std::string::npos) << short_row.err;
+  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19, 20 or 23"), std::string::npos) << short_row.err;
 }
 
 // A log after an editor (LF) or a spreadsheet (CR) analyses as it was written;

@@ -35,7 +35,7 @@ std::string LogOf(const std::vector<Trial>& trials) {
     text += CsvLine({"2024-05-01T10:00:00+02:00", "rot", t.subject, std::to_string(n), "1", same ? "2" : "15",
                      same ? "true" : "false", same ? std::to_string(t.angle) : "", "y", t.correct ? "y" : "n",
                      t.correct ? "true" : "false", std::to_string(t.rt_ms) + ".000", "1.00", "1", "2", "measured",
-                     std::to_string(n), "", "standard", "false"});
+                     std::to_string(n), "", "standard", "false", "", "", same ? "same" : "different"});
   }
   return text;
 }

@@ -98,7 +98,8 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   base.Options.break_every = 20;
   base.Options.instructions = "INSTR.TXT";
   base.Options.instructions_text = "Look closely.\nThen answer.\n";
-  const std::string json = StudyJson(base, StudyOrders(base, {}), 2, std::string("https://lab.example/collect"));
+  TrialDescriber by_numbers;
+  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), 2, std::string("https://lab.example/collect"));
   EXPECT_EQ(json.find('<'), std::string::npos) << json;
   EXPECT_NE(json.find(R"("text":"Same?\u003c/script\u003e\u003cb\u003e\"1\\2\"\nnext line")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("options":{"order":"file","practice":1,"feedback":true,"answer_keys":"alternate",)"
@@ -109,9 +110,21 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   EXPECT_NE(json.find(R"("image1_file":"images/IMA003.png","image2_file":"images/IMA005.png")"), std::string::npos);
   EXPECT_NE(json.find(R"("correct_key":"y","same_object":"true","angle_deg":"40")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("correct_key":"n","same_object":"false","angle_deg":"")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("angle_deg":"40","object1":"","object2":"","kind":"same")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("angle_deg":"","object1":"","object2":"","kind":"different")"), std::string::npos) << json;
+  // Described from the manifest: image 15 shows the mirror of image 3's object, 60 degrees on.
+  ImageManifest manifest;
+  manifest.rows[3] = ImageManifestRow{3, "ob101", {-30, 35, 0}, 20, 0, "image maker", 0};
+  manifest.rows[5] = ImageManifestRow{5, "ob101", {-30, 75, 0}, 20, 0, "image maker", 0};
+  manifest.rows[15] = ImageManifestRow{15, "ob105", {-30, 95, 0}, 20, 0, "image maker", 0};
+  TrialDescriber described(std::move(manifest), *ParseMirrorPairs("ob101 ob105\n"));
+  const std::string mirrored = StudyJson(base, described, StudyOrders(base, {}), 2, std::nullopt);
+  EXPECT_NE(mirrored.find(R"("same_object":"false","angle_deg":"60","object1":"ob101","object2":"ob105","kind":"mirror")"),
+            std::string::npos)
+      << mirrored;
   EXPECT_NE(json.find(R"("orders":[{"seed":null,"order":[0,1]}])"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("post_url":"https://lab.example/collect")"), std::string::npos);
-  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown"])"), std::string::npos);  // every log column, in order
+  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown","object1","object2","kind"])"), std::string::npos);  // every log column, in order
   EXPECT_NE(json.find(R"("scale":2)"), std::string::npos);
 }
 
@@ -143,7 +156,8 @@ TEST(WebExport, ThePageReadsBackEveryTextAndThePracticeASessionHas) {
   for (std::size_t i = 0; i < texts.size(); ++i) AddSlide(base, 3, 5 + static_cast<int>(i), 'y', {}, texts[i]);
   base.Options.practice = 7;  // slides deleted after the options were read
   base.Options.instructions_text = "Look <b>closely</b>.\n";
-  const std::string json = StudyJson(base, StudyOrders(base, {}), 1, std::string("https://lab.example/?a=1&b=<2>"));
+  TrialDescriber by_numbers;
+  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), 1, std::string("https://lab.example/?a=1&b=<2>"));
   EXPECT_EQ(json.find("</"), std::string::npos);
   EXPECT_EQ(json.find("<!--"), std::string::npos);
   for (const char c : json) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c) << " in " << json;

@@ -112,6 +112,9 @@
           order_seed: chosen.seed === null ? "" : chosen.seed,
           key_map: swapped ? "swapped" : "standard",
           help_shown: "false",
+          object1: slide.object1,
+          object2: slide.object2,
+          kind: slide.kind,
         };
         rows.push(data.kaze_row);
       },
