@@ -12,6 +12,7 @@
 #include "labdata/CommandNames.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
+#include "labdata/Methods.h"
 #include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
@@ -224,9 +225,13 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
         << FormatInteger(static_cast<std::int64_t>(analysis->images_by_image_numbers))
         << " images: described by the image-number rule\n";
   const bool with_pooled = !options.subject;
-  out << FormatAnalysisTable(*analysis, with_pooled);
-  for (const LogInput& input : pooled->report.inputs) {
-    if (input.session_log) PrintSessions(pooled->report.session_logs[*input.session_log], options.subject, out);
+  if (options.methods) {
+    out << FormatMethods(*analysis, pooled->report);
+  } else {
+    out << FormatAnalysisTable(*analysis, with_pooled);
+    for (const LogInput& input : pooled->report.inputs) {
+      if (input.session_log) PrintSessions(pooled->report.session_logs[*input.session_log], options.subject, out);
+    }
   }
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
@@ -243,14 +248,17 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     for (const SeriesFigures& s : analysis->subjects) series.push_back(&s);
   }
   if (options.plot) {
-    if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupRotation(*analysis, *options.plot) : PlotRotation(series, *options.plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
   }
   if (options.accuracy_plot) {
-    if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupAccuracy(*analysis, *options.accuracy_plot)
+                                          : PlotAccuracy(series, *options.accuracy_plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }

@@ -183,6 +183,10 @@ class AnalysisBuilder {
     subject_seen_ = true;
     const std::size_t ordinal = rows_++;
     SessionTally& tally = Tally(session, subject);
+    if (tally.rows == 0) {
+      tally.session_started = row[kSessionStarted];
+      tally.slide_base = row[kSlideBase];
+    }
     ++tally.rows;
     if (row[kAnswerKey] == "q") tally.withdrawn = true;
     if (tally.error) return;
@@ -206,6 +210,8 @@ class AnalysisBuilder {
     const bool same = described->kind == TrialKind::kSame;
     if (!same) ++tally.different;
     if (described->kind == TrialKind::kMirror) ++tally.mirror;
+    NoteObject(described->object1);
+    NoteObject(described->object2);
     const std::string_view key = row[kAnswerKey];
     if (key != "y" && key != "n") {  // ESC left the test: no judgement
       if (same) ++tally.non_answers;
@@ -297,6 +303,16 @@ class AnalysisBuilder {
     for (std::size_t i = 0; i < analysis.subjects.size(); ++i)
       if (!gone[i]) kept.push_back(std::move(analysis.subjects[i]));
     analysis.subjects = std::move(kept);
+    for (const SessionTally& tally : sessions_) {
+      if (tally.subject == kNone) continue;
+      const std::size_t series = series_of[tally.subject];
+      const bool removed = series != kNone && gone[series];
+      analysis.sessions.push_back(
+          {tally.session_started, subjects_[tally.subject], tally.slide_base, tally.withdrawn,
+           tally.withdrawn || removed || series == kNone});
+    }
+    std::ranges::sort(objects_);
+    analysis.objects = std::move(objects_);
     return analysis;
   }
 
@@ -316,7 +332,14 @@ class AnalysisBuilder {
     bool withdrawn = false;
     std::size_t rows = 0, practice = 0, helped = 0, different = 0, mirror = 0, non_answers = 0;
     std::optional<std::pair<std::size_t, Error>> error;  // the row's ordinal and the error
+    std::string session_started, slide_base;
   };
+
+  // The names of the objects the slides show, as a short list (a study has a few).
+  void NoteObject(const std::string& name) {
+    if (name.empty() || std::ranges::find(objects_, name) != objects_.end()) return;
+    objects_.push_back(name);
+  }
 
   SessionTally& Tally(std::size_t session, std::string_view subject) {
     if (session >= sessions_.size()) sessions_.resize(session + 1);
@@ -339,6 +362,7 @@ class AnalysisBuilder {
   std::vector<std::string> subjects_;
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> subject_index_;
   std::vector<Trial> trials_;
+  std::vector<std::string> objects_;
   std::size_t rows_by_image_numbers_ = 0;
   std::set<std::string, std::less<>> images_by_image_numbers_;
 };
