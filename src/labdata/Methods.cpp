@@ -100,12 +100,16 @@ std::string Trials(const Analysis& analysis) {
   if (mirror.cells > 0)
     text += " and " + Span(mirror.fewest, mirror.most) + " mirror trials at each of " +
             Plural(AnglesOf(analysis, AngleSlides::kMirror).size(), "angle", "angles");
+  // The different-object slides other than the mirror slides counted by angle.
   CellSpan different;
-  for (const SeriesFigures& s : analysis.subjects)
-    if (s.different_object.trials > 0) different.Add(static_cast<std::size_t>(s.different_object.trials));
+  for (const SeriesFigures& s : analysis.subjects) {
+    int others = s.different_object.trials;
+    for (const AngleFigures& a : s.mirror_angles) others -= a.trials;
+    if (others > 0) different.Add(static_cast<std::size_t>(others));
+  }
   if (different.cells > 0)
     text += std::string(text.empty() ? "Each subject judged " : ", and ") + Span(different.fewest, different.most) +
-            " different-object trials in all (mirror trials included)";
+            (mirror.cells > 0 ? " other different-object trials" : " different-object trials");
   if (!text.empty()) text += ", counted after the exclusions below.";
   text += " Left out before the rules: " + Plural(analysis.practice_rows_left_out, "practice row", "practice rows") +
           ", " + Plural(analysis.help_rows_left_out, "row", "rows") + " during which the help was shown and " +
