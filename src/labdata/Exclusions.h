@@ -6,6 +6,7 @@
 // their subject and cell. A report prints the rules in force with the
 // subjects and rows each removed, so it states its rule.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,13 +77,14 @@ struct ExclusionCounts {
 // The group of the different-object (mirror) slides beside the angle classes.
 constexpr int kDifferentObjectGroup = -1;
 
-// A judged answer (y or n) as the rules see it.
+// A judged answer (y or n) as the rules see it; 24 bytes, as the analysis
+// holds one for every answer.
 struct JudgedTrial {
-  std::size_t series = 0;  // the subject
-  int group = 0;           // the place of the angle, or kDifferentObjectGroup
-  int mirror_angle = -1;   // a mirror trial's place of its angle in the tables; -1 for the others
-  bool correct = false;
   double rt_ms = 0.0;
+  std::uint32_t series = 0;      // the subject
+  std::int16_t group = 0;        // the place of the angle, or kDifferentObjectGroup
+  std::int16_t mirror_angle = -1;  // a mirror trial's place of its angle in the tables; -1 for the others
+  bool correct = false;
   bool removed = false;
 };
 

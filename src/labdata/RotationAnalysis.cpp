@@ -28,10 +28,13 @@ std::optional<double> AngleFigures::MeanMs() const {
 
 std::optional<double> AngleFigures::MedianMs() const {
   if (correct_rt_ms.empty()) return std::nullopt;
-  std::vector<double> sorted = correct_rt_ms;
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t n = sorted.size();
-  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+  // The middle value(s) in linear time: a pooled cell can hold millions.
+  std::vector<double> values = correct_rt_ms;
+  const std::size_t n = values.size();
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  return (*std::max_element(values.begin(), middle) + *middle) / 2.0;
 }
 
 std::optional<double> AngleFigures::StandardErrorMs() const {
@@ -205,7 +208,8 @@ class AnalysisBuilder {
     if (!described) return fail(Fault(where, described.error().reason));
     if (described->by_image_numbers) {
       ++rows_by_image_numbers_;
-      for (const std::size_t column : {kImage1, kImage2}) images_by_image_numbers_.emplace(row[column]);
+      for (const std::size_t column : {kImage1, kImage2})  // looked up first: emplace would make a node each time
+        if (!images_by_image_numbers_.contains(row[column])) images_by_image_numbers_.emplace(row[column]);
     }
     const bool same = described->kind == TrialKind::kSame;
     if (!same) ++tally.different;
@@ -219,8 +223,8 @@ class AnalysisBuilder {
     }
     const auto trial = ReadAnswer(row, where);
     if (!trial) return fail(trial.error());
-    trials_.push_back(Trial{static_cast<std::uint32_t>(session), described->kind,
-                            static_cast<std::int16_t>(described->angle_deg.value_or(-1)), trial->correct, trial->rt_ms});
+    trials_.push_back(Trial{trial->rt_ms, static_cast<std::uint32_t>(session),
+                            static_cast<std::int16_t>(described->angle_deg.value_or(-1)), described->kind, trial->correct});
   }
 
   // The analysis with the rows in the order of `rank` (of each session; rows
@@ -283,7 +287,11 @@ class AnalysisBuilder {
       // The SD rule takes the different-object trials as one group, as the summary line does.
       const int group = t.kind == TrialKind::kSame ? place(t.angle_deg) : kDifferentObjectGroup;
       const int mirror = t.kind == TrialKind::kMirror ? place(t.angle_deg) : -1;
-      trials.push_back(JudgedTrial{series, group, mirror, t.correct, t.rt_ms, false});
+      trials.push_back(JudgedTrial{.rt_ms = t.rt_ms,
+                                   .series = static_cast<std::uint32_t>(series),
+                                   .group = static_cast<std::int16_t>(group),
+                                   .mirror_angle = static_cast<std::int16_t>(mirror),
+                                   .correct = t.correct});
     }
     trials_ = {};
     for (const std::string& name : settings_.rules.excluded_subjects)
@@ -319,12 +327,13 @@ class AnalysisBuilder {
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  // 16 bytes: a log of 10^7 answers keeps 10^7 of them.
   struct Trial {
-    std::uint32_t session = 0;
-    TrialKind kind = TrialKind::kDifferent;
-    std::int16_t angle_deg = -1;  // same and mirror trials
-    bool correct = false;
     double rt_ms = 0.0;
+    std::uint32_t session = 0;
+    std::int16_t angle_deg = -1;  // same and mirror trials
+    TrialKind kind : 8 = TrialKind::kDifferent;
+    bool correct = false;
   };
 
   struct SessionTally {
