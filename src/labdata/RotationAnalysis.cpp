@@ -161,6 +161,29 @@ void Add(SeriesFigures& series, const JudgedTrial& trial) {
   if (trial.mirror_angle >= 0) Count(series.mirror_angles[static_cast<std::size_t>(trial.mirror_angle)], trial);
 }
 
+// Each cell's times reserved at their final size (counted first), so that a
+// series of millions of answers holds no spare capacity.
+void ReserveTimes(Analysis& analysis, const std::vector<JudgedTrial>& trials) {
+  const std::size_t cells = analysis.pooled.angles.size();
+  const std::size_t width = 2 * cells + 1;  // same-object cells, mirror cells, the different-object slides
+  std::vector<std::size_t> counts((analysis.subjects.size() + 1) * width, 0);
+  for (const JudgedTrial& t : trials) {
+    if (t.removed || !t.correct) continue;
+    for (const std::size_t row : {static_cast<std::size_t>(t.series), analysis.subjects.size()}) {
+      ++counts[row * width + (t.group == kDifferentObjectGroup ? 2 * cells : static_cast<std::size_t>(t.group))];
+      if (t.mirror_angle >= 0) ++counts[row * width + cells + static_cast<std::size_t>(t.mirror_angle)];
+    }
+  }
+  for (std::size_t row = 0; row <= analysis.subjects.size(); ++row) {
+    SeriesFigures& s = row < analysis.subjects.size() ? analysis.subjects[row] : analysis.pooled;
+    for (std::size_t c = 0; c < cells; ++c) {
+      s.angles[c].correct_rt_ms.reserve(counts[row * width + c]);
+      s.mirror_angles[c].correct_rt_ms.reserve(counts[row * width + cells + c]);
+    }
+    s.different_object.correct_rt_ms.reserve(counts[row * width + 2 * cells]);
+  }
+}
+
 struct StringHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -223,8 +246,10 @@ class AnalysisBuilder {
     }
     const auto trial = ReadAnswer(row, where);
     if (!trial) return fail(trial.error());
-    trials_.push_back(Trial{trial->rt_ms, static_cast<std::uint32_t>(session),
-                            static_cast<std::int16_t>(described->angle_deg.value_or(-1)), described->kind, trial->correct});
+    if (blocks_.empty() || blocks_.back().size() == kBlock) blocks_.emplace_back().reserve(kBlock);
+    blocks_.back().push_back(Trial{trial->rt_ms, static_cast<std::uint32_t>(session),
+                                   static_cast<std::int16_t>(described->angle_deg.value_or(-1)), described->kind,
+                                   trial->correct});
   }
 
   // The analysis with the rows in the order of `rank` (of each session; rows
@@ -261,44 +286,62 @@ class AnalysisBuilder {
       analysis.mirror_rows += tally.mirror;
       analysis.non_answers_left_out += tally.non_answers;
     }
-    std::erase_if(trials_, [this](const Trial& t) { return sessions_[t.session].withdrawn; });
+    const auto counted = [this](const Trial& t) { return !sessions_[t.session].withdrawn; };
     std::set<int> logged;
-    for (const Trial& t : trials_)
-      if (t.kind != TrialKind::kDifferent) logged.insert(t.angle_deg);
+    std::vector<std::size_t> start;  // of each rank's trials in time order
+    for (const std::vector<Trial>& block : blocks_) {
+      for (const Trial& t : block) {
+        if (!counted(t)) continue;
+        if (t.kind != TrialKind::kDifferent) logged.insert(t.angle_deg);
+        const std::size_t r = order(t.session);
+        if (r + 1 >= start.size()) start.resize(r + 2);
+        ++start[r + 1];
+      }
+    }
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
     const std::vector<int> angles = TableAngles(logged);
     const auto place = [&angles](int angle) {
       return static_cast<int>(std::lower_bound(angles.begin(), angles.end(), angle) - angles.begin());
     };
     analysis.pooled = EmptySeries("", angles);
-    if (rank) {
-      std::stable_sort(trials_.begin(), trials_.end(),
-                       [&order](const Trial& a, const Trial& b) { return order(a.session) < order(b.session); });
+    // The trials in time order, by their sessions' ranks (a counting sort: the
+    // trials of one rank keep their order), each block freed once placed. Until
+    // the next pass `series` holds the session, `group` the angle and
+    // `mirror_angle` the kind.
+    std::vector<JudgedTrial> trials(start.empty() ? 0 : start.back());
+    for (std::vector<Trial>& block : blocks_) {
+      for (const Trial& t : block) {
+        if (!counted(t)) continue;
+        trials[start[order(t.session)]++] = JudgedTrial{.rt_ms = t.rt_ms,
+                                                         .series = t.session,
+                                                         .group = t.angle_deg,
+                                                         .mirror_angle = static_cast<std::int16_t>(t.kind),
+                                                         .correct = t.correct};
+      }
+      block = {};
     }
+    blocks_ = {};
     // Each subject's series in the order of its first answer.
     std::vector<std::size_t> series_of(subjects_.size(), kNone);
-    std::vector<JudgedTrial> trials;
-    trials.reserve(trials_.size());
-    for (const Trial& t : trials_) {
-      std::size_t& series = series_of[sessions_[t.session].subject];
+    for (JudgedTrial& t : trials) {
+      const std::size_t subject = sessions_[t.series].subject;
+      std::size_t& series = series_of[subject];
       if (series == kNone) {
         series = analysis.subjects.size();
-        analysis.subjects.push_back(EmptySeries(subjects_[sessions_[t.session].subject], angles));
+        analysis.subjects.push_back(EmptySeries(subjects_[subject], angles));
       }
+      const auto kind = static_cast<TrialKind>(t.mirror_angle);
       // The SD rule takes the different-object trials as one group, as the summary line does.
-      const int group = t.kind == TrialKind::kSame ? place(t.angle_deg) : kDifferentObjectGroup;
-      const int mirror = t.kind == TrialKind::kMirror ? place(t.angle_deg) : -1;
-      trials.push_back(JudgedTrial{.rt_ms = t.rt_ms,
-                                   .series = static_cast<std::uint32_t>(series),
-                                   .group = static_cast<std::int16_t>(group),
-                                   .mirror_angle = static_cast<std::int16_t>(mirror),
-                                   .correct = t.correct});
+      t.series = static_cast<std::uint32_t>(series);
+      t.mirror_angle = static_cast<std::int16_t>(kind == TrialKind::kMirror ? place(t.group) : -1);
+      t.group = static_cast<std::int16_t>(kind == TrialKind::kSame ? place(t.group) : kDifferentObjectGroup);
     }
-    trials_ = {};
     for (const std::string& name : settings_.rules.excluded_subjects)
       if (!subject_index_.contains(name)) analysis.unknown_subjects.push_back(name);
     std::vector<std::string> names;
     for (const SeriesFigures& s : analysis.subjects) names.push_back(s.subject);
     analysis.excluded = ApplyExclusions(trials, settings_.rules, names);
+    ReserveTimes(analysis, trials);
     for (const JudgedTrial& trial : trials) {
       if (trial.removed) continue;
       Add(analysis.subjects[trial.series], trial);
@@ -370,7 +413,9 @@ class AnalysisBuilder {
   std::vector<SessionTally> sessions_;  // by session number; sessions of other subjects stay empty
   std::vector<std::string> subjects_;
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> subject_index_;
-  std::vector<Trial> trials_;
+  // The trials in blocks of a fixed size: no copy as they grow, no unused tail.
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::vector<std::vector<Trial>> blocks_;
   std::vector<std::string> objects_;
   std::size_t rows_by_image_numbers_ = 0;
   std::set<std::string, std::less<>> images_by_image_numbers_;
