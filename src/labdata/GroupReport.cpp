@@ -36,36 +36,27 @@ int Decimals(AngleMeasure measure) { return measure == AngleMeasure::kAccuracy ?
 
 std::string_view MeasureTitle(AngleMeasure measure) {
   switch (measure) {
-    case AngleMeasure::kMeanTime:
-      return "mean time of correct answers (ms)";
-    case AngleMeasure::kAccuracy:
-      return "accuracy (proportion correct)";
-    case AngleMeasure::kInverseEfficiency:
-      return "inverse efficiency (mean correct time / proportion correct, ms)";
+    case AngleMeasure::kMeanTime: return "mean time of correct answers (ms)";
+    case AngleMeasure::kAccuracy: return "accuracy (proportion correct)";
+    case AngleMeasure::kInverseEfficiency: return "inverse efficiency (mean correct time / proportion correct, ms)";
   }
   return {};
 }
 
 std::string_view MeasureSeries(AngleMeasure measure) {
   switch (measure) {
-    case AngleMeasure::kMeanTime:
-      return "rt";
-    case AngleMeasure::kAccuracy:
-      return "accuracy";
-    case AngleMeasure::kInverseEfficiency:
-      return "inverse_efficiency";
+    case AngleMeasure::kMeanTime: return "rt";
+    case AngleMeasure::kAccuracy: return "accuracy";
+    case AngleMeasure::kInverseEfficiency: return "inverse_efficiency";
   }
   return {};
 }
 
 std::string_view MeasureColumn(AngleMeasure measure) {
   switch (measure) {
-    case AngleMeasure::kMeanTime:
-      return "mean_rt_ms";
-    case AngleMeasure::kAccuracy:
-      return "accuracy";
-    case AngleMeasure::kInverseEfficiency:
-      return "inverse_efficiency_ms";
+    case AngleMeasure::kMeanTime: return "mean_rt_ms";
+    case AngleMeasure::kAccuracy: return "accuracy";
+    case AngleMeasure::kInverseEfficiency: return "inverse_efficiency_ms";
   }
   return {};
 }
@@ -80,8 +71,8 @@ void AppendLines(std::string& out, const GroupFigures& group) {
     out += "  mean slope without 0 deg " + Fixed(group.slope_without_zero->mean, 3) + " ms/deg, " +
            Interval(*group.slope_without_zero, 3) + " (" + FormatInteger(group.slope_without_zero->subjects) +
            " subjects)\n";
-  out += "  effect size of the slope d_z (mean / SD of the subjects' slopes): " + Optional(group.slope_d_z, 3, "-") +
-         "\n";
+  out +=
+      "  effect size of the slope d_z (mean / SD of the subjects' slopes): " + Optional(group.slope_d_z, 3, "-") + "\n";
   if (group.quadratic) {
     out += "  departure from a line: each subject's quadratic term c of rt = a + b x angle + c x angle^2, mean " +
            FormatFixed(group.quadratic->mean, 0, 6) + " ms/deg^2, " + Interval(*group.quadratic, 6);
@@ -95,8 +86,8 @@ void AppendLines(std::string& out, const GroupFigures& group) {
 void AppendAngleTable(std::string& out, const AngleTableSet& set) {
   const AngleTable& t = set.table;
   out += std::string(set.slides == AngleSlides::kMirror ? "  Mirror slides, " : "  Same-object slides, ") +
-         std::string(MeasureTitle(t.measure)) + ", by angle: the mean of " + FormatInteger(static_cast<std::int64_t>(t.subjects.size())) +
-         " subjects' means";
+         std::string(MeasureTitle(t.measure)) + ", by angle: the mean of " +
+         FormatInteger(static_cast<std::int64_t>(t.subjects.size())) + " subjects' means";
   if (!t.left_out.empty()) out += " (left out, without a value at every angle: " + Names(t.left_out) + ")";
   out += "\n";
   if (!t.intervals) {
@@ -149,8 +140,9 @@ std::vector<AngleTableSet> AngleTablesOf(const Analysis& analysis) {
 std::string FormatGroupSection(const Analysis& analysis) {
   std::string out;
   AppendLines(out, GroupFiguresOf(analysis));
-  out += "  95 % intervals by angle: within-subject (Cousineau-Morey: each subject's means less its mean plus the "
-         "grand mean, times sqrt(J/(J - 1)) for J angles) and between-subject (the t interval of the means)\n";
+  out +=
+      "  95 % intervals by angle: within-subject (Cousineau-Morey: each subject's means less its mean plus the "
+      "grand mean, times sqrt(J/(J - 1)) for J angles) and between-subject (the t interval of the means)\n";
   for (const AngleTableSet& set : AngleTablesOf(analysis)) AppendAngleTable(out, set);
   return out + "\n";
 }

@@ -23,13 +23,39 @@ std::vector<AngleTableSet> AngleTablesOf(const Analysis& analysis);
 std::string FormatGroupSection(const Analysis& analysis);
 
 // The columns of the figures' CSV file (--out), in order.
-constexpr std::string_view kFiguresCsvColumns[] = {
-    "series", "subject", "angle_deg", "trials", "correct", "accuracy", "mean_rt_ms", "median_rt_ms", "se_rt_ms",
-    "intercept_ms", "slope_ms_per_deg", "r_squared", "split_half_r", "spearman_brown", "subjects",
-    "intercept_ci95_low", "intercept_ci95_high", "slope_ci95_low", "slope_ci95_high",
-    "slope_without_0_ms_per_deg", "slope_without_0_ci95_low", "slope_without_0_ci95_high", "quadratic_ms_per_deg2",
-    "quadratic_ci95_low", "quadratic_ci95_high", "quadratic_p", "d_z", "inverse_efficiency_ms", "within_ci95_low",
-    "within_ci95_high", "between_ci95_low", "between_ci95_high", "exclusions"};
+constexpr std::string_view kFiguresCsvColumns[] = {"series",
+                                                   "subject",
+                                                   "angle_deg",
+                                                   "trials",
+                                                   "correct",
+                                                   "accuracy",
+                                                   "mean_rt_ms",
+                                                   "median_rt_ms",
+                                                   "se_rt_ms",
+                                                   "intercept_ms",
+                                                   "slope_ms_per_deg",
+                                                   "r_squared",
+                                                   "split_half_r",
+                                                   "spearman_brown",
+                                                   "subjects",
+                                                   "intercept_ci95_low",
+                                                   "intercept_ci95_high",
+                                                   "slope_ci95_low",
+                                                   "slope_ci95_high",
+                                                   "slope_without_0_ms_per_deg",
+                                                   "slope_without_0_ci95_low",
+                                                   "slope_without_0_ci95_high",
+                                                   "quadratic_ms_per_deg2",
+                                                   "quadratic_ci95_low",
+                                                   "quadratic_ci95_high",
+                                                   "quadratic_p",
+                                                   "d_z",
+                                                   "inverse_efficiency_ms",
+                                                   "within_ci95_low",
+                                                   "within_ci95_high",
+                                                   "between_ci95_low",
+                                                   "between_ci95_high",
+                                                   "exclusions"};
 
 // One row of that file, its fields set by column name.
 class FiguresCsvRow {

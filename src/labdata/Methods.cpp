@@ -130,16 +130,18 @@ std::string Rules(const Analysis& analysis) {
       if (rule == SubjectRule::kAboveChance) name += ", p = " + FormatFixed(r.p_above_chance, 0, 3);
       names.push_back(name + ")");
     }
-    return names.empty() ? std::string("no subject") : Plural(names.size(), "subject", "subjects") + ", " + Listed(names);
+    return names.empty() ? std::string("no subject")
+                         : Plural(names.size(), "subject", "subjects") + ", " + Listed(names);
   };
-  if (!rules.excluded_subjects.empty())
-    parts.push_back("excluding by name " + subjects(SubjectRule::kNamed));
+  if (!rules.excluded_subjects.empty()) parts.push_back("excluding by name " + subjects(SubjectRule::kNamed));
   if (rules.min_accuracy)
     parts.push_back("excluding subjects with less than " + FormatFixed(*rules.min_accuracy, 0, 3) +
                     " of their measured answers correct removed " + subjects(SubjectRule::kMinAccuracy));
   if (rules.above_chance)
-    parts.push_back("excluding subjects whose accuracy was not above chance (one-sided binomial test against 0.5, "
-                    "alpha = 0.05) removed " + subjects(SubjectRule::kAboveChance));
+    parts.push_back(
+        "excluding subjects whose accuracy was not above chance (one-sided binomial test against 0.5, "
+        "alpha = 0.05) removed " +
+        subjects(SubjectRule::kAboveChance));
   if (rules.min_rt_ms)
     parts.push_back("answers faster than " + FormatFixed(*rules.min_rt_ms, 0, 0) + " ms were removed (" +
                     Plural(counts.below_min, "answer", "answers") + ")");
@@ -180,18 +182,19 @@ std::string Presentation(const std::vector<const PooledSession*>& rows, std::siz
   const std::string side = Count(static_cast<std::size_t>(kPictureSide));
   std::string text = "The two pictures of a slide were " + side + " x " + side + " pixels each of the 640 x 480 screen";
   if (rows.empty())
-    return text + "; no session record (sessions.csv) was read, so the scale, the presentation, the refresh rate, the "
-                  "program's version and the orders are not known.";
-  std::string known = rows.size() == sessions ? std::string()
-                                              : " (session records of " + Count(rows.size()) + " of the " +
-                                                    Count(sessions) + " sessions)";
+    return text +
+           "; no session record (sessions.csv) was read, so the scale, the presentation, the refresh rate, the "
+           "program's version and the orders are not known.";
+  std::string known = rows.size() == sessions
+                          ? std::string()
+                          : " (session records of " + Count(rows.size()) + " of the " + Count(sessions) + " sessions)";
   std::vector<std::string> scales;
   for (const std::string& scale : Distinct(rows, SessionLogColumn("scale"))) {
     const auto n = ParseInteger(scale);
-    scales.push_back(!n ? "\"" + scale + "\""
-                    : *n == 0 ? std::string("automatic (the scale in use was not logged)")
-                              : scale + " (" + Count(static_cast<std::size_t>(*n * kPictureSide)) + " x " +
-                                    Count(static_cast<std::size_t>(*n * kPictureSide)) + " display pixels)");
+    scales.push_back(!n        ? "\"" + scale + "\""
+                     : *n == 0 ? std::string("automatic (the scale in use was not logged)")
+                               : scale + " (" + Count(static_cast<std::size_t>(*n * kPictureSide)) + " x " +
+                                     Count(static_cast<std::size_t>(*n * kPictureSide)) + " display pixels)");
   }
   text += known + ", the window's scale " + Listed(scales) + ".";
   std::vector<double> refresh;
@@ -219,7 +222,8 @@ std::string Orders(const std::vector<const PooledSession*>& rows) {
     if (const auto seed = ParseInteger(row->Field(SessionLogColumn("order_seed")))) seeds.insert(*seed);
   }
   std::string text;
-  if (shuffled < rows.size()) text += Plural(rows.size() - shuffled, "session", "sessions") + " showed the slides in file order. ";
+  if (shuffled < rows.size())
+    text += Plural(rows.size() - shuffled, "session", "sessions") + " showed the slides in file order. ";
   if (shuffled > 0) {
     text += Plural(shuffled, "session", "sessions") + " showed them in a shuffled order drawn from a logged seed (" +
             Plural(seeds.size(), "distinct seed", "distinct seeds");
@@ -249,9 +253,11 @@ std::string Analysed(const Analysis& analysis) {
   const GroupFigures group = GroupFiguresOf(analysis);
   if (!group.slope_ms_per_deg) return {};
   const GroupEstimate& b = *group.slope_ms_per_deg;
-  std::string text = "Per subject, a least-squares line was fitted through the mean times of the correct answers "
-                     "at each angle; the mean slope over " + Plural(static_cast<std::size_t>(b.subjects), "subject", "subjects") +
-                     " was " + FormatFixed(b.mean, 0, 2) + " ms/deg";
+  std::string text =
+      "Per subject, a least-squares line was fitted through the mean times of the correct answers "
+      "at each angle; the mean slope over " +
+      Plural(static_cast<std::size_t>(b.subjects), "subject", "subjects") + " was " + FormatFixed(b.mean, 0, 2) +
+      " ms/deg";
   if (b.ci_low) text += " (95 % CI " + FormatFixed(*b.ci_low, 0, 2) + " to " + FormatFixed(*b.ci_high, 0, 2) + ")";
   if (group.slope_d_z) text += ", d_z = " + FormatFixed(*group.slope_d_z, 0, 2);
   return text + ".";

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <ranges>
@@ -126,11 +126,12 @@ TEST(SubjectRules, AboveChanceRemovesTheGuesserAndSaysSo) {
   ASSERT_EQ(run.status, 0) << run.err;
   const Tally guess = Tallies(study).at("guess");
   const std::string p = FormatFixed(BinomialTail(guess.correct, guess.judged), 0, 3);
-  const std::string removed = "guess (" + std::to_string(guess.correct) + " of " + std::to_string(guess.judged) +
-                              " correct, p = " + p + ")";
-  EXPECT_TRUE(run.out.starts_with("Exclusion rules (in this order):\n  --above-chance: subjects whose accuracy is not "
-                                  "above chance (one-sided binomial test against 0.5, alpha 0.05) removed: 1 subject: " +
-                                  removed + "\n"))
+  const std::string removed =
+      "guess (" + std::to_string(guess.correct) + " of " + std::to_string(guess.judged) + " correct, p = " + p + ")";
+  EXPECT_TRUE(
+      run.out.starts_with("Exclusion rules (in this order):\n  --above-chance: subjects whose accuracy is not "
+                          "above chance (one-sided binomial test against 0.5, alpha 0.05) removed: 1 subject: " +
+                          removed + "\n"))
       << run.out;
   EXPECT_EQ(run.out.find("Subject guess"), std::string::npos) << "a removed subject has no table";
   EXPECT_EQ(run.out.find("Subject gone"), std::string::npos) << "the withdrawn session is left out";
@@ -188,18 +189,37 @@ TEST(SubjectRules, TheGroupSlopeAndItsIntervalAgainstTheTrials) {
 TEST(SubjectRules, WithinSubjectIntervalsAsWorkedOutByHand) {
   const int times[3][3] = {{400, 500, 600}, {600, 800, 700}, {500, 500, 800}};
   // A log begun before the kind columns: its first twenty.
-  std::string log = CsvLine(std::vector<std::string>(std::begin(kAnswerLogColumns), std::begin(kAnswerLogColumns) + 20));
+  std::string log =
+      CsvLine(std::vector<std::string>(std::begin(kAnswerLogColumns), std::begin(kAnswerLogColumns) + 20));
   for (int s = 0; s < 3; ++s)
     for (int j = 0; j < 3; ++j)
-      log += CsvLine({"2024-05-01T10:00:00+02:00", "rot", "S" + std::to_string(s + 1), "1", "1", "2", "true",
-                      std::to_string(20 * j), "y", "y", "true", std::to_string(times[s][j]) + ".000", "1.00", "1", "2",
-                      "measured", std::to_string(j + 1), "", "standard", "false"});
+      log += CsvLine({"2024-05-01T10:00:00+02:00",
+                      "rot",
+                      "S" + std::to_string(s + 1),
+                      "1",
+                      "1",
+                      "2",
+                      "true",
+                      std::to_string(20 * j),
+                      "y",
+                      "y",
+                      "true",
+                      std::to_string(times[s][j]) + ".000",
+                      "1.00",
+                      "1",
+                      "2",
+                      "measured",
+                      std::to_string(j + 1),
+                      "",
+                      "standard",
+                      "false"});
   const Analysis a = Analysed(log, {});
   const AngleTable table = AngleTableOf(a.subjects, AngleMeasure::kMeanTime, AngleSlides::kSameObject);
   ASSERT_EQ(table.angles, (std::vector<int>{0, 20, 40}));
   ASSERT_TRUE(table.intervals);
   const ConditionIntervals& i = *table.intervals;
-  const double means[] = {500, 600, 700}, within[] = {0, 304.2435, 304.2435}, between[] = {248.4138, 430.2653, 248.4138};
+  const double means[] = {500, 600, 700}, within[] = {0, 304.2435, 304.2435},
+               between[] = {248.4138, 430.2653, 248.4138};
   for (int j = 0; j < 3; ++j) {
     EXPECT_NEAR(i.mean[j], means[j], 1e-9) << j;
     EXPECT_NEAR(i.within_high[j] - means[j], within[j], 1e-3) << j;
@@ -251,7 +271,8 @@ TEST(SubjectRules, ContradictoryOrImpossibleRulesAreRefused) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"--min-rt", "5000", "--max-rt", "100"}, "--min-rt 5000 is not below --max-rt 100: every answer would be removed"},
+      {{"--min-rt", "5000", "--max-rt", "100"},
+       "--min-rt 5000 is not below --max-rt 100: every answer would be removed"},
       {{"--min-rt", "300", "--max-rt", "300"}, "--min-rt 300 is not below --max-rt 300: every answer would be removed"},
       {{"--min-accuracy", "1.5"}, "--min-accuracy 1.5 is not a proportion from 0 to 1"},
       {{"--min-accuracy", "-0.1"}, "--min-accuracy -0.1 is not a proportion from 0 to 1"},
@@ -269,8 +290,8 @@ TEST(SubjectRules, ContradictoryOrImpossibleRulesAreRefused) {
     EXPECT_EQ(run.out, "") << c.message;
   }
   // Named twice over, by name and by accuracy: each subject by the first rule that applies.
-  const auto run = KazeData({"analyse", "--exclude-subject", "s10", "--exclude-subject", "fast", "--min-accuracy", "0.8",
-                             "--out", "fig.csv", "answers.csv"});
+  const auto run = KazeData({"analyse", "--exclude-subject", "s10", "--exclude-subject", "fast", "--min-accuracy",
+                             "0.8", "--out", "fig.csv", "answers.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("  --exclude-subject fast: removed by name: fast (50 of 60 correct)\n"), std::string::npos)
       << run.out;
@@ -294,7 +315,8 @@ TEST(Methods, TheParagraphsNumbersAreTheLogs) {
     const bool withdrawn = t.subject == "gone";
     if (withdrawn) ++withdrawn_rows;
     if (t.practice && !withdrawn) ++practice;
-    if (!t.practice && !t.mirror && std::ranges::find(kept, t.subject) != kept.end()) ++same_cells[{t.subject, t.angle}];
+    if (!t.practice && !t.mirror && std::ranges::find(kept, t.subject) != kept.end())
+      ++same_cells[{t.subject, t.angle}];
   }
   const auto [fewest, most] = std::ranges::minmax(same_cells | std::views::values);
   std::set<int> angles;
@@ -308,17 +330,18 @@ TEST(Methods, TheParagraphsNumbersAreTheLogs) {
       std::to_string(kept.size()) + " subjects contributed " + std::to_string(kept.size()) + " sessions",
       "1 session of 1 subject ended with the subject's withdrawal (q); as the program discards such answers, its " +
           std::to_string(withdrawn_rows) + " rows were left out",
-      "Each subject judged " + (fewest == most ? std::to_string(fewest) : std::to_string(fewest) + " to " + std::to_string(most)) +
+      "Each subject judged " +
+          (fewest == most ? std::to_string(fewest) : std::to_string(fewest) + " to " + std::to_string(most)) +
           " same-object trials at each of " + std::to_string(angles.size()) + " angles (0, 20, 40",
       std::to_string(practice) + " practice rows",
-      "removed 1 subject, guess (" + std::to_string(guess.correct) + " of " + std::to_string(guess.judged) + " correct, p = " +
-          FormatFixed(BinomialTail(guess.correct, guess.judged), 0, 3) + ")",
+      "removed 1 subject, guess (" + std::to_string(guess.correct) + " of " + std::to_string(guess.judged) +
+          " correct, p = " + FormatFixed(BinomialTail(guess.correct, guess.judged), 0, 3) + ")",
       "the window's scale 2 (590 x 590 display pixels)",
       "presented by the gpu path at a measured refresh rate of 59.94 Hz, by the program's version " +
           std::string(ProgramVersion()),
       std::to_string(kept.size()) + " sessions showed them in a shuffled order drawn from a logged seed (" +
-          std::to_string(seeds.size()) + " distinct seeds, " + std::to_string(*std::ranges::min_element(seeds)) + " to " +
-          std::to_string(*std::ranges::max_element(seeds)) + "); the run limit",
+          std::to_string(seeds.size()) + " distinct seeds, " + std::to_string(*std::ranges::min_element(seeds)) +
+          " to " + std::to_string(*std::ranges::max_element(seeds)) + "); the run limit",
       "was 3.",
       "The slides showed 2 objects (ob101 and ob105)",
   };
