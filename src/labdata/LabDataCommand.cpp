@@ -19,6 +19,7 @@
 #include "labdata/Design.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
+#include "labdata/Methods.h"
 #include "labdata/OutputRule.h"
 #include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
@@ -51,6 +52,8 @@ struct AnalyseOptions {
   std::optional<std::string> out;
   bool pooled_plot = false;
   bool force = false;
+  bool group_plot = false;
+  bool methods = false;
   ExclusionRules rules;
 };
 
@@ -210,7 +213,19 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
+// Rules that cannot be applied together, refused before anything is read.
+std::optional<std::string> RefusedAnalysis(const AnalyseOptions& options) {
+  if (options.subject && !options.rules.excluded_subjects.empty())
+    return "--exclude-subject with --subject: the analysis of one subject removes no other";
+  if (options.pooled_plot && options.group_plot) return "--pooled and --group: a plot shows one of them";
+  return RefusedRules(options.rules);
+}
+
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
+  if (const auto refused = RefusedAnalysis(options)) {
+    err << MessageStart(command::kAnalyse) << *refused << "\n";
+    return exit_code::kUsage;
+  }
   const auto inputs = ResolveInputs(options.logs);
   if (!inputs) {
     err << MessageStart(command::kAnalyse) << inputs.error().Message() << "\n";
@@ -236,14 +251,23 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     err << MessageStart(command::kAnalyse) << fault.Message() << "\n";
     return exit_code::kDataProblem;
   }
+  if (!analysis->unknown_subjects.empty()) {
+    err << MessageStart(command::kAnalyse) << "--exclude-subject " << analysis->unknown_subjects.front()
+        << ": no row of the logs has that subject\n";
+    return exit_code::kUsage;
+  }
   if (analysis->rows_by_image_numbers > 0)  // rows of older logs, without a kind
     err << MessageStart(command::kAnalyse) << FormatInteger(static_cast<std::int64_t>(analysis->rows_by_image_numbers))
         << " rows without a kind (older logs), of "
         << FormatInteger(static_cast<std::int64_t>(analysis->images_by_image_numbers))
         << " images: described by the image-number rule\n";
   const bool with_pooled = !options.subject;
-  out << FormatAnalysisTable(*analysis, with_pooled);
-  PrintSessionsOfSources(pooled->report, options.subject, out);
+  if (options.methods) {
+    out << FormatMethods(*analysis, pooled->report);
+  } else {
+    out << FormatAnalysisTable(*analysis, with_pooled);
+    PrintSessionsOfSources(pooled->report, options.subject, out);
+  }
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
     if (auto written = files::WriteAtomically(*options.out, csv); !written) {
@@ -259,14 +283,17 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     for (const SeriesFigures& s : analysis->subjects) series.push_back(&s);
   }
   if (options.plot) {
-    if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupRotation(*analysis, *options.plot) : PlotRotation(series, *options.plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
   }
   if (options.accuracy_plot) {
-    if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupAccuracy(*analysis, *options.accuracy_plot)
+                                          : PlotAccuracy(series, *options.accuracy_plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
@@ -383,6 +410,21 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->check(NumberIn(MoreThan(0)))
       ->option_text("K");
   AddForceFlag(*analyse, analyse_options.force);
+  analyse->add_option("--exclude-subject", analyse_options.rules.excluded_subjects,
+                      "Remove this subject (as in the log's subject column); may be given again")
+      ->allow_extra_args(false)
+      ->option_text("NAME");
+  analyse->add_option("--min-accuracy", analyse_options.rules.min_accuracy,
+                      "Remove subjects with a lower proportion of their measured answers correct (0 to 1)")
+      ->option_text("P");
+  analyse->add_flag("--above-chance", analyse_options.rules.above_chance,
+                    "Remove subjects whose accuracy is not above chance (one-sided binomial test against 0.5, "
+                    "alpha 0.05)");
+  analyse->add_flag("--group", analyse_options.group_plot,
+                    "Plot the group: the mean of the subjects' means with within- and between-subject 95 % "
+                    "intervals, mirror slides beside");
+  analyse->add_flag("--methods", analyse_options.methods,
+                    "Print the methods paragraph, every number from the logs, instead of the tables");
   analyse->add_option("answers.csv", analyse_options.logs,
                       "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
                       "of an online study's downloads, taken together")

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <system_error>
 #include <tuple>
 #include <unordered_map>
@@ -62,22 +63,32 @@ std::optional<std::string> SessionsOf(const fs::path& log) {
 }
 
 // The sessions and trials read so far. A trial is kept by its session's
-// number and its own (a trial number as written, in a hash map of 64-bit
-// keys; any other text in a map of its own), with the input it came from and
-// a digest of its fields, so that a log of millions of rows needs a few
-// dozen bytes for each.
+// number and its own, with the input it came from and a digest of its fields,
+// so that a log of millions of rows needs a few dozen bytes for each: a small
+// trial number as written in its session's table, indexed by the number (the
+// rows of a session number their trials 1, 2, ...), any other text in a map
+// of its own. The rows of one session come one after another, so the last
+// session is looked up without hashing.
 class TrialIndex {
  public:
   struct Seen {
     std::uint64_t digest = 0;
-    std::size_t input = 0;
+    std::uint32_t input = 0;
+    bool taken = false;
   };
 
   // The number of the row's session (session_started, subject, slide_base).
   std::size_t SessionOf(const LoggedRow& row) {
+    const std::string_view started = row.fields[kStarted], subject = row.fields[kSubject],
+                           base = row.fields[kSlideBase];
+    if (last_session_ && started == last_[0] && subject == last_[1] && base == last_[2]) return *last_session_;
     key_.clear();
-    for (const std::size_t column : {kStarted, kSubject, kSlideBase}) Append(row.fields[column]);
+    for (const std::string_view part : {started, subject, base}) Append(part);
     const auto [at, fresh] = sessions_.try_emplace(key_, sessions_.size());
+    last_[0].assign(started);
+    last_[1].assign(subject);
+    last_[2].assign(base);
+    last_session_ = at->second;
     return at->second;
   }
 
@@ -87,20 +98,26 @@ class TrialIndex {
   };
   // None when the row is its trial's first, now kept.
   std::optional<Repeat> RepeatOf(std::size_t session, const LoggedRow& row, std::size_t input) {
-    key_.clear();
-    for (const std::string_view field : row.fields) Append(field);
-    const Seen seen{std::hash<std::string_view>{}(key_), input};
-    const std::string_view trial = row.fields[kTrial];
-    const auto repeat = [&seen](const auto& found) -> std::optional<Repeat> {
-      if (found.second) return std::nullopt;
-      return Repeat{found.first->second.input, found.first->second.digest != seen.digest};
+    const Seen seen{Digest(row.fields), static_cast<std::uint32_t>(input), true};
+    const auto repeat = [&seen](const Seen& first) -> std::optional<Repeat> {
+      return Repeat{first.input, first.digest != seen.digest};
     };
-    if (const auto number = TrialNumber(trial); number && session < (std::size_t{1} << 31))
-      return repeat(numbered_.try_emplace((static_cast<std::uint64_t>(session) << 32) | *number, seen));
+    const std::string_view trial = row.fields[kTrial];
+    if (const auto number = TrialNumber(trial); number && *number < kTableTrials) {
+      if (session >= tables_.size()) tables_.resize(session + 1);
+      std::vector<Seen>& table = tables_[session];
+      if (*number >= table.size()) table.resize(*number + 1);
+      Seen& slot = table[*number];
+      if (slot.taken) return repeat(slot);
+      slot = seen;
+      return std::nullopt;
+    }
     key_.clear();
     Append(std::to_string(session));
     Append(trial);
-    return repeat(other_.try_emplace(key_, seen));
+    const auto [at, fresh] = other_.try_emplace(key_, seen);
+    if (fresh) return std::nullopt;
+    return repeat(at->second);
   }
 
  private:
@@ -108,12 +125,25 @@ class TrialIndex {
   static constexpr std::size_t kSubject = AnswerLogColumn("subject");
   static constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
   static constexpr std::size_t kTrial = AnswerLogColumn("trial");
+  static constexpr std::uint32_t kTableTrials = 1u << 16;  // numbers below this are kept in a session's table
 
   // Each part after its length, so no two lists of parts make one key.
   void Append(std::string_view part) {
     const std::uint64_t size = part.size();
     key_.append(reinterpret_cast<const char*>(&size), sizeof size);
     key_.append(part);
+  }
+
+  // The fields' hashes combined in order, each with its length, without
+  // copying the row.
+  static std::uint64_t Digest(std::span<const std::string_view> fields) {
+    std::uint64_t digest = 0x9e3779b97f4a7c15ull;
+    for (const std::string_view field : fields) {
+      const std::uint64_t h = std::hash<std::string_view>{}(field) ^ (field.size() * 0xff51afd7ed558ccdull);
+      digest = (digest ^ h) * 0xc4ceb9fe1a85ec53ull;
+      digest ^= digest >> 29;
+    }
+    return digest;
   }
 
   // A number written as it is written (no sign, no leading zero), below 10^9:
@@ -130,7 +160,9 @@ class TrialIndex {
 
   std::string key_;  // reused from row to row
   std::unordered_map<std::string, std::size_t> sessions_;
-  std::unordered_map<std::uint64_t, Seen> numbered_;
+  std::optional<std::size_t> last_session_;
+  std::string last_[3];  // the last session's fields
+  std::vector<std::vector<Seen>> tables_;  // by session, by trial number
   std::unordered_map<std::string, Seen> other_;
 };
 
