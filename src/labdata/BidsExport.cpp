@@ -13,6 +13,7 @@
 #include "labdata/ImageExport.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteText.h"
+#include "platform/CellText.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -102,7 +103,8 @@ std::string TrialColumn(const TrialDescription& trial, std::string_view name) {
   return std::string(TrialKindName(trial.kind));
 }
 
-std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : value; }
+// A cell of a TSV file (TsvCell): n/a for none.
+std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : TsvCell(value); }
 
 std::string Dump(const Json& json) { return json.dump(2) + "\n"; }
 
@@ -342,6 +344,10 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   const auto labels = BidsLabels(order, settings.chosen, settings.keep_names);
   if (!labels) return Unexpected(labels.error());
   std::error_code error;
+  // A link would put the export wherever it leads, an empty folder or not.
+  if (fs::is_symlink(fs::symlink_status(out_dir, error)))
+    return Unexpected(Error{out_dir.string(), 0,
+                            out_dir.string() + ": is a symbolic link; the export goes into a new folder"});
   if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
     return Unexpected(Error{out_dir.string(), 0,
                             out_dir.string() + ": exists and is not an empty folder; the export goes into a new one"});
@@ -366,7 +372,7 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   for (const std::string_view column : kParticipantColumns) participants += "\t" + std::string(column);
   participants += "\n";
   for (const std::string& name : order) {
-    participants += "sub-" + labels->at(name) + (settings.keep_names ? "\t" + name : std::string());
+    participants += "sub-" + labels->at(name) + (settings.keep_names ? "\t" + TsvCell(name) : std::string());
     for (const std::string& value : ParticipantDetails(pooled, runs, name)) participants += "\t" + OrNa(value);
     participants += "\n";
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <span>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include "platform/PrintableText.h"
 #include "platform/ReadFile.h"
 #include "platform/RuntimeError.h"
+#include "protocol/AnswerLog.h"
+#include "protocol/LogAgreement.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 #include "platform/DirectoryListing.h"
 #include "slides/ExperimentOptions.h"
@@ -338,7 +342,32 @@ std::string NoneOf(std::span<const std::string_view> words) {
 
 }  // namespace
 
-CheckResult CheckSessionLog(std::string_view text) {
+namespace {
+
+// The sessions of the rows held against the answer log `answers` beside them.
+void CheckAgreement(const std::vector<SessionSummary>& sessions, const std::string& answers, CheckResult& result) {
+  std::map<SessionKey, LoggedRows> logged;
+  if (files::FindIgnoringCase(answers)) {
+    const auto read = ReadAnswerLogFile(answers, [&logged](const LoggedRow& row) {
+      LoggedRows& rows = logged[SessionKey{row.fields[AnswerLogColumn("session_started")],
+                                           row.fields[AnswerLogColumn("subject")],
+                                           row.fields[AnswerLogColumn("slide_base")]}];
+      ++rows.rows;
+      rows.beside_a_record = true;
+      return true;
+    });
+    if (!read) {
+      result.problems.push_back({0, "the answer log beside it does not read: " + read.error().Message()});
+      return;
+    }
+  }
+  for (std::string& disagreement : SessionDisagreements(sessions, logged))
+    result.problems.push_back({0, std::move(disagreement) + " (" + answers + ")"});
+}
+
+}  // namespace
+
+CheckResult CheckSessionLog(std::string_view text, const std::optional<std::string>& answers) {
   CheckResult result;
   const auto rows = ParseSessionLog(text);
   if (!rows) {
@@ -359,7 +388,9 @@ CheckResult CheckSessionLog(std::string_view text) {
     if (!words.empty() && !OneOf(outcome, words))
       result.problems.push_back({row.line, "outcome \"" + outcome + "\" is " + NoneOf(words)});
   }
-  result.counts = SessionCounts(SummariseSessions(rows->rows));
+  const auto sessions = SummariseSessions(rows->rows);
+  if (answers) CheckAgreement(sessions, *answers, result);
+  result.counts = SessionCounts(sessions);
   return result;
 }
 
@@ -399,7 +430,7 @@ std::optional<std::string> OptionsFileNaming(const std::string& file, const std:
   if (const auto beside = files::ListMatching((folder / "*.EXP").string()))
     for (const std::string& name : *beside) candidates.push_back((folder / name).string());
   for (const std::string& candidate : candidates) {
-    const auto bytes = files::ReadWhole(candidate);
+    const auto bytes = files::ReadWholeUpTo(candidate, kMaxOptionsFileBytes);
     if (!bytes) continue;
     const fs::path its_folder = fs::path(candidate).parent_path();
     const auto read = CheckExperimentOptions(AsText(*bytes), std::nullopt, candidate, its_folder);
@@ -440,7 +471,9 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
                      const std::vector<std::string>& options_files) {
   FileReport report;
   const std::string extension = Extension(file);
-  const bool session_log = std::filesystem::path(file).filename() == kSessionLogFile;
+  const std::filesystem::path path(file);
+  const bool run_log = IsRunSessionLog(path.filename().string());
+  const bool session_log = path.filename() == kSessionLogFile || run_log;
   // A problem of a line in the words of every command; of the whole file after its name.
   const auto line_of = [&file](const Problem& problem) {
     return problem.line ? Error{file, problem.line, problem.message}.Message() : file + ": " + problem.message;
@@ -456,13 +489,15 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
   if (!known && !session_log) {
     if (const auto options_file = OptionsFileNaming(file, options_files))
       return reported(CheckInstructionsFile(file, *options_file));
-    report.lines.push_back(file + ": not a .STR, .SLD, .IDF or .EXP file, nor sessions.csv or the instructions "
-                                  "file of an .EXP file");
+    report.lines.push_back(file + ": not a .STR, .SLD, .IDF or .EXP file, nor a session log (sessions.csv, " +
+                           std::string(kLogFolder) + "/sessions-RUN.csv) or the instructions file of an .EXP file");
     return report;
   }
-  const auto bytes = files::ReadWhole(file);
+  // An options file past its limit is refused by its size, unread.
+  const auto bytes = extension == ".EXP" ? files::ReadWholeUpTo(file, kMaxOptionsFileBytes) : files::ReadWhole(file);
   if (!bytes) {
-    report.lines.push_back(file + ": " + bytes.error().Message());
+    report.lines.push_back(file + ": " + (bytes.error().code == EFBIG ? std::string("larger than an options file can be (64 KiB)")
+                                                                     : bytes.error().Message()));
     return report;
   }
   const std::string_view text = AsText(*bytes);
@@ -471,7 +506,8 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     report.lines.push_back(file + ": the slides' images cannot be described: " + trials.error().Message());
     return report;
   }
-  return reported(session_log            ? CheckSessionLog(text)
+  const std::string answers = run_log ? RunPartner(path) : (path.parent_path() / kAnswerLogFile).string();
+  return reported(session_log            ? CheckSessionLog(text, answers)
                   : extension == ".STR" ? CheckObjectBase(text)
                   : extension == ".SLD" ? CheckSlideBase(text, *trials)
                   : extension == ".EXP" ? CheckOptionsFile(file, text)

@@ -4,6 +4,7 @@
 // Each problem names its line; a file without problems is described by its
 // counts.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +44,12 @@ CheckResult CheckSlideBase(std::string_view text, TrialDescriber& trials);
 // objects that are not among them.
 CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std::string>* known_objects);
 
-// sessions.csv: whether it reads as the session log, each event and outcome
-// one of its words; the counts of its sessions by outcome; the reader's notes.
-CheckResult CheckSessionLog(std::string_view text);
+// A session log (sessions.csv, or a run's logs/sessions-RUN.csv): whether it
+// reads as the session log, each event and outcome one of its words; held
+// against the answer log `answers` beside it when one is named
+// (SessionDisagreements, each a problem); the counts of its sessions by
+// outcome; the reader's notes.
+CheckResult CheckSessionLog(std::string_view text, const std::optional<std::string>& answers = {});
 
 // The names of the definitions of an object base text (position 0, the title
 // object, is never found by name and is left out); empty when it cannot be read.

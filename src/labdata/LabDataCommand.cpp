@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "labdata/Design.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
+#include "labdata/Methods.h"
 #include "labdata/OutputRule.h"
 #include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
@@ -30,6 +33,7 @@
 #include "platform/ReadFile.h"
 #include "platform/Version.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
@@ -49,6 +53,8 @@ struct AnalyseOptions {
   std::optional<std::string> out;
   bool pooled_plot = false;
   bool force = false;
+  bool group_plot = false;
+  bool methods = false;
   ExclusionRules rules;
 };
 
@@ -94,6 +100,30 @@ void PrintSessions(const std::vector<CsvRecord>& rows, const std::optional<std::
   }
 }
 
+// The sessions of each input the user named, of all its session records in
+// the order they started.
+void PrintSessionsOfSources(const PoolReport& pooled, const std::optional<std::string>& only_subject,
+                            std::ostream& out) {
+  std::vector<std::string> sources;
+  for (const LogInput& input : pooled.inputs)
+    if (std::find(sources.begin(), sources.end(), input.source) == sources.end()) sources.push_back(input.source);
+  for (const std::string& source : sources) {
+    std::vector<CsvRecord> rows;
+    std::set<std::size_t> taken;
+    for (const LogInput& input : pooled.inputs) {
+      if (input.source != source || !input.session_log || !taken.insert(*input.session_log).second) continue;
+      const auto& logged = pooled.session_logs[*input.session_log];
+      rows.insert(rows.end(), logged.begin(), logged.end());
+    }
+    if (taken.empty()) continue;
+    std::stable_sort(rows.begin(), rows.end(), [](const CsvRecord& a, const CsvRecord& b) {
+      constexpr std::size_t kStarted = SessionLogColumn("session_started");
+      return TimeOrderOf(a.fields[kStarted]) < TimeOrderOf(b.fields[kStarted]);
+    });
+    PrintSessions(rows, only_subject, out);
+  }
+}
+
 // Refuses an output that would go onto a log or replace a file unasked (OutputRule.h).
 // The status to end with, none when the outputs may be written.
 std::optional<int> RefuseOutputs(std::string_view command, const std::vector<GuardedLog>& logs,
@@ -111,7 +141,7 @@ std::optional<int> RefuseOutputs(std::string_view command, const std::vector<Gua
 
 // The notes of pooled inputs on stderr and their checks on stdout.
 void PrintPoolReport(std::string_view command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
-  const std::size_t inputs = pooled.inputs.size();
+  const std::size_t inputs = pooled.Sources();
   for (const Error& note : pooled.notes) err << MessageStart(command) << note.Message() << "\n";
   if (inputs > 1 || pooled.duplicate_rows > 0) {
     out << FormatInteger(static_cast<std::int64_t>(pooled.distinct_rows)) << " rows from "
@@ -190,7 +220,19 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
+// Rules that cannot be applied together, refused before anything is read.
+std::optional<std::string> RefusedAnalysis(const AnalyseOptions& options) {
+  if (options.subject && !options.rules.excluded_subjects.empty())
+    return "--exclude-subject with --subject: the analysis of one subject removes no other";
+  if (options.pooled_plot && options.group_plot) return "--pooled and --group: a plot shows one of them";
+  return RefusedRules(options.rules);
+}
+
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
+  if (const auto refused = RefusedAnalysis(options)) {
+    err << MessageStart(command::kAnalyse) << *refused << "\n";
+    return exit_code::kUsage;
+  }
   const auto inputs = ResolveInputs(options.logs);
   if (!inputs) {
     err << MessageStart(command::kAnalyse) << inputs.error().Message() << "\n";
@@ -216,15 +258,22 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     err << MessageStart(command::kAnalyse) << fault.Message() << "\n";
     return exit_code::kDataProblem;
   }
+  if (!analysis->unknown_subjects.empty()) {
+    err << MessageStart(command::kAnalyse) << "--exclude-subject " << analysis->unknown_subjects.front()
+        << ": no row of the logs has that subject\n";
+    return exit_code::kUsage;
+  }
   if (analysis->rows_by_image_numbers > 0)  // rows of older logs, without a kind
     err << MessageStart(command::kAnalyse) << FormatInteger(static_cast<std::int64_t>(analysis->rows_by_image_numbers))
         << " rows without a kind (older logs), of "
         << FormatInteger(static_cast<std::int64_t>(analysis->images_by_image_numbers))
         << " images: described by the image-number rule\n";
   const bool with_pooled = !options.subject;
-  out << FormatAnalysisTable(*analysis, with_pooled);
-  for (const LogInput& input : pooled->report.inputs) {
-    if (input.session_log) PrintSessions(pooled->report.session_logs[*input.session_log], options.subject, out);
+  if (options.methods) {
+    out << FormatMethods(*analysis, pooled->report);
+  } else {
+    out << FormatAnalysisTable(*analysis, with_pooled);
+    PrintSessionsOfSources(pooled->report, options.subject, out);
   }
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
@@ -241,14 +290,17 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     for (const SeriesFigures& s : analysis->subjects) series.push_back(&s);
   }
   if (options.plot) {
-    if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupRotation(*analysis, *options.plot) : PlotRotation(series, *options.plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
   }
   if (options.accuracy_plot) {
-    if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupAccuracy(*analysis, *options.accuracy_plot)
+                                          : PlotAccuracy(series, *options.accuracy_plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
@@ -257,7 +309,25 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
-int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
+// The files to check: a name sessions.csv stands for every session record of
+// its folder (LogFolder.h), when it has any.
+std::vector<std::string> CheckedFiles(const std::vector<std::string>& named) {
+  std::vector<std::string> files;
+  for (const std::string& name : named) {
+    const std::filesystem::path path(name);
+    std::vector<std::string> records;
+    if (path.filename() == kSessionLogFile) {
+      for (const FolderLog& log : FolderLogs(path.parent_path()))
+        if (log.sessions) records.push_back(*log.sessions);
+    }
+    if (records.empty()) records.push_back(name);
+    files.insert(files.end(), records.begin(), records.end());
+  }
+  return files;
+}
+
+int RunCheck(const std::vector<std::string>& named, std::ostream& out) {
+  const std::vector<std::string> checked = CheckedFiles(named);
   std::vector<std::string> known_objects, options_files;
   for (const std::string& file : checked) {
     const std::string extension = std::filesystem::path(file).extension().string();
@@ -347,6 +417,21 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->check(NumberIn(MoreThan(0)))
       ->option_text("K");
   AddForceFlag(*analyse, analyse_options.force);
+  analyse->add_option("--exclude-subject", analyse_options.rules.excluded_subjects,
+                      "Remove this subject (as in the log's subject column); may be given again")
+      ->allow_extra_args(false)
+      ->option_text("NAME");
+  analyse->add_option("--min-accuracy", analyse_options.rules.min_accuracy,
+                      "Remove subjects with a lower proportion of their measured answers correct (0 to 1)")
+      ->option_text("P");
+  analyse->add_flag("--above-chance", analyse_options.rules.above_chance,
+                    "Remove subjects whose accuracy is not above chance (one-sided binomial test against 0.5, "
+                    "alpha 0.05)");
+  analyse->add_flag("--group", analyse_options.group_plot,
+                    "Plot the group: the mean of the subjects' means with within- and between-subject 95 % "
+                    "intervals, mirror slides beside");
+  analyse->add_flag("--methods", analyse_options.methods,
+                    "Print the methods paragraph, every number from the logs, instead of the tables");
   analyse->add_option("answers.csv", analyse_options.logs,
                       "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
                       "of an online study's downloads, taken together")

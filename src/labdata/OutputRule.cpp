@@ -11,6 +11,7 @@
 #include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
@@ -45,6 +46,12 @@ std::optional<std::string_view> LogKind(const fs::path& file) {
   return std::nullopt;
 }
 
+// A folder a workstation works in: its runs write their logs into logs/ there.
+bool HoldsRunLogs(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_directory(folder / kLogFolder, error);
+}
+
 OutputRefusal Usage(std::string reason) { return OutputRefusal{exit_code::kUsage, std::move(reason)}; }
 
 }  // namespace
@@ -70,6 +77,13 @@ std::optional<OutputRefusal> RefuseOutputFile(const std::string& output, const s
   const auto guarded =
       std::find_if(logs.begin(), logs.end(), [&output](const GuardedLog& log) { return SamePlace(output, log.file); });
   if (guarded != logs.end()) return Usage(output + " is " + guarded->what + "; it is never written over");
+  const fs::path target(output);
+  const std::string name = target.filename().string();
+  if (IsRunAnswerLog(name) || IsRunSessionLog(name))
+    return Usage(output + " is a workstation run's log; it is never written over (name a new file)");
+  if (const auto kind = LogKind(target); kind && HoldsRunLogs(FolderOf(target)))
+    return Usage(output + " is where a workstation's " + std::string(*kind) +
+                 " goes in its working directory; it is never written there (name a new file)");
   // A device, a FIFO or /dev/stdout would be replaced by a file (or fed a PNG).
   if (const auto checked = files::CheckOutputTarget(output); !checked)
     return OutputRefusal{exit_code::kDataProblem, checked.error().Message()};

@@ -68,7 +68,18 @@ struct Analysis {
   std::size_t images_by_image_numbers = 0;
   std::size_t non_answers_left_out = 0;  // ESC rows of same-object slides
   ExclusionRules rules;      // in force
-  ExclusionCounts excluded;  // the rows each rule removed
+  ExclusionCounts excluded;  // the subjects and rows each rule removed
+  // Every session read: withdrawn ones, and those of subjects the rules
+  // removed or without a measured answer, marked.
+  struct Session {
+    std::string session_started, subject, slide_base;
+    bool withdrawn = false;
+    bool left_out = false;  // withdrawn, or no figures of its subject
+  };
+  std::vector<Session> sessions;
+  std::vector<std::string> objects;  // the objects the slides showed (logged names), in order
+  // Names given to --exclude-subject that no row of the logs has.
+  std::vector<std::string> unknown_subjects;
 };
 
 // Reads the rows of an answer log (as ParseAnswerLog gives them); the rows of

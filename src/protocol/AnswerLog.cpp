@@ -115,9 +115,14 @@ Expected<void, Error> AnswerLog::Append(const AnswerRow& row) noexcept {
   Finish();
   Error failure{file_name_, 0, {}};
   try {
-    auto appended = files::AppendRecordUnsynced(file_name_, AnswerLogRow(row), AnswerLogHeader(), IsCutShortRow);
+    std::string record = AnswerLogRow(row);
+    auto appended = files::AppendRecordUnsynced(file_name_, record, AnswerLogHeader(), IsCutShortRow);
     if (appended) {
-      auto sync = [pending = std::move(*appended)]() mutable { return pending.Complete(); };
+      // Synced, then read back: a row not there whole counts as unwritten.
+      auto sync = [pending = std::move(*appended), name = file_name_, record = std::move(record)]() mutable {
+        if (auto synced = pending.Complete(); !synced) return synced;
+        return files::CheckWrittenAt(name, pending.RecordAt(), record);
+      };
       try {
         sync_ = std::async(std::launch::async, std::move(sync));
       } catch (const std::system_error&) {

@@ -1,12 +1,15 @@
 #pragma once
-// The answer log answers.csv: the durable record of every session, in one
-// place: its columns, the row writer, the appender and the reader. The slide
+// The answer log: the durable record of every session, in one place: its
+// columns, the row writer, the appender and the reader. Each run of the
+// program writes its own, logs/answers-RUN.csv (LogFolder.h); answers.csv is
+// the one log of earlier versions, read the same way. The slide
 // show keeps its answers in memory until the examiner saves the slide base;
 // the log gets one row per recorded answer at once, written before the next
 // slide is drawn, so a program that crashes or is killed loses none of them.
 // The row's sync to disk runs beside the next slide and is complete before the
 // next row is written: a power cut loses at most the one row whose sync was
-// under way. Rows are
+// under way. After its sync each row is read back from the file; one not
+// there whole counts as unwritten. Rows are
 // only ever appended (RFC 4180, lines ended by CR LF), never rewritten; a new
 // file starts with the header row. The lab's analysis reads it back with
 // ParseAnswerLog.
@@ -166,7 +169,7 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point when);
 // by Finish, or when the log goes.
 class AnswerLog {
  public:
-  explicit AnswerLog(std::string file_name = std::string(kAnswerLogFile));
+  explicit AnswerLog(std::string file_name);
   AnswerLog(AnswerLog&&) noexcept = default;
   AnswerLog& operator=(AnswerLog&&) noexcept = default;
   ~AnswerLog();
@@ -174,7 +177,8 @@ class AnswerLog {
   // Waits for the previous row's sync, then writes the row (and the header
   // first into a new file). Never throws: a row that cannot be written gives
   // the error, whose message is also kept for the examiner (Failure); the caller goes
-  // on. A row whose sync fails counts as unwritten when the sync is waited for.
+  // on. A row whose sync fails, or that is not there whole when read back
+  // after it, counts as unwritten when the sync is waited for.
   Expected<void, Error> Append(const AnswerRow& row) noexcept;
 
   // Waits for the sync of the last row; Failure and UnwrittenRows then tell

@@ -25,7 +25,6 @@ namespace kaze {
 namespace {
 
 // A hand-written options file is a few lines; anything this large is some other file.
-constexpr std::size_t kMaxOptionsFileBytes = 64 * 1024;
 // The slide count when the options are read without their base: any practice count will do.
 constexpr std::size_t kUnknownSlideCount = std::numeric_limits<std::int64_t>::max();
 // Tokens quoted in a message are cut so that the message stays readable.
@@ -242,11 +241,11 @@ Expected<std::string, Error> ReadInstructionsFile(const std::string& name) {
   const auto found = files::FindIgnoringCase(name);
   if (!found) return Unexpected(Error{name, 0, "the instructions file " + name + " is missing", ENOENT});
   const std::string shown = found->filename().string();
-  const auto bytes = files::ReadWhole(name);
-  if (!bytes) return Unexpected(Error{name, 0, "the instructions file " + bytes.error().Message(), bytes.error().code});
-  if (bytes->size() > kMaxOptionsFileBytes) {
+  const auto bytes = files::ReadWholeUpTo(name, kMaxOptionsFileBytes);
+  if (!bytes && bytes.error().code == EFBIG) {
     return Unexpected(Error{shown, 0, "the instructions file " + shown + " is larger than 64 KiB"});
   }
+  if (!bytes) return Unexpected(Error{name, 0, "the instructions file " + bytes.error().Message(), bytes.error().code});
   return PlainText(AsText(*bytes), shown);
 }
 
@@ -324,9 +323,9 @@ Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_
   const auto found = files::FindIgnoringCase(file_name);
   if (!found) return ExperimentOptions{};
   const std::string shown = found->filename().string();
-  const auto bytes = files::ReadWhole(file_name);
+  const auto bytes = files::ReadWholeUpTo(file_name, kMaxOptionsFileBytes);
+  if (!bytes && bytes.error().code == EFBIG) return Unexpected(*TooLarge(kMaxOptionsFileBytes + 1, shown));
   if (!bytes) return Unexpected(OptionsFileError{shown, 0, bytes.error().Message(), bytes.error().code});
-  if (auto large = TooLarge(bytes->size(), shown)) return Unexpected(std::move(*large));
   auto parsed = Parse(AsText(*bytes), correct_keys.size());
   if (!parsed) {
     OptionsFileError error = parsed.error();

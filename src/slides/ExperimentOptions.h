@@ -30,6 +30,9 @@
 
 namespace kaze {
 
+// The largest options file, and instructions file, the workstation reads (64 KiB).
+constexpr std::size_t kMaxOptionsFileBytes = 64 * 1024;
+
 enum class SlideOrder { kFile, kShuffled };
 enum class AnswerKeys { kFixed, kAlternate };
 

@@ -148,8 +148,12 @@ void SaveSlideBase(Workstation& ws) {
       ws, kSlideBaseMask,
       "Current Slide Database: " + ws.slides.Name.str() + "\rGive a save name (max5chars):  ",
       ShortName::kMaxLength));
-  if (!typed.empty() && !RefusedAsUnloadable(ws, typed) && MaySaveOver(ws, SlideFileName(typed), ws.slides.File)) {
-    if (const auto saved = ws.slides.Save(typed); !saved) ShowMessage(screen, saved.error().Message());
+  if (!typed.empty() && !RefusedAsUnloadable(ws, typed)) {
+    if (const auto expected = SaveTarget(ws, SlideFileName(typed), ws.slides.File)) {
+      if (const auto saved = ws.slides.SaveIfUnchanged(typed, *expected); !saved) {
+        ShowSaveFailure(ws, saved.error(), *expected, ws.slides.File);
+      }
+    }
   }
   screen.LastKey = '6';
 }

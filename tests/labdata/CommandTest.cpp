@@ -20,6 +20,7 @@
 #include "platform/ReadFile.h"
 #include "protocol/SessionLog.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze::labdata {
@@ -133,6 +134,47 @@ TEST(CommandLine, AnalyseRefusesAnOutputThatIsNoOrdinaryFile) {
       EXPECT_EQ(std::filesystem::symlink_status("pipe").type(), std::filesystem::file_type::fifo);
     }
   }
+}
+
+// An output that is a symbolic link, to a file, a folder (empty or not) or
+// nothing, is refused and left as it was, with what it leads to.
+TEST(CommandLine, NoOutputReplacesOrFollowsALink) {
+  testing::TempWorkspace workspace;
+  const std::string log =
+      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
+      "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
+      "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n";
+  workspace.WriteFile("pc1/answers.csv", log);
+  workspace.WriteFile("t.csv", "kept\n");
+  std::filesystem::create_directory("empty");
+  std::filesystem::create_directory("full");
+  workspace.WriteFile("full/x", "x");
+  struct Case {
+    const char* command;
+    const char* leads_to;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"merge", "t.csv", "it is a symbolic link, not a regular file"},
+      {"merge", "missing.csv", "it is a symbolic link, not a regular file"},
+      {"export-bids", "empty", "is a symbolic link; the export goes into a new folder"},
+      {"export-bids", "full", "is a symbolic link"},
+      {"export-bids", "missing", "is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " into a link to " + c.leads_to);
+    std::filesystem::remove("out");
+    std::filesystem::create_symlink(c.leads_to, "out");
+    const CommandRun run = KazeData({c.command, "out", "pc1"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink("out"));
+    EXPECT_EQ(std::filesystem::read_symlink("out"), c.leads_to);
+  }
+  EXPECT_EQ(testing::FileText("t.csv"), "kept\n");
+  EXPECT_TRUE(std::filesystem::is_empty("empty"));
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+  EXPECT_FALSE(std::filesystem::exists("missing.csv"));
 }
 
 // A definition whose surface runs past its vertices and never closes, a part
@@ -264,7 +306,8 @@ TEST(CommandLine, AnalyseAndCheckReadTheSessionLog) {
                       "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
                       "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
                       "t1,EXP,ann,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n"
-                      "t1,EXP,ann,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n");
+                      "t1,EXP,ann,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n"
+                      "t2,EXP,bob,1,1,1,true,0,y,q,false,900.000,0.90,1,2\r\n");
   std::string sessions = SessionLogHeader();
   const auto add = [&sessions](const char* started, const char* subject, bool end, SessionOutcome outcome, int trials) {
     SessionRow row;
@@ -346,7 +389,7 @@ TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
                                                                "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
                                                                "XKELP<Enter>nnn" "0y<Space>");  // leave unsaved
   ASSERT_EQ(session.exit_code, 0) << session.err;
-  const std::string log = testing::FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
   EXPECT_NE(log.find(",standard,true,,,same,y\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(",y,y,true,1500.000,1.50,"), std::string::npos) << log;

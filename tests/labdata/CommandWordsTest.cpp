@@ -165,8 +165,8 @@ TEST(CheckOptions, TheInstructionsFileUnderTheWorkstationsRules) {
   // A text no options file names is no instructions file.
   workspace.WriteFile("NOTES.TXT", "notes\n");
   EXPECT_EQ(KazeData({"check", "NOTES.TXT"}).out,
-            "NOTES.TXT: not a .STR, .SLD, .IDF or .EXP file, nor sessions.csv or the instructions file of an .EXP "
-            "file\n");
+            "NOTES.TXT: not a .STR, .SLD, .IDF or .EXP file, nor a session log (sessions.csv, logs/sessions-RUN.csv) "
+            "or the instructions file of an .EXP file\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "slides/ExperimentOptions.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
+#include "support/RunLogs.h"
 #include "support/ProgramRun.h"
 #include "support/TempWorkspace.h"
 
@@ -154,10 +155,9 @@ TEST(DesignPictures, APictureIsTheWorkstationsPhotographByteForByte) {
 std::map<std::pair<int, TrialKind>, int> LoggedCells() {
   auto describer = LoadTrialDescriber();
   EXPECT_TRUE(describer);
-  const auto log = files::ReadWhole("answers.csv");
-  EXPECT_TRUE(log);
+  const std::string text = testing::RunLogText();
+  EXPECT_FALSE(text.empty());
   std::map<std::pair<int, TrialKind>, int> cells;
-  std::string text(log->begin(), log->end());
   std::size_t line_start = text.find('\n') + 1;
   while (line_start < text.size()) {
     const std::size_t end = text.find('\n', line_start);

@@ -239,7 +239,7 @@ TEST(Pooling, AFolderOfOnlineDownloadsIsEachParticipantsLogWithItsOwnSessionReco
   workspace.WriteFile("empty/notes.csv", "a,b\r\n");
   const CommandRun none = KazeData({"merge", "x.csv", "empty"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_NE(none.err.find("empty: no answers.csv in this folder, nor an online study's *-answers.csv"),
+  EXPECT_NE(none.err.find("empty: no answers.csv nor logs/ in this folder, nor an online study's *-answers.csv"),
             std::string::npos)
       << none.err;
 }
@@ -259,7 +259,7 @@ TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
   EXPECT_EQ(KazeData({"merge", "out.csv"}).status, 2) << "no input";
   const CommandRun empty = KazeData({"merge", "out.csv", "."});
   EXPECT_EQ(empty.status, 1);
-  EXPECT_NE(empty.err.find(".: no answers.csv in this folder"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find(".: no answers.csv nor logs/ in this folder"), std::string::npos) << empty.err;
 
   // A row of one trial that differs between two inputs is named; a bad row names its file and line.
   fs::create_directory("pc3");

@@ -21,6 +21,7 @@
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -134,7 +135,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
 
   // Each answer names the slide's objects and kind, and the angle of same and
   // mirror slides alike (the generator pairs each figure with its mirror only).
-  const auto answers = ParseAnswerLog(FileText(workspace.Path() / "answers.csv"));
+  const auto answers = ParseAnswerLog(testing::RunLogText(workspace.Path()));
   ASSERT_TRUE(answers) << answers.error().Message();
   ASSERT_EQ(answers->rows.size(), 2 * slides.size());
   int mirrors = 0;
@@ -209,7 +210,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
               TwoDecimals(right / (c == 0 ? 1 : c)) + "\r\n";
   }
   EXPECT_EQ(FileText(workspace.Path() / "rep.REP"), report);
-  const std::string log = FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(1 + 2 * slides.size()));
 
   // The analysis: ann's line is 500 ms + 5 ms per degree, and the plot is drawn.

@@ -217,7 +217,7 @@ TEST(IsoLocalTimeTest, LocalTimeWithTheZonesOffset) {
 
 TEST(AnswerLogTest, ANewLogStartsWithTheHeaderAndGrowsByOneRowPerAnswer) {
   const TempWorkspace workspace;
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   AnswerRow row = SampleRow();
   ASSERT_TRUE(log.Append(row));
   row.slide = 4;
@@ -232,7 +232,7 @@ TEST(AnswerLogTest, AnotherSessionAppendsToTheOldRows) {
   const TempWorkspace workspace;
   const std::string old = std::string(kHeader) + AnswerLogRow(SampleRow());
   workspace.WriteFile("answers.csv", old);
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   ASSERT_TRUE(log.Append(SampleRow()));
   EXPECT_EQ(FileText("answers.csv"), old + AnswerLogRow(SampleRow()));
 }
@@ -240,7 +240,7 @@ TEST(AnswerLogTest, AnotherSessionAppendsToTheOldRows) {
 TEST(AnswerLogTest, ARowThatCannotBeWrittenGivesTheReasonAndTheLogGoesOn) {
   const TempWorkspace workspace;
   std::filesystem::create_directory("answers.csv");
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   const auto first = log.Append(SampleRow());
   ASSERT_FALSE(first);
   EXPECT_NE(first.error().Message().find("answers.csv"), std::string::npos) << first.error().Message();
@@ -268,7 +268,7 @@ TEST(AnswerLogTest, KilledAtRandomMomentsTheLogKeepsEveryRowItReportedWritten) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(pipe_ends[0]);
-      AnswerLog log;
+      AnswerLog log{"answers.csv"};
       for (int slide = next_slide;; ++slide) {
         AnswerRow row = SampleRow();
         row.slide = slide;
@@ -321,7 +321,7 @@ TEST(AnswerLogTest, WritersAtOnceLoseNoRowAndWriteOneHeader) {
       ::close(start[1]);
       char go = 0;
       if (::read(start[0], &go, 1) != 0) ::_exit(4);  // every writer waits for the pipe to close
-      AnswerLog log;
+      AnswerLog log{"answers.csv"};
       for (int slide = 1; slide <= kRows; ++slide) {
         AnswerRow row = SampleRow();
         row.subject = "W" + std::to_string(writer);
@@ -380,7 +380,7 @@ TEST(AnswerLogTest, EveryCompleteRowSurvivesTheNextAnswerWhateverTheLineEnds) {
     const auto before = ParseAnswerLog(c.before);
     ASSERT_TRUE(before) << c.name << ": " << before.error().Message();
     EXPECT_EQ(before->rows.size(), c.rows_before) << c.name;
-    AnswerLog log;
+    AnswerLog log{"answers.csv"};
     ASSERT_TRUE(log.Append(SampleRow())) << c.name;
     const std::string after = FileText("answers.csv");
     EXPECT_TRUE(after.starts_with(c.before)) << c.name << ": an old byte changed";
@@ -395,7 +395,7 @@ TEST(AnswerLogTest, ALinkOrAPipeAtTheLogsNameIsRefusedAndLeftAlone) {
   const TempWorkspace workspace;
   workspace.WriteFile("elsewhere.txt", "precious");
   std::filesystem::create_symlink("elsewhere.txt", "answers.csv");
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   const auto linked = log.Append(SampleRow());
   ASSERT_FALSE(linked);
   EXPECT_NE(linked.error().Message().find("answers.csv"), std::string::npos) << linked.error().Message();
@@ -468,7 +468,7 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   workspace.WriteFile("answers.csv", std::string(kSecondHeader) + old_row);
   AnswerRow helped = SampleRow();
   helped.help_shown = true;
-  ASSERT_TRUE(AnswerLog().Append(helped));
+  ASSERT_TRUE(AnswerLog("answers.csv").Append(helped));
   const std::string text = FileText("answers.csv");
   EXPECT_EQ(text, std::string(kSecondHeader) + old_row + AnswerLogRow(helped)) << "no header is added";
   const auto log = ParseAnswerLog(text);
@@ -554,6 +554,7 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
       header + row + quoted_row.substr(0, 40),                 // cut short inside the quotes
       header + row + row.substr(0, 31),                        // cut short
       header + row + row.substr(0, row.size() - 2),            // whole but for its line end
+      header + row + quoted_row.substr(0, quoted_row.size() - 2),  // the same with quoted line breaks
       std::string(kFirstHeader) + old_row + row + old_row.substr(0, old_row.size() - 2),
       std::string(kSecondHeader) + row,
       header.substr(0, 20),
@@ -574,15 +575,24 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
     }
     for (const std::size_t size : {1, 2, 3, 5, 7, 64}) EXPECT_EQ(ReadInPiecesOf(text, size), whole) << size << "\n" << text;
   }
+  // A last row whose quoted field holds line breaks is whole once its quotes close.
+  const auto unended = ParseAnswerLog(header + row + quoted_row.substr(0, quoted_row.size() - 2));
+  ASSERT_TRUE(unended) << unended.error().Message();
+  ASSERT_EQ(unended->rows.size(), 2u);
+  EXPECT_FALSE(unended->rows[1].ended);
+  EXPECT_EQ(unended->rows[1].fields[AnswerLogColumn("slide_base")], quoted.slide_base);
+  EXPECT_FALSE(unended->cut_short_line);
   // Faults and rows that are none: the first fault of the text comes before a bad row earlier in it.
-  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "x,\"y\r\n", 3), "error line 4: a quoted field without its closing quote");
+  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "\"a\"b,c\r\n", 3), "error line 4: text after a closing quote");
   EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row, 3), "error line 2: 2 fields instead of 24");
   EXPECT_EQ(ReadInPiecesOf(header + row + "\"a\"b,c", 2), "error line 3: text after a closing quote");
   // A fault in the piece after the last line end is none when that piece is a row cut short.
   const std::string one_row = ReadInPiecesOf(header + row, 4);
   ASSERT_TRUE(one_row.ends_with("\ncut short at -"));
   const std::string one_row_then_cut = one_row.substr(0, one_row.size() - 1) + "3";
-  for (const std::string& piece : {row.substr(0, 31), std::string("x,\"a\"b,\""), std::string("a,b\"c")}) {
+  // A quote still open at the end, line ends inside it or not, is such a piece too.
+  for (const std::string& piece : {row.substr(0, 31), std::string("x,\"a\"b,\""), std::string("a,b\"c"),
+                                   std::string("x,\"y\r\n"), std::string("x,\"y\r\nz,\r\n")}) {
     for (const std::size_t size : {std::size_t{4}, std::size_t{4096}})
       EXPECT_EQ(ReadInPiecesOf(header + row + piece, size), one_row_then_cut) << piece;
   }

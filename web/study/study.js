@@ -23,8 +23,14 @@
       (offset < 0 ? "-" : "+") + digits(Math.floor(minutes / 60), 2) + ":" + digits(minutes % 60, 2);
   }
 
+  // A text a spreadsheet would take for a formula gets an apostrophe first, as
+  // the lab's own writers do; kaze-data reads it back without.
+  function neutralised(text) {
+    const number = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+    return /^'*[=+\-@]/.test(text) && !number.test(text) ? "'" + text : text;
+  }
   function csvField(text) {
-    const value = String(text);
+    const value = neutralised(String(text));
     return /[",\r\n]/.test(value) ? '"' + value.replace(/"/g, '""') + '"' : value;
   }
   function csvLine(fields) { return fields.map(csvField).join(",") + "\r\n"; }
@@ -46,7 +52,14 @@
   const keyHelp = options.answer_keys === "alternate"
     ? (swapped ? "Press 'z' for yes and '/' for no." : "Press '/' for yes and 'z' for no.")
     : "Press 'y' for yes and 'n' for no.";
-  let subject = (params.get("subject") || "").trim();
+  // An ID names the participant's files and every row: letters, digits, "-",
+  // "_" and ".", at most 64 characters. Any other, from the address or typed,
+  // is refused on the ID screen.
+  const kIdRule = /^[A-Za-z0-9._-]{1,64}$/;
+  const kIdWords = "An ID is 1 to 64 letters, digits, '-', '_' or '.'.";
+  let refusedId = (params.get("subject") || "").trim();
+  let subject = kIdRule.test(refusedId) ? refusedId : "";
+  if (subject) refusedId = "";
   const rows = [];
   const frameTimes = [];
 
@@ -138,10 +151,24 @@
     const steps = [];
     if (!subject) {
       steps.push({
-        type: jsPsychSurveyText,
-        questions: [{ prompt: "Your participant ID:", name: "subject", required: true }],
-        button_label: "Go on",
-        on_finish: (data) => { subject = String(data.response.subject).trim(); },
+        timeline: [{
+          type: jsPsychSurveyText,
+          preamble: () => refusedId
+            ? '<p class="kaze-refused">That ID cannot be taken. ' + kIdWords + "</p>"
+            : "<p>" + kIdWords + "</p>",
+          questions: [{ prompt: "Your participant ID:", name: "subject", required: true }],
+          button_label: "Go on",
+          on_finish: (data) => {
+            const typed = String(data.response.subject).trim();
+            if (kIdRule.test(typed)) {
+              subject = typed;
+              refusedId = "";
+            } else {
+              refusedId = typed || " ";
+            }
+          },
+        }],
+        loop_function: () => !subject,
       });
     }
     const instructions = (options.instructions_text || "").trimEnd();
@@ -194,7 +221,7 @@
   }
 
   function fileStem() {
-    const name = subject.replace(/[^A-Za-z0-9_-]/g, "_") || "subject";
+    const name = subject.replace(/[^A-Za-z0-9._-]/g, "_") || "subject";
     return study.slide_base.trim() + "-" + name + "-" + started.slice(0, 19).replace(/[-:]/g, "");
   }
 
