@@ -79,22 +79,17 @@ Expected<void, Error> SlideBase::Save(std::string_view name) {
   const std::string file_name = SlideFileName(name);
   const auto text = SlideFileText(Slides, file_name);
   if (!text) return Unexpected(text.error());
-  return Saved(name, *text, files::WriteAtomicallyFingerprinted(file_name, *text));
+  return Saved(name, files::WriteAtomicallyFingerprinted(file_name, *text));
 }
 
 Expected<void, Error> SlideBase::SaveIfUnchanged(std::string_view name, const files::FileState& expected) {
   const std::string file_name = SlideFileName(name);
-  std::string text;
-  auto written = files::SaveIfUnchanged(file_name, expected, [&]() -> Expected<std::string, Error> {
-    auto made = SlideFileText(Slides, file_name);
-    if (made) text = *made;
-    return made;
-  });
-  return Saved(name, text, std::move(written));
+  auto written = files::SaveIfUnchanged(file_name, expected,
+                                        [&]() -> Expected<std::string, Error> { return SlideFileText(Slides, file_name); });
+  return Saved(name, std::move(written));
 }
 
-Expected<void, Error> SlideBase::Saved(std::string_view name, std::string_view text,
-                                       Expected<files::FileFingerprint, Error> written) {
+Expected<void, Error> SlideBase::Saved(std::string_view name, Expected<files::FileFingerprint, Error> written) {
   if (!written) return Unexpected(written.error());
   Name = name;
   File = std::move(*written);

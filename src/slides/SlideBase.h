@@ -121,9 +121,8 @@ class SlideBase {
   Expected<PictureBlock, Error> LoadImage(std::int16_t number) const;
 
  private:
-  // After a write of `text` under `name`: the base's file, or the write's error.
-  Expected<void, Error> Saved(std::string_view name, std::string_view text,
-                              Expected<files::FileFingerprint, Error> written);
+  // After a write under `name`: the base's file, or the write's error.
+  Expected<void, Error> Saved(std::string_view name, Expected<files::FileFingerprint, Error> written);
 };
 
 // The SHA-256 (hex) of what the slides ask: the ".SLD" file they make

@@ -136,11 +136,12 @@ TEST(Pooling, TheBasesDifferOnlyWhenTwoStationsRanOtherSlides) {
     const CommandRun run = KazeData(arguments);
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_EQ(run.out.find("the bases differ between PCs") != std::string::npos, c.differ) << c.name << "\n" << run.out;
-    if (c.differ)
+    if (c.differ) {
       EXPECT_NE(run.out.find("Check: slide base \"rot\" with 2 different slide_base_sha256: s1 (pc1/sessions.csv) and "
                              "s2 (pc2/sessions.csv): the bases differ between PCs\n"),
                 std::string::npos)
           << run.out;
+    }
   }
 }
 
