@@ -63,6 +63,11 @@ std::vector<std::string> SessionLogFields(const SessionRow& row) {
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
       row.end || row.timing_check ? std::string(SessionOutcomeText(row.outcome)) : std::string(),
       row.end || row.timing_check ? FormatInteger(row.trials) : std::string(),
+      row.px_per_cm,
+      row.view_distance_cm,
+      row.picture_deg,
+      row.fullscreen_exits,
+      row.consent_sha256,
   };
 }
 

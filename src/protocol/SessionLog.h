@@ -24,9 +24,12 @@ constexpr std::string_view kSessionLogColumns[] = {
     "session_started", "event",       "slide_base", "slide_base_sha256", "subject",     "station",
     "program_version", "presentation", "refresh_hz", "scale",            "fullscreen",  "order",
     "practice",        "feedback",    "answer_keys", "max_run",          "iti_ms",      "break_every",
-    "order_seed",      "outcome",     "trials"};
+    "order_seed",      "outcome",     "trials",
+    // What an online session measured of the participant's screen: empty for the workstation's.
+    "px_per_cm",       "view_distance_cm", "picture_deg", "fullscreen_exits", "consent_sha256"};
 constexpr std::size_t kSessionLogColumnCount = std::size(kSessionLogColumns);
-constexpr std::size_t kSessionLogForms[] = {kSessionLogColumnCount};
+// The online screen's columns came last; a log begun before them has the first 21.
+constexpr std::size_t kSessionLogForms[] = {21, kSessionLogColumnCount};
 // The columns that tell which session a row is of; a sessions.csv put
 // together by hand without one of the others reads it as empty.
 constexpr std::string_view kSessionLogNeededColumns[] = {"session_started", "event", "slide_base", "subject"};
@@ -76,6 +79,12 @@ struct SessionRow {
   std::optional<std::int64_t> order_seed;
   SessionOutcome outcome = SessionOutcome::kCompleted;  // end row only
   int trials = 0;                                       // end row only
+  // Only an online session fills these (the page writes its rows itself).
+  std::string px_per_cm;         // the screen's pixels per centimetre, calibrated
+  std::string view_distance_cm;  // the participant's distance from it, estimated
+  std::string picture_deg;       // each picture's side in degrees of visual angle
+  std::string fullscreen_exits;  // end row: the trials during which fullscreen was left, spaced
+  std::string consent_sha256;    // of the consent text the participant agreed to
 };
 
 // The program's version, as the build gives it.
@@ -85,7 +94,8 @@ std::string SessionLogHeader();
 // The row's fields in column order: event start|end; refresh_hz with two
 // decimals; fullscreen and feedback true|false and yes|no as the options
 // file has them; an empty max_run, break_every or order_seed when there is
-// none; outcome completed|quit|escape and trials only on the end row.
+// none; outcome completed|quit|escape and trials only on the end row; the
+// online screen's columns as the row has them.
 std::vector<std::string> SessionLogFields(const SessionRow& row);
 std::string SessionLogRow(const SessionRow& row);
 
