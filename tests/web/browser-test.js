@@ -659,6 +659,7 @@ async function main() {
       quantile(absolute, 0.99).toFixed(3) + ", max |error| " + absolute[absolute.length - 1].toFixed(3));
     check(quantile(absolute, 0.5) <= kMedianLimitMs, "median error above " + kMedianLimitMs + " ms");
     await page.close();
+    console.log("the main participant took " + ((performance.now() - started) / 1000).toFixed(1) + " s");
 
     // ======== the other cases, side by side
     collectorMode = "hanging";
@@ -674,7 +675,9 @@ async function main() {
       await second.keyboard.press(" ");
       await screenOf(second, "Each slide shows two pictures");
       await second.keyboard.press(" ");
-      await answerAll(second, nextOnSecond, study, 1, "y");
+      // Esc at slide 10 ends the session, as at the workstation.
+      const kEndedAt = 10;
+      await answerAll(second, nextOnSecond, study, 1, (trial) => (trial === kEndedAt ? "Escape" : "y"), kEndedAt);
       const gaveUp = await endState(second, "kaze-failed", 90000);
       const said = await second.$eval("#kaze-status", (e) => e.textContent).catch(() => "(no status)");
       check(gaveUp, "the page never gave up on a server that does not answer; it says: " + said);
@@ -707,13 +710,17 @@ async function main() {
       await second.click("#kaze-download-sessions");
       const all = await downloadedFiles(own, 2);
       check(all.filter((n) => n.includes("-web02-")).length === 2, "the second participant's downloads: " + all.join(", "));
+      const escaped = parseCsv(fs.readFileSync(path.join(own, all.find((n) => n.endsWith("-answers.csv"))), "utf8"));
+      const record = parseCsv(fs.readFileSync(path.join(own, all.find((n) => n.endsWith("-sessions.csv"))), "utf8"));
+      check(escaped.length === kEndedAt && escaped[kEndedAt - 1].answer_key === "ESC" && record[1] &&
+        record[1].outcome === "escape" && record[1].trials === String(kEndedAt), "Esc did not end the session at slide " + kEndedAt);
       await second.close();
     })();
 
     // DataPipe: a file of the rows at every break and at the end, then the redirect.
     const pipeFolder = path.join(work, "datapipe");
     cases.datapipe = (async () => {
-      const pipe = await newPage({ participant: "pipe01" });
+      const pipe = await newPage({ participant: "pipe01", fastTimers: true });
       const next = await onsetsOf(pipe);
       await pipe.goto(origin + "/pipe/index.html?subject=pipe01", { waitUntil: "load" });
       await pipe.waitForSelector("#kaze-consent-agree");
@@ -830,7 +837,7 @@ async function main() {
     // JATOS: the archive's page with the stand-in of jatos.js.
     const jatosFolder = path.join(work, "jatos-results");
     cases.jatos = (async () => {
-      const jp = await newPage({ participant: "jat01" });
+      const jp = await newPage({ participant: "jat01", fastTimers: true });
       const calls = [];
       await jp.exposeFunction("kazeTestJatos", (name, callArgs) => { calls.push({ name, args: callArgs }); });
       const next = await onsetsOf(jp);
