@@ -233,6 +233,12 @@ bool IsDataPipeId(std::string_view id) {
          std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+// The study's folder as a path that ends in its name ("study/" as "study").
+std::filesystem::path FolderPath(const std::filesystem::path& folder) {
+  const std::filesystem::path normal = folder.lexically_normal();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
 // JATOS names a study's folder on its server after the archive's folder.
 bool IsJatosFolderName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -371,8 +377,8 @@ std::string JatosStudyDescription(const std::string& title, const std::string& f
 
 Expected<std::string, Error> WriteJatosArchive(const std::filesystem::path& folder, const std::vector<std::string>& files,
                                               const std::string& title, RandomSource& random) {
-  const std::filesystem::path normal = folder.lexically_normal();
-  const std::string name = (normal.has_filename() ? normal : normal.parent_path()).filename().string();
+  const std::filesystem::path place = FolderPath(folder);
+  const std::string name = place.filename().string();
   std::vector<ZipEntry> entries;
   entries.push_back(ZipEntry{name + ".jas", JatosStudyDescription(title.empty() ? name : title, name, random)});
   entries.push_back(ZipEntry{name + "/", {}});
@@ -387,7 +393,7 @@ Expected<std::string, Error> WriteJatosArchive(const std::filesystem::path& fold
     if (!bytes) return Unexpected(bytes.error());
     entries.push_back(ZipEntry{name + "/" + file, std::string(AsText(*bytes))});
   }
-  const std::string archive = (normal.has_filename() ? normal : normal.parent_path()).string() + std::string(kArchiveEnding);
+  const std::string archive = place.string() + std::string(kArchiveEnding);
   if (auto saved = files::WriteAtomically(archive, StoredZip(entries)); !saved) return Unexpected(saved.error());
   return archive;
 }
@@ -422,7 +428,7 @@ Expected<StudyPage, std::string> PageOf(const WebExportOptions& options) {
   if (options.picture_deg && !options.chinrest)
     return Unexpected(std::string("--picture-deg needs --chinrest: degrees need the screen's size and the viewing distance"));
   if (page.target == WebTarget::kJatos &&
-      !IsJatosFolderName(std::filesystem::path(options.out_dir).lexically_normal().filename().string()))
+      !IsJatosFolderName(FolderPath(options.out_dir).filename().string()))
     return Unexpected("a JATOS study's folder is named with letters, digits, _ and - only, not \"" + options.out_dir + "\"");
   if (options.consent_file) {
     auto text = ConsentText(*options.consent_file);

@@ -374,7 +374,7 @@ TEST(WebExport, AJatosArchiveHoldsTheStudyDescriptionAndTheAssetsFolder) {
   AddSlide(base, 1, 1, 'y', {});
   ASSERT_TRUE(base.Save("EXP"));
   const WebDirSetting setting(web);
-  const auto run = KazeData({"export-web", "--target", "jatos", "--order-seeds", "3", "my_study"});
+  const auto run = KazeData({"export-web", "--target", "jatos", "--order-seeds", "3", "my_study/"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("my_study.jzip"), std::string::npos) << run.out;
   const auto entries = Unzipped(FileText("my_study.jzip"));

@@ -379,6 +379,9 @@
 
   // ---- the start
 
+  // F1 is the study's key help, never the browser's own (between slides it does nothing).
+  document.addEventListener("keydown", (event) => { if (event.key === "F1") event.preventDefault(); });
+
   document.addEventListener("fullscreenchange", () => {
     if (document.fullscreenElement || leaving || !state || shownTrial === 0) return;
     if (!state.fullscreen_exits.includes(shownTrial)) state.fullscreen_exits.push(shownTrial);
