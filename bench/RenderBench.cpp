@@ -5,16 +5,20 @@
 //     the same run (the filled drawing's choice of the next face costs log n);
 //   - our FillPoly and Line alone, and the same polygons and lines drawn by
 //     SDL2_gfx on an 8-bit SDL surface, as a reference rasteriser;
-//   - a memset of exactly the spans FillPoly fills, the floor of any fill;
+//   - a memset of exactly the spans FillPoly fills, the floor of any fill,
+//     for pseudo-random polygons and for the 4,800 faces of the shipped
+//     experiment's 80 images;
 //   - the capture of a picture block from a drawn image window.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,7 +40,7 @@ namespace {
 
 constexpr double kTitlePerspective = 10.0;
 
-void SetWindowTwo(Graphics& graphics) {
+void SetWindowTwo(Canvas& graphics) {
   graphics.SetViewPort(321, 161, 635, 475, false);
 }
 
@@ -180,55 +184,151 @@ void BM_OurFillPolyInterior(benchmark::State& state) {
 }
 BENCHMARK(BM_OurFillPolyInterior);
 
-// The spans of the test polygons, each found once by filling it alone on a
-// cleared screen (the polygons are convex: one run of pixels per row).
+// The spans of polygons, each found once by filling it alone on a cleared
+// screen (a convex polygon has one run of pixels per row), in graphics' viewport.
 struct Span {
   int y, x1, x2;
 };
 
-const std::vector<Span>& TestSpans() {
-  static const std::vector<Span> spans = [] {
-    std::vector<Span> found;
-    Framebuffer frame;
-    Graphics graphics(frame);
-    graphics.SetFillStyle(FillStyle::Solid, 15);
-    for (const auto& polygon : TestShapes().polygons) {
-      graphics.SetBkColor(0);
-      graphics.ClearViewPort();
-      graphics.FillPolyInterior(polygon);
-      for (int y = 0; y < kScreenHeight; ++y) {
-        const std::uint8_t* row = frame.Row(y);
-        for (int x = 0; x < kScreenWidth;) {
-          if (row[x] == 0) {
-            ++x;
-            continue;
-          }
-          int end = x;
-          while (end < kScreenWidth && row[end] != 0) ++end;
-          found.push_back({y, x, end - 1});
-          x = end;
+std::vector<Span> SpansOf(const std::vector<std::vector<ScreenPoint>>& polygons, Graphics& graphics) {
+  std::vector<Span> found;
+  Framebuffer& frame = graphics.Frame();
+  graphics.SetFillStyle(FillStyle::Solid, 15);
+  const int top = graphics.GetViewSettings().y1;
+  for (const auto& polygon : polygons) {
+    graphics.FillPolyInterior(polygon);
+    const auto [low, high] = std::minmax_element(polygon.begin(), polygon.end(),
+                                                 [](ScreenPoint a, ScreenPoint b) { return a.y < b.y; });
+    for (int y = std::max(0, top + low->y); y <= std::min(kScreenHeight - 1, top + high->y); ++y) {
+      std::uint8_t* row = frame.MutableRow(y);
+      for (int x = 0; x < kScreenWidth;) {
+        if (row[x] == 0) {
+          ++x;
+          continue;
         }
+        int end = x;
+        while (end < kScreenWidth && row[end] != 0) row[end++] = 0;
+        found.push_back({y, x, end - 1});
+        x = end;
       }
     }
-    return found;
+  }
+  return found;
+}
+
+const std::vector<Span>& TestSpans() {
+  static const std::vector<Span> spans = [] {
+    Framebuffer frame;
+    Graphics graphics(frame);
+    return SpansOf(TestShapes().polygons, graphics);
   }();
   return spans;
 }
 
-// Beside BM_OurFillPolyInterior in the same run: the ratio of the two is the
-// cost of finding the spans.
-void BM_MemsetOfTheSpans(benchmark::State& state) {
+void MemsetSpans(benchmark::State& state, const std::vector<Span>& spans, std::size_t polygons) {
   Framebuffer frame;
-  const std::vector<Span>& spans = TestSpans();
   for (auto _ : state) {
     for (const Span& span : spans) std::memset(frame.MutableRow(span.y) + span.x1, 15, static_cast<std::size_t>(span.x2 - span.x1 + 1));
     benchmark::DoNotOptimize(frame.Row(240));
     benchmark::ClobberMemory();
   }
   state.counters["spans"] = static_cast<double>(spans.size());
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TestShapes().polygons.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(polygons));
 }
+
+// Beside BM_OurFillPolyInterior in the same run: the ratio of the two is the
+// cost of finding the spans.
+void BM_MemsetOfTheSpans(benchmark::State& state) { MemsetSpans(state, TestSpans(), TestShapes().polygons.size()); }
 BENCHMARK(BM_MemsetOfTheSpans);
+
+// Keeps the polygons a drawing fills; draws nothing.
+class FillRecorder final : public Canvas {
+ public:
+  std::vector<std::vector<ScreenPoint>> polygons;
+
+  int GetMaxX() const override { return kScreenWidth - 1; }
+  int GetMaxY() const override { return kScreenHeight - 1; }
+  void SetViewPort(int x1, int y1, int x2, int y2, bool clip) override { view_ = {x1, y1, x2, y2, clip}; }
+  ViewPort GetViewSettings() const override { return view_; }
+  void ClearViewPort() override {}
+  void SetColor(int colour) override { colour_ = colour; }
+  int GetColor() const override { return colour_; }
+  void SetBkColor(int) override {}
+  void SetLineStyle(LineStyle) override {}
+  void SetFillStyle(FillStyle, int) override {}
+  void Rectangle(int, int, int, int) override {}
+  void Line(int, int, int, int) override {}
+  void FillPoly(std::span<const ScreenPoint> points) override { polygons.emplace_back(points.begin(), points.end()); }
+  void SetTextStyle(Font, int) override {}
+  void SetTextJustify(HorizontalJustify, VerticalJustify) override {}
+  void OutTextXY(int, int, std::string_view) override {}
+  int TextHeight(std::string_view) const override { return 8; }
+  int TextWidth(std::string_view text) const override { return 8 * static_cast<int>(text.size()); }
+  PictureBlock GetImage(int, int, int, int) const override { return PictureBlock(kPictureBlockSize, 0); }
+  void PutImage(int, int, const PictureBlock&) override {}
+
+ private:
+  ViewPort view_;
+  int colour_ = 15;
+};
+
+// The faces the shipped experiment's 80 images fill (MROT.IDF's views of the
+// objects of MROT.STR, ten cubes each), in the order they are drawn.
+const std::vector<std::vector<ScreenPoint>>& ShippedFaces() {
+  static const std::vector<std::vector<ScreenPoint>> faces = [] {
+    const auto read = [](const char* name) {
+      const auto bytes = files::ReadWhole(std::string(KAZE_SOURCE_DIR) + "/workspace/" + name);
+      if (!bytes) throw std::runtime_error(bytes.error().Message());
+      return std::string(bytes->begin(), bytes->end());
+    };
+    const std::string objects_text = read("MROT.STR");
+    auto parsed = ParseObjectFile(objects_text);
+    if (!parsed) throw std::runtime_error(parsed.error().Message());
+    ObjectBase base;
+    base.Replace(std::move(parsed.value()));
+    FillRecorder recorder;
+    SetWindowTwo(recorder);
+    std::istringstream lines(read("MROT.IDF"));
+    std::string line;
+    for (int header = 0; header < 4; ++header) std::getline(lines, line);
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      int number = 0, x = 0, y = 0, z = 0;
+      std::string name;
+      double zoom = 0.0, perspective = 0.0;
+      if (!(fields >> number >> name >> zoom >> perspective >> x >> y >> z)) continue;
+      const ObjectDef* def = base.At(base.PositionOf(name));
+      if (def == nullptr) throw std::runtime_error("MROT.IDF names an object MROT.STR lacks: " + name);
+      const Angles view{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
+      Render(recorder, base, *def, kPictureRect, view, perspective, zoom);
+    }
+    return recorder.polygons;
+  }();
+  return faces;
+}
+
+void BM_ShippedFacesFillPolyInterior(benchmark::State& state) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  SetWindowTwo(graphics);
+  for (auto _ : state) {
+    for (const auto& polygon : ShippedFaces()) graphics.FillPolyInterior(polygon);
+    benchmark::DoNotOptimize(frame.Row(240));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ShippedFaces().size()));
+}
+BENCHMARK(BM_ShippedFacesFillPolyInterior);
+
+void BM_ShippedFacesMemsetOfTheSpans(benchmark::State& state) {
+  static const std::vector<Span> spans = [] {
+    Framebuffer frame;
+    Graphics graphics(frame);
+    SetWindowTwo(graphics);
+    return SpansOf(ShippedFaces(), graphics);
+  }();
+  MemsetSpans(state, spans, ShippedFaces().size());
+}
+BENCHMARK(BM_ShippedFacesMemsetOfTheSpans);
 
 // One capture of a picture block as the image maker takes it (295x295 pixels
 // from (10, 10) of the window's viewport), of the title object's picture.

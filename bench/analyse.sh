@@ -3,8 +3,12 @@
 # (/usr/bin/time -v), on generated answer logs of ROWS rows and SUBJECTS
 # subjects (sessions of 40 slides, two of them practice), and the session
 # start's count of subjects (alternating answer keys) on a log of
-# COUNT_ROWS rows (7,300,000 by default: about 1 GB; 0 for none).
+# COUNT_ROWS rows (7,300,000 by default: about 1 GB; 0 for none), in one
+# answers.csv and then in 8 runs' own logs.
 # Prints the SHA-256 of each analysis, to compare two builds byte for byte.
+# Beside each run, the same slopes by pandas reading only the columns they
+# need (bench/analyse_pandas.py, Debian's python3-pandas), timed the same
+# way; the run fails when the slopes differ (PANDAS=0: no pandas run).
 # Usage: [COUNT_ROWS=N] bench/analyse.sh BUILD_DIR [RUNS [ROWS:SUBJECTS...]]
 set -eu
 build_dir=$(cd "$1" && pwd)
@@ -13,6 +17,7 @@ shift $(($# < 2 ? $# : 2))
 cases=${*:-100000:100 1000000:100 1000000:10000 10000000:100}
 kaze_data="$build_dir/kaze-data"
 counter="$build_dir/bench/subject_count/kaze_subject_count_bench"
+pandas_script="$(cd "$(dirname "$0")" && pwd)/analyse_pandas.py"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -50,10 +55,18 @@ for case in $cases; do
   size=$(stat -c %s "$scratch/$case/answers.csv")
   i=0
   while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -v -o "$scratch/time" "$kaze_data" -C "$scratch/$case" analyse > "$scratch/out"
+    /usr/bin/time -v -o "$scratch/time" "$kaze_data" -C "$scratch/$case" analyse --out "$scratch/figures.csv" \
+      > "$scratch/out" 2> /dev/null
     seconds=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$scratch/time")
     kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time")
     echo "$rows rows, $subjects subjects, $((size / 1000000)) MB, run $((i + 1)): $seconds, $((kb / 1024)) MB peak RSS, output $(sha256sum < "$scratch/out" | cut -c1-16)"
+    if [ "${PANDAS:-1}" != 0 ]; then
+      /usr/bin/time -v -o "$scratch/time" /usr/bin/python3 "$pandas_script" "$scratch/$case/answers.csv" \
+        --check "$scratch/figures.csv" > /dev/null
+      seconds=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$scratch/time")
+      kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time")
+      echo "  pandas, the needed columns: $seconds, $((kb / 1024)) MB peak RSS, the same slopes"
+    fi
     i=$((i + 1))
   done
   rm -rf "${scratch:?}/$case"
@@ -70,6 +83,20 @@ if [ -x "$counter" ] && [ "$count_rows" -gt 0 ]; then
     /usr/bin/time -v -o "$scratch/time" "$counter" "$scratch/$last" rot newcomer > "$scratch/out"
     kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time")
     echo "session start's subject count, $((size / 1000000)) MB log, run $((i + 1)): $(cat "$scratch/out"), $((kb / 1024)) MB peak RSS"
+    i=$((i + 1))
+  done
+  # The same rows as 8 runs' own logs (logs/answers-RUN.csv), each session in one of them.
+  mkdir -p "$scratch/$last/logs"
+  awk -v dir="$scratch/$last/logs" 'NR == 1 { header = $0; next }
+    { session = int((NR - 2) / 40); file = sprintf("%s/answers-pc%d-20240101T000000Z-%d.csv", dir, session % 8, session % 8)
+      if (!(file in started)) { print header > file; started[file] = 1 }
+      print > file }' "$scratch/$last/answers.csv"
+  rm "$scratch/$last/answers.csv"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    /usr/bin/time -v -o "$scratch/time" "$counter" "$scratch/$last" rot newcomer > "$scratch/out"
+    kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time")
+    echo "the same in 8 runs' logs, run $((i + 1)): $(cat "$scratch/out"), $((kb / 1024)) MB peak RSS"
     i=$((i + 1))
   done
 fi

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Answer-time accuracy of the real window: starts Xvfb, runs the timing
 # benchmark (which starts the program, answers every slide with key events of
-# the X test extension at known times and reads answers.csv back) in a scratch
+# the X test extension at known times and reads the run's answer log back) in a scratch
 # directory on the disk, so the log's fsync costs what it costs for a subject.
 # Usage: bench/slide-timing.sh [--disk-load] BUILD_DIR [SLIDES [IDLE_SECONDS [SEED]]]
 # --disk-load runs a parallel writer beside the program, in the directory of
-# answers.csv: 4 MiB written and synced (dd conv=fsync) again and again, as
+# the answer log: 4 MiB written and synced (dd conv=fsync) again and again, as
 # another process on a shared disk might.
 set -eu
 disk_load=""

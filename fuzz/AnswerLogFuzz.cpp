@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Csv.h"
 #include "protocol/AnswerLog.h"
@@ -60,16 +61,18 @@ void CheckRoundTrip(std::string_view data) {
   row.trial = pieces.Number<std::uint16_t>();
   const auto log = kaze::ParseAnswerLog(kaze::AnswerLogHeader() + kaze::AnswerLogRow(row));
   if (!log || log->rows.size() != 1 || log->rows[0].fields != kaze::AnswerLogFields(row)) std::abort();
-  // The same row as a log begun before help_shown had it reads back with help_shown false.
+  // The same row as a log begun before help_shown had it (its first 19
+  // columns) reads back with help_shown false and the columns before it as written.
   if (!row.help_shown) {
-    constexpr std::string_view kLastField = ",help_shown\r\n";
-    constexpr std::string_view kLastValue = ",false\r\n";
-    std::string header = kaze::AnswerLogHeader();
-    std::string text = kaze::AnswerLogRow(row);
-    header.replace(header.size() - kLastField.size(), kLastField.size(), "\r\n");
-    text.replace(text.size() - kLastValue.size(), kLastValue.size(), "\r\n");
-    const auto older = kaze::ParseAnswerLog(header + text);
-    if (!older || older->rows.size() != 1 || older->rows[0].fields != kaze::AnswerLogFields(row)) std::abort();
+    constexpr std::size_t kBeforeHelp = 19;
+    const std::vector<std::string> columns(std::begin(kaze::kAnswerLogColumns),
+                                           std::begin(kaze::kAnswerLogColumns) + kBeforeHelp);
+    const std::vector<std::string> fields = kaze::AnswerLogFields(row);
+    const std::vector<std::string> first(fields.begin(), fields.begin() + kBeforeHelp);
+    const auto older = kaze::ParseAnswerLog(kaze::CsvLine(columns) + kaze::CsvLine(first));
+    if (!older || older->rows.size() != 1) std::abort();
+    const std::vector<std::string>& read = older->rows[0].fields;
+    if (!std::equal(first.begin(), first.end(), read.begin()) || read[kBeforeHelp] != "false") std::abort();
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/HeadlessConsole.h"
 #include "platform/NumberFormat.h"
 #include "platform/Settings.h"
+#include "protocol/ImageManifest.h"
 #include "shell/Workstation.h"
 #include "slides/SlideBase.h"
 #include "workshop/ImageDescriptionLoader.h"
@@ -107,8 +108,10 @@ int main(int argc, char** argv) {
   (void)ws.slides.Load("");
   const int before = ws.slides.ImageCount;
 
+  const auto lock = kaze::ImagesLock::Acquire(kaze::files::FileLock::Wait::kNo);
+  if (!lock) return 2;
   const Clock::time_point start = Clock::now();
-  const std::size_t made = kaze::LoadImageDescriptions(ws, "BENCH");
+  const std::size_t made = kaze::LoadImageDescriptions(ws, *lock, "BENCH");
   const double making = Seconds(Clock::now() - start);
   if (made != static_cast<std::size_t>(images) || ws.slides.ImageCount != before + images) return 1;
   std::printf("images made: %zu in %.4f s (%.3f ms each)\n", made, making, 1000 * making / static_cast<double>(made));

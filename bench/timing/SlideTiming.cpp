@@ -3,9 +3,9 @@
 // with a slide base of many slides written directly into a scratch workspace,
 // and answers every slide with a key event sent through the X test extension
 // at a known CLOCK_MONOTONIC time: 100-400 ms (random) after the previous
-// answer's row appeared in answers.csv, so the slide is on screen by then.
+// answer's row appeared in its answer log, so the slide is on screen by then.
 // One slide in the middle is left waiting for a while to measure the
-// program's CPU use while a subject thinks. From answers.csv it reports
+// program's CPU use while a subject thinks. From that log it reports
 //   - the key time stamp's error |key_ns - time sent|: median, p99, maximum;
 //   - rows whose stored_time is not (key_ns - onset_ns) rounded to the nearest
 //     hundredth, half up, computed here on whole nanoseconds;
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "program/AnswerLogWatch.h"
+#include "protocol/LogFolder.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
 #include "platform/PictureBlock.h"
@@ -137,11 +138,20 @@ pid_t StartProgram(const fs::path& binary, const fs::path& dir) {
   _exit(127);
 }
 
-// Waiting for the program's rows in answers.csv, failing when it ends or stalls.
+// The program's own answer log in DIR/logs: the partner of the session log
+// its pid names (it may not be there yet).
+std::filesystem::path RunAnswerLog(const std::filesystem::path& dir, pid_t program) {
+  const std::string ending = "-" + std::to_string(program) + ".csv";
+  for (const kaze::FolderLog& log : kaze::FolderLogs(dir))
+    if (log.sessions && log.sessions->ends_with(ending)) return log.answers;
+  Fail("the program wrote no session log in logs/");
+}
+
+// Waiting for the program's rows in its answer log, failing when it ends or stalls.
 std::int64_t WaitForRows(kaze::AnswerLogWatch& log, std::size_t rows, pid_t program) {
   const std::int64_t give_up = MonotonicNs() + 30'000 * kNsPerMs;
   while (!log.WaitForRows(rows, std::chrono::milliseconds(100))) {
-    if (MonotonicNs() > give_up) Fail("no new row in answers.csv for 30 s");
+    if (MonotonicNs() > give_up) Fail("no new row in the answer log for 30 s");
     if (waitpid(program, nullptr, WNOHANG) == program) Fail("the program ended during the test");
   }
   return MonotonicNs();
@@ -225,8 +235,6 @@ int main(int argc, char** argv) {
   auto opened = kaze::XTestKeyboard::Open();
   if (!opened) Fail(opened.error().Message());
   kaze::XTestKeyboard& keyboard = **opened;
-  kaze::AnswerLogWatch log(dir);
-
   const pid_t program = StartProgram(binary, dir);
   if (!keyboard.FocusWindow("LumiveraKAZE", program, std::chrono::seconds(20))) {
     Fail("the program's window did not appear");
@@ -236,6 +244,9 @@ int main(int argc, char** argv) {
   // Past the title, slide management, load BENCH, back, slide show, the subject.
   keyboard.TypeSlowly(std::string("x26") + kBaseName + "\r03" + kSubject + "\r", gap);
   SleepFor(1000 * kNsPerMs);  // the first slide has no row before it to wait for
+  // The session's start row has named the run's logs by now.
+  const std::filesystem::path answers = RunAnswerLog(dir, program);
+  kaze::AnswerLogWatch log(answers);
 
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::int64_t> delay_ms(100, 400);
@@ -274,10 +285,10 @@ int main(int argc, char** argv) {
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program did not end with exit code 0");
 
-  const auto parsed = kaze::ParseAnswerLog(ReadText(dir / kaze::kAnswerLogFile));
-  if (!parsed) Fail("answers.csv does not parse: " + parsed.error().Message());
+  const auto parsed = kaze::ParseAnswerLog(ReadText(answers));
+  if (!parsed) Fail("the answer log does not parse: " + parsed.error().Message());
   const std::vector<kaze::CsvRecord>& rows = parsed->rows;
-  if (rows.size() != static_cast<std::size_t>(slides)) Fail("answers.csv has " + std::to_string(rows.size()) + " rows");
+  if (rows.size() != static_cast<std::size_t>(slides)) Fail("the answer log has " + std::to_string(rows.size()) + " rows");
   const std::size_t onset_column = kaze::AnswerLogColumn("onset_ns"), key_column = kaze::AnswerLogColumn("key_ns");
   const std::size_t stored_column = kaze::AnswerLogColumn("stored_time"), slide_column = kaze::AnswerLogColumn("slide");
   std::vector<std::int64_t> errors, next_slide;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/AtomicWrite.h"
+#include "platform/FileFingerprint.h"
 #include "platform/FileNames.h"
 #include "platform/NumberRead.h"
 #include "protocol/RandomSlideBaseText.h"
@@ -39,12 +41,16 @@ void RandomSlideBase(Workstation& ws) {
   const auto first_number = static_cast<std::uint8_t>(ReadInteger16(number_text));
 
   const std::string file_name = name + ".SLD";
+  const files::FileState asked = files::FingerprintOf(file_name);  // a change during the question counts
   if (files::FindIgnoringCase(file_name)) {
     ws.screen.HelpText = kReplaceHelp;
     ws.screen.Ask(file_name + " exists. Replace it? (y/n) ");
     if (ws.screen.LastKey != 'y') return;
   }
-  WriteFileOrShowFailure(ws, file_name, RandomSlideBaseText(ws.random, first_number));
+  const std::string text = RandomSlideBaseText(ws.random, first_number);
+  const auto written =
+      files::SaveIfUnchanged(file_name, asked, [&text]() -> Expected<std::string, Error> { return text; });
+  if (!written) ShowSaveFailure(ws, written.error(), asked, std::nullopt);
 }
 
 }  // namespace kaze

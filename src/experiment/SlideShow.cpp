@@ -14,10 +14,12 @@
 #include "platform/WriteProbe.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/InstructionPages.h"
+#include "protocol/LogFolder.h"
 #include "protocol/ReportTexts.h"
 #include "protocol/SessionLog.h"
 #include "protocol/SessionPlan.h"
 #include "protocol/SubjectNames.h"
+#include "protocol/TrialKinds.h"
 #include "shell/FileDialogs.h"
 #include "shell/ImagePanes.h"
 #include "shell/TypedInput.h"
@@ -90,8 +92,10 @@ std::optional<std::string> UnreadableImage(const SlideBase& slides) {
 struct Session {
   ShortName subject;
   std::string started;
-  AnswerLog log;
+  RunLogs files;  // the run's own answer log and session log
+  AnswerLog log{std::string()};
   SessionPlan plan;
+  TrialDescriber described;  // what each slide shows, from the manifest read at the start
   std::optional<int> withdrew_at;  // the slide (in the base) where the subject ended the test with "q"
   // The measured slides the subject answered with y or n in this session: the summary's.
   std::set<const Slide*> answered;
@@ -178,6 +182,7 @@ void LogAnswer(Workstation& ws, Session& session, const Trial& trial, const Slid
   row.order_seed = session.plan.seed;
   row.keys_swapped = session.plan.keys_swapped;
   row.help_shown = answered.help_shown;
+  row.trial_kind = session.described.Describe(slide.Image1, slide.Image2);
   (void)session.log.Append(row);  // a failure is kept for the examiner; the subject must not notice
 }
 
@@ -277,7 +282,7 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   row.outcome = session.outcome;
   row.trials = session.trials;
   // A failure is kept for the examiner; the subject must not notice.
-  if (const auto appended = AppendSessionRow(row); !appended) session.record_failure = appended.error().Message();
+  if (const auto appended = AppendSessionRow(row, session.files.sessions); !appended) session.record_failure = appended.error().Message();
 }
 
 // Whether the subject has answers stored in the base already (which the
@@ -310,7 +315,7 @@ std::optional<std::string> AskSubject(Screen& screen, const SlideBase& slides) {
     screen.InputLine(typed, kNamePrompt, ShortName::kMaxLength);
     if (screen.LastKey == keys::kEsc) return std::nullopt;
     const ShortName subject = SubjectName(typed);
-    if (const auto other = NameDifferingInCaseOnly(slides, kAnswerLogFile, subject.str());
+    if (const auto other = NameDifferingInCaseOnly(slides, {}, subject.str());
         other && !Agreed(screen, LoggedName(subject.str()) + " is not " + *other + std::string(kCaseQuestion), kCaseHelp)) {
       continue;
     }
@@ -332,7 +337,7 @@ std::string UnwritableRecords(const Session& session) {
     ++count;
   };
   if (!session.record_failure.empty()) add(session.record_failure);
-  if (const auto log = files::CheckAppendable(kAnswerLogFile); !log) add(log.error().Message());
+  if (const auto log = files::CheckAppendable(session.files.answers); !log) add(log.error().Message());
   // A save writes a new file beside the base's and renames it over it.
   if (const auto save = files::CheckCreatableIn(""); !save) add("The slide base cannot be saved: " + save.error().Message());
   return count == 0 ? std::string() : reasons;
@@ -365,8 +370,8 @@ void ExaminerUnlocks(Workstation& ws) {
 // A base never saved or loaded, or whose file is gone, is saved under a name
 // the examiner gives, so the answers can always be kept; so is one whose file
 // another program changed meanwhile, or whose name the examiner would not
-// have replaced. `logged`: every answer of the session reached the answer log.
-void SaveAnswers(Workstation& ws, bool logged) {
+// have replaced. `logged`: every answer of the session reached the answer log `log`.
+void SaveAnswers(Workstation& ws, bool logged, const std::string& log) {
   std::string name = ws.slides.Name.str();
   bool has_file = name != "none" && files::FindIgnoringCase(SlideFileName(name)).has_value();
   std::string_view prompt = "The slide base has no file yet.\rGive a save name (max5chars):  ";
@@ -375,15 +380,31 @@ void SaveAnswers(Workstation& ws, bool logged) {
       name = UpperCaseName(AskFileName(ws, "?????.SLD", prompt, ShortName::kMaxLength));
       if (name.empty()) return;  // the answers stay in memory and in the answer log
     }
-    if (!RefusedAsUnloadable(ws, name) && MaySaveOver(ws, SlideFileName(name), ws.slides.File)) break;
+    if (!RefusedAsUnloadable(ws, name)) {
+      if (const auto expected = SaveTarget(ws, SlideFileName(name), ws.slides.File)) {
+        const auto saved = ws.slides.SaveIfUnchanged(name, *expected);
+        if (saved) return;
+        if (!IsOvertaken(saved.error())) {
+          const std::string where = logged ? " and in " + log + "." : " only.";
+          ShowMessage(ws.screen, saved.error().Message() + " The answers are kept in memory" + where);
+          return;
+        }
+        ShowSaveFailure(ws, saved.error(), *expected, ws.slides.File);  // another workstation saved first
+      }
+    }
     has_file = false;
     prompt = "Give a save name (max5chars):  ";
   }
-  if (const auto saved = ws.slides.Save(name); !saved) {
-    const std::string where = logged ? " and in " + std::string(kAnswerLogFile) + "." : " only.";
-    ShowMessage(ws.screen, saved.error().Message() + " The answers are kept in memory" + where);
-    return;
-  }
+}
+
+// The manifest and the mirror pairs of the folder as the session starts, with
+// every slide of the base described once: the images without a row are known
+// before the first slide.
+Expected<TrialDescriber, Error> DescribeSlides(const SlideBase& slides) {
+  auto describer = LoadTrialDescriber();
+  if (!describer) return describer;
+  for (const auto& slide : slides.Slides) (void)describer->Describe(slide->Image1, slide->Image2);
+  return describer;
 }
 
 }  // namespace
@@ -425,8 +446,15 @@ void RunSlideShow(Workstation& ws) {
     screen.LastKey = '3';
     return;
   }
+  auto described = DescribeSlides(ws.slides);
+  if (!described) {
+    ShowMessage(screen, described.error().Message());
+    screen.LastKey = '3';
+    return;
+  }
   screen.SelectWindow('l');
   screen.ClearWindow();
+  if (const auto note = described->FallbackNote()) screen.Write(*note + ".");  // for the examiner, before the subject comes
   const std::optional<std::string> asked = AskSubject(screen, ws.slides);
   if (!asked) {  // no subject: back to the main menu
     screen.LastKey = '3';
@@ -435,6 +463,9 @@ void RunSlideShow(Workstation& ws) {
   const std::string& typed = *asked;
   const ShortName subject = SubjectName(typed);
   Session session;
+  session.described = std::move(*described);
+  session.files = RunLogFiles(ws.run_name);
+  session.log = AnswerLog(session.files.answers);
   session.subject = subject;
   session.started = IsoLocalTime(std::chrono::system_clock::now());
   session.plan = PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str());
@@ -457,11 +488,11 @@ void RunSlideShow(Workstation& ws) {
   ExaminerUnlocks(ws);
   if (!session.log.Failure().empty()) {
     ShowMessage(screen, FormatInteger(static_cast<std::int64_t>(session.log.UnwrittenRows())) +
-                            " answers could not be written to " + std::string(kAnswerLogFile) + ": " +
+                            " answers could not be written to " + session.files.answers + ": " +
                             session.log.Failure() + " They are in memory until the slide base is saved.");
   }
   if (!session.record_failure.empty()) {
-    ShowMessage(screen, "The session could not be recorded in " + std::string(kSessionLogFile) + ": " +
+    ShowMessage(screen, "The session could not be recorded in " + session.files.sessions + ": " +
                             session.record_failure);
   }
   const bool logged = session.log.UnwrittenRows() == 0;
@@ -470,10 +501,10 @@ void RunSlideShow(Workstation& ws) {
     ShowMessage(screen, "The subject " + typed + " withdrew from the test (q) at slide " + slide +
                             ". Their answers are taken out of the slide base; a q under their name marks slide " +
                             slide + ", where they withdrew." +
-                            (logged ? " Every answer of the session stays in " + std::string(kAnswerLogFile) + "." : ""));
+                            (logged ? " Every answer of the session stays in " + session.files.answers + "." : ""));
   }
   screen.Ask("Do you want to save? ");
-  if (screen.LastKey == 'y') SaveAnswers(ws, logged);
+  if (screen.LastKey == 'y') SaveAnswers(ws, logged, session.files.answers);
   // The summary is this session's alone; a session without a measured
   // answer (or withdrawn) has none to offer.
   if (!session.answered.empty()) OfferSummary(ws, SummaryOfSession(ws.slides, session), "1guy");

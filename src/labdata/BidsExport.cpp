@@ -13,6 +13,7 @@
 #include "labdata/ImageExport.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteText.h"
+#include "platform/CellText.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -53,10 +54,18 @@ const std::vector<Column>& Columns() {
       {"slide", "slide", "Position of the slide in the slide base file, from 1", nullptr, {}},
       {"image1", "image1", "Number of the left picture (image file IMA.<n>)", nullptr, {}},
       {"image2", "image2", "Number of the right picture (image file IMA.<n>)", nullptr, {}},
-      {"same_object", "same_object", "Whether the two pictures show the same object",
-       nullptr, {{"true", "the same object in two orientations"}, {"false", "two different (mirror) objects"}}},
-      {"angle_deg", "angle_deg", "Angle between the two views of a same-object slide; n/a for different objects",
-       "degree", {}},
+      {"same_object", nullptr, "Whether the two pictures show the same object",
+       nullptr, {{"true", "the same object in two orientations"}, {"false", "two different objects (mirror or other)"}}},
+      {"angle_deg", nullptr,
+       "Angle of the turn between the two views of a same-object or mirror slide; n/a for different objects", "degree",
+       {}},
+      {"object1", nullptr, "Object of the left picture, from the image manifest; n/a where the image numbers described the slide",
+       nullptr, {}},
+      {"object2", nullptr, "Object of the right picture, from the image manifest; n/a where the image numbers described the slide",
+       nullptr, {}},
+      {"kind", nullptr, "What the two pictures show",
+       nullptr, {{"same", "the same object in two orientations"}, {"mirror", "an object and its declared mirror image"},
+                 {"different", "two different objects, not mirror images"}}},
       {"correct_key", "correct_key", "The correct answer", nullptr, {{"y", "same object"}, {"n", "different objects"}}},
       {"response", "answer_key", "The subject's answer",
        nullptr, {{"y", "same object"}, {"n", "different objects"}, {"q", "the subject withdrew"},
@@ -81,7 +90,17 @@ std::size_t LogColumn(std::string_view name) {
   return kAnswerLogColumnCount;
 }
 
-std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : value; }
+// The trial's columns as the answer log writes them.
+std::string TrialColumn(const TrialDescription& trial, std::string_view name) {
+  if (name == "same_object") return SameObjectField(trial);
+  if (name == "angle_deg") return AngleField(trial);
+  if (name == "object1") return trial.object1;
+  if (name == "object2") return trial.object2;
+  return std::string(TrialKindName(trial.kind));
+}
+
+// A cell of a TSV file (TsvCell): n/a for none.
+std::string OrNa(const std::string& value) { return value.empty() ? std::string("n/a") : TsvCell(value); }
 
 std::string Dump(const Json& json) { return json.dump(2) + "\n"; }
 
@@ -216,29 +235,55 @@ std::string BidsLabel(std::string_view name) {
   return label;
 }
 
-Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows) {
+Expected<ChosenLabels, Error> ParseLabelChoices(const std::vector<std::string>& words) {
+  ChosenLabels chosen;
+  for (const std::string& word : words) {
+    const auto refused = [&word](const std::string& why) {
+      return Unexpected(Error{{}, 0, "--label " + word + ": " + why});
+    };
+    const std::size_t equals = word.rfind('=');
+    if (equals == std::string::npos) return refused("not NAME=LABEL");
+    const std::string name = word.substr(0, equals), label = word.substr(equals + 1);
+    if (name.empty()) return refused("no name before \"=\"");
+    if (label.empty() || BidsLabel(label) != label) return refused("a BIDS label is letters and digits only");
+    if (!chosen.emplace(name, label).second) return refused("\"" + name + "\" is given a label twice");
+  }
+  return chosen;
+}
+
+Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector<CsvRecord>& rows,
+                                                               const ChosenLabels& chosen) {
   std::map<std::string, std::string> labels;
   std::map<std::string, std::string> by_label;  // lower-case label -> name
   for (const CsvRecord& row : rows) {
     const std::string& name = row.fields[kSubject];
     if (labels.contains(name)) continue;
-    const std::string label = BidsLabel(name);
+    const auto choice = chosen.find(name);
+    const std::string label = choice != chosen.end() ? choice->second : BidsLabel(name);
     if (label.empty()) return Unexpected(Error{{}, 0, "subject \"" + name + "\" has no letter or digit for a BIDS label"});
     const auto [at, fresh] = by_label.emplace(Lower(label), name);
     if (!fresh)
       return Unexpected(Error{{}, 0,
                               "subjects \"" + at->second + "\" and \"" + name + "\" map to one BIDS label (sub-" +
-                                  BidsLabel(at->second) + " and sub-" + label + "); rename one in the log"});
+                                  labels.at(at->second) + " and sub-" + label + "); give one a label of its own with --label \"" +
+                                  name + "=LABEL\""});
     labels.emplace(name, label);
   }
+  for (const auto& [name, label] : chosen)
+    if (!labels.contains(name))
+      return Unexpected(Error{{}, 0, "--label " + name + "=" + label + ": no subject \"" + name + "\" in the logs"});
   return labels;
 }
 
 Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& out_dir,
-                                       std::string_view program_version) {
-  const auto labels = BidsLabels(pooled.rows);
+                                       std::string_view program_version, const ChosenLabels& chosen) {
+  const auto labels = BidsLabels(pooled.rows, chosen);
   if (!labels) return Unexpected(labels.error());
   std::error_code error;
+  // A link would put the export wherever it leads, an empty folder or not.
+  if (fs::is_symlink(fs::symlink_status(out_dir, error)))
+    return Unexpected(Error{out_dir.string(), 0,
+                            out_dir.string() + ": is a symbolic link; the export goes into a new folder"});
   if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
     return Unexpected(Error{out_dir.string(), 0,
                             out_dir.string() + ": exists and is not an empty folder; the export goes into a new one"});
@@ -266,11 +311,11 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
     const std::string& name = row.fields[kSubject];
     if (std::find(order.begin(), order.end(), name) != order.end()) continue;
     order.push_back(name);
-    participants += "sub-" + labels->at(name) + "\t" + name + "\n";
+    participants += "sub-" + labels->at(name) + "\t" + TsvCell(name) + "\n";
   }
   if (auto w = writer.File("participants.tsv", participants); !w) return Unexpected(w.error());
   Json participant_columns;
-  participant_columns["participant_id"]["Description"] = "BIDS label: the letters and digits of the name";
+  participant_columns["participant_id"]["Description"] = "BIDS label: the letters and digits of the name, or the label given for it";
   participant_columns["name"]["Description"] = "The subject's name as typed at the workstation (trailing blanks cut)";
   if (auto w = writer.File("participants.json", Dump(participant_columns)); !w) return Unexpected(w.error());
 
@@ -293,6 +338,7 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   std::map<std::string, std::optional<std::string>> pictures;
   const std::vector<Run> runs = RunsOf(pooled.rows);
   std::map<std::string, int> runs_of_subject, run_number;
+  std::size_t rows_by_image_numbers = 0;
   for (const Run& run : runs) ++runs_of_subject[run.subject];
   for (const Run& run : runs) {
     const std::string& label = labels->at(run.subject);
@@ -309,11 +355,18 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
     for (const Column& c : Columns()) tsv += std::string(tsv.empty() ? "" : "\t") + c.name;
     tsv += "\n";
     for (const CsvRecord* row : run.rows) {
+      const std::vector<std::string_view> fields(row->fields.begin(), row->fields.end());
+      const auto trial = LoggedTrial(fields);  // a row that is none has n/a there
+      if (trial && trial->by_image_numbers) ++rows_by_image_numbers;
       std::string line;
       for (const Column& c : Columns()) {
         std::string value;
+        const std::string_view name = c.name;
         if (c.log_column) {
           value = row->fields[LogColumn(c.log_column)];
+        } else if (name == "same_object" || name == "angle_deg" || name == "object1" || name == "object2" ||
+                   name == "kind") {
+          if (trial) value = TrialColumn(*trial, name);
         } else if (std::string_view(c.name) == "response_time") {
           if (const auto ms = ParseReal(row->fields[AnswerLogColumn("rt_ms")])) value = FormatFixed(*ms / 1000.0, 0, 6);
         } else {
@@ -328,6 +381,9 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
     if (auto w = writer.File(stem + ".tsv", tsv); !w) return Unexpected(w.error());
     if (auto w = writer.File(stem + ".json", Dump(RunSidecar(run, pooled))); !w) return Unexpected(w.error());
   }
+  if (rows_by_image_numbers > 0)
+    writer.Note(FormatInteger(static_cast<std::int64_t>(rows_by_image_numbers)) +
+                " rows of older logs, without a kind: same_object, angle_deg and kind from the image numbers");
   return std::move(writer.report);
 }
 

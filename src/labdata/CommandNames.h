@@ -16,6 +16,10 @@ constexpr std::string_view kExportBids = "export-bids";
 constexpr std::string_view kCheck = "check";
 constexpr std::string_view kSlideStats = "slide-stats";
 constexpr std::string_view kExportWeb = "export-web";
+constexpr std::string_view kDesign = "design";
+constexpr std::string_view kMakeFigures = "make-figures";
+constexpr std::string_view kImportModel = "import-model";
+constexpr std::string_view kExportModel = "export-model";
 }  // namespace command
 
 // "kaze-data COMMAND: ", how each line that a subcommand writes to stderr begins.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <span>
 #include <cstdint>
@@ -17,7 +18,12 @@
 #include "platform/PrintableText.h"
 #include "platform/ReadFile.h"
 #include "platform/RuntimeError.h"
+#include "protocol/AnswerLog.h"
+#include "protocol/LogAgreement.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
+#include "platform/DirectoryListing.h"
+#include "slides/ExperimentOptions.h"
 #include "slides/ImageDescriptions.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
@@ -132,6 +138,32 @@ std::vector<std::size_t> RecordLines(std::string_view text, const SlideList& sli
 }  // namespace
 
 CheckResult CheckSlideBase(std::string_view text) {
+  TrialDescriber by_numbers;  // no manifest: nothing to compare the keys with
+  CheckResult result = CheckSlideBase(text, by_numbers);
+  result.notes.clear();
+  return result;
+}
+
+namespace {
+
+std::string ImageOf(int image, const std::string& object) {
+  return FormatInteger(image) + " (" + (object.empty() ? std::string("no object") : object) + ")";
+}
+
+// What the slide's images show against its key; none when they agree, or when
+// the image numbers alone described the slide.
+std::optional<std::string> KeyContradiction(const Slide& slide, const TrialDescription& trial) {
+  if (trial.by_image_numbers || (slide.Correct != 'y' && slide.Correct != 'n')) return std::nullopt;
+  const bool same = trial.kind == TrialKind::kSame;
+  if (same == (slide.Correct == 'y')) return std::nullopt;
+  const std::string shown = same ? "the same object" : trial.kind == TrialKind::kMirror ? "mirror images" : "different objects";
+  return "images " + ImageOf(slide.Image1, trial.object1) + " and " + ImageOf(slide.Image2, trial.object2) + " are " +
+         shown + "; the correct key is " + std::string(1, slide.Correct);
+}
+
+}  // namespace
+
+CheckResult CheckSlideBase(std::string_view text, TrialDescriber& trials) {
   CheckResult result;
   const auto parsed = ParseSlideFile(text);
   if (!parsed) {
@@ -157,7 +189,11 @@ CheckResult CheckSlideBase(std::string_view text) {
     if (slide.Correct != 'y' && slide.Correct != 'n')
       result.problems.push_back({lines[i], which + ": the correct answer " + Quoted(std::string(1, slide.Correct)) +
                                                " is neither y nor n"});
+    if (const auto contradiction = KeyContradiction(slide, trials.Describe(slide.Image1, slide.Image2)))
+      result.problems.push_back({lines[i], which + ": " + *contradiction});
   }
+  // Without images/ the images are missing altogether, which the line above says of each.
+  if (const auto note = trials.FallbackNote(); note && have_images) result.notes.push_back({0, *note});
   const std::size_t subjects = slides.empty() ? 0 : slides.front()->Answers.size();
   result.counts = Count(slides.size(), "slide", "slides") + ", " + Count(answers, "answer", "answers") + " (" +
                   Count(subjects, "subject", "subjects") + " on the first slide)";
@@ -306,7 +342,32 @@ std::string NoneOf(std::span<const std::string_view> words) {
 
 }  // namespace
 
-CheckResult CheckSessionLog(std::string_view text) {
+namespace {
+
+// The sessions of the rows held against the answer log `answers` beside them.
+void CheckAgreement(const std::vector<SessionSummary>& sessions, const std::string& answers, CheckResult& result) {
+  std::map<SessionKey, LoggedRows> logged;
+  if (files::FindIgnoringCase(answers)) {
+    const auto read = ReadAnswerLogFile(answers, [&logged](const LoggedRow& row) {
+      LoggedRows& rows = logged[SessionKey{row.fields[AnswerLogColumn("session_started")],
+                                           row.fields[AnswerLogColumn("subject")],
+                                           row.fields[AnswerLogColumn("slide_base")]}];
+      ++rows.rows;
+      rows.beside_a_record = true;
+      return true;
+    });
+    if (!read) {
+      result.problems.push_back({0, "the answer log beside it does not read: " + read.error().Message()});
+      return;
+    }
+  }
+  for (std::string& disagreement : SessionDisagreements(sessions, logged))
+    result.problems.push_back({0, std::move(disagreement) + " (" + answers + ")"});
+}
+
+}  // namespace
+
+CheckResult CheckSessionLog(std::string_view text, const std::optional<std::string>& answers) {
   CheckResult result;
   const auto rows = ParseSessionLog(text);
   if (!rows) {
@@ -327,38 +388,130 @@ CheckResult CheckSessionLog(std::string_view text) {
     if (!words.empty() && !OneOf(outcome, words))
       result.problems.push_back({row.line, "outcome \"" + outcome + "\" is " + NoneOf(words)});
   }
-  result.counts = SessionCounts(SummariseSessions(rows->rows));
+  const auto sessions = SummariseSessions(rows->rows);
+  if (answers) CheckAgreement(sessions, *answers, result);
+  result.counts = SessionCounts(sessions);
   return result;
 }
 
-FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects) {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t LineCount(std::string_view text) {
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return breaks + (text.empty() || text.ends_with('\n') ? 0 : 1);
+}
+
+// The correct answers of the slide base an options file belongs to (NAME.SLD
+// beside NAME.EXP), or the note saying why its slides are not known.
+struct BaseOfOptions {
+  std::optional<std::string> correct_keys;
+  std::string described;  // "ROT.SLD (60 slides)", or the note
+};
+BaseOfOptions BaseBeside(const fs::path& options_file) {
+  const fs::path base = options_file.parent_path() / (options_file.stem().string() + ".SLD");
+  const std::string unchecked = ": the practice count and max_run are not checked against its slides";
+  const auto found = files::FindIgnoringCase(base.string());
+  if (!found) return {std::nullopt, "no slide base " + base.string() + " beside it" + unchecked};
+  const auto bytes = files::ReadWhole(found->string());
+  const auto slides = bytes ? ParseSlideFile(AsText(*bytes), found->string())
+                            : Expected<SlideList, SlideFileError>(Unexpected(bytes.error()));
+  if (!slides) return {std::nullopt, slides.error().Message() + unchecked};
+  std::string keys;
+  for (const auto& slide : *slides) keys += slide->Correct;
+  return {keys, found->filename().string() + " (" + Count(slides->size(), "slide", "slides") + ")"};
+}
+
+// The options files whose instructions are `file`: those given, then those beside it.
+std::optional<std::string> OptionsFileNaming(const std::string& file, const std::vector<std::string>& options_files) {
+  std::vector<std::string> candidates = options_files;
+  const fs::path folder = fs::path(file).parent_path();
+  if (const auto beside = files::ListMatching((folder / "*.EXP").string()))
+    for (const std::string& name : *beside) candidates.push_back((folder / name).string());
+  for (const std::string& candidate : candidates) {
+    const auto bytes = files::ReadWholeUpTo(candidate, kMaxOptionsFileBytes);
+    if (!bytes) continue;
+    const fs::path its_folder = fs::path(candidate).parent_path();
+    const auto read = CheckExperimentOptions(AsText(*bytes), std::nullopt, candidate, its_folder);
+    if (!read.options.instructions.empty() && files::SameFile((its_folder / read.options.instructions).string(), file))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CheckResult CheckOptionsFile(const std::string& file, std::string_view text) {
+  CheckResult result;
+  const BaseOfOptions base = BaseBeside(file);
+  if (!base.correct_keys) result.notes.push_back({0, base.described});
+  const fs::path folder = fs::path(file).parent_path();
+  const OptionsFileCheck check = CheckExperimentOptions(text, base.correct_keys, file, folder);
+  for (const OptionsFileError& problem : check.problems) result.problems.push_back({problem.line, problem.reason});
+  result.counts = base.correct_keys ? "options of " + base.described : std::string("options");
+  if (!check.options.instructions.empty())
+    result.counts += ", instructions " + check.options.instructions + " (" +
+                     Count(LineCount(check.options.instructions_text), "line", "lines") + ")";
+  return result;
+}
+
+CheckResult CheckInstructionsFile(const std::string& file, const std::string& options_file) {
+  CheckResult result;
+  const auto text = ReadInstructionsFile(file);
+  if (!text) {
+    result.problems.push_back({text.error().line, text.error().reason});
+    return result;
+  }
+  result.counts = "instructions of " + options_file + ", " + Count(LineCount(*text), "line", "lines");
+  return result;
+}
+
+FileReport CheckFile(const std::string& file, const std::vector<std::string>& known_objects,
+                     const std::vector<std::string>& options_files) {
   FileReport report;
   const std::string extension = Extension(file);
-  const bool session_log = std::filesystem::path(file).filename() == kSessionLogFile;
-  if (extension != ".STR" && extension != ".SLD" && extension != ".IDF" && !session_log) {
-    report.lines.push_back(file + ": not a .STR, .SLD or .IDF file, nor sessions.csv");
-    return report;
-  }
-  const auto bytes = files::ReadWhole(file);
-  if (!bytes) {
-    report.lines.push_back(file + ": " + bytes.error().Message());
-    return report;
-  }
-  const std::string_view text = AsText(*bytes);
-  const CheckResult result = session_log          ? CheckSessionLog(text)
-                             : extension == ".STR" ? CheckObjectBase(text)
-                             : extension == ".SLD" ? CheckSlideBase(text)
-                                                   : CheckImageDescriptions(text, known_objects.empty() ? nullptr
-                                                                                                        : &known_objects);
+  const std::filesystem::path path(file);
+  const bool run_log = IsRunSessionLog(path.filename().string());
+  const bool session_log = path.filename() == kSessionLogFile || run_log;
   // A problem of a line in the words of every command; of the whole file after its name.
   const auto line_of = [&file](const Problem& problem) {
     return problem.line ? Error{file, problem.line, problem.message}.Message() : file + ": " + problem.message;
   };
-  for (const Problem& note : result.notes) report.lines.push_back(line_of(note));
-  for (const Problem& problem : result.problems) report.lines.push_back(line_of(problem));
-  report.ok = result.problems.empty();
-  if (report.ok) report.lines.push_back(file + ": ok, " + result.counts);
-  return report;
+  const auto reported = [&](const CheckResult& result) {
+    for (const Problem& note : result.notes) report.lines.push_back(line_of(note));
+    for (const Problem& problem : result.problems) report.lines.push_back(line_of(problem));
+    report.ok = result.problems.empty();
+    if (report.ok) report.lines.push_back(file + ": ok, " + result.counts);
+    return report;
+  };
+  const bool known = extension == ".STR" || extension == ".SLD" || extension == ".IDF" || extension == ".EXP";
+  if (!known && !session_log) {
+    if (const auto options_file = OptionsFileNaming(file, options_files))
+      return reported(CheckInstructionsFile(file, *options_file));
+    report.lines.push_back(file + ": not a .STR, .SLD, .IDF or .EXP file, nor a session log (sessions.csv, " +
+                           std::string(kLogFolder) + "/sessions-RUN.csv) or the instructions file of an .EXP file");
+    return report;
+  }
+  // An options file past its limit is refused by its size, unread.
+  const auto bytes = extension == ".EXP" ? files::ReadWholeUpTo(file, kMaxOptionsFileBytes) : files::ReadWhole(file);
+  if (!bytes) {
+    report.lines.push_back(file + ": " + (bytes.error().code == EFBIG ? std::string("larger than an options file can be (64 KiB)")
+                                                                     : bytes.error().Message()));
+    return report;
+  }
+  const std::string_view text = AsText(*bytes);
+  auto trials = LoadTrialDescriber();
+  if (!trials && extension == ".SLD") {
+    report.lines.push_back(file + ": the slides' images cannot be described: " + trials.error().Message());
+    return report;
+  }
+  const std::string answers = run_log ? RunPartner(path) : (path.parent_path() / kAnswerLogFile).string();
+  return reported(session_log            ? CheckSessionLog(text, answers)
+                  : extension == ".STR" ? CheckObjectBase(text)
+                  : extension == ".SLD" ? CheckSlideBase(text, *trials)
+                  : extension == ".EXP" ? CheckOptionsFile(file, text)
+                                        : CheckImageDescriptions(text, known_objects.empty() ? nullptr : &known_objects));
 }
 
 }  // namespace kaze::labdata

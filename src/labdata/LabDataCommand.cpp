@@ -2,16 +2,25 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "labdata/BidsExport.h"
+#include "labdata/CommandLineWords.h"
 #include "labdata/CommandNames.h"
+#include "labdata/CommandOptions.h"
+#include "labdata/Design.h"
 #include "labdata/FileCheck.h"
 #include "labdata/ImageExport.h"
+#include "labdata/Methods.h"
+#include "labdata/OutputRule.h"
 #include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
 #include "labdata/RotationPlot.h"
@@ -21,9 +30,9 @@
 #include "platform/AtomicWrite.h"
 #include "platform/ExitCodes.h"
 #include "platform/NumberFormat.h"
-#include "platform/OutputTarget.h"
 #include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
@@ -42,12 +51,16 @@ struct AnalyseOptions {
   std::optional<std::string> accuracy_plot;
   std::optional<std::string> out;
   bool pooled_plot = false;
+  bool force = false;
+  bool group_plot = false;
+  bool methods = false;
   ExclusionRules rules;
 };
 
 struct MergeOptions {
   std::string out;
   std::vector<std::string> inputs;
+  bool force = false;
 };
 
 int RunExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
@@ -86,20 +99,40 @@ void PrintSessions(const std::vector<CsvRecord>& rows, const std::optional<std::
   }
 }
 
-// Refuses an output that would replace an input or is no ordinary file.
+// The sessions of each input the user named, of all its session records in
+// the order they started.
+void PrintSessionsOfSources(const PoolReport& pooled, const std::optional<std::string>& only_subject,
+                            std::ostream& out) {
+  std::vector<std::string> sources;
+  for (const LogInput& input : pooled.inputs)
+    if (std::find(sources.begin(), sources.end(), input.source) == sources.end()) sources.push_back(input.source);
+  for (const std::string& source : sources) {
+    std::vector<CsvRecord> rows;
+    std::set<std::size_t> taken;
+    for (const LogInput& input : pooled.inputs) {
+      if (input.source != source || !input.session_log || !taken.insert(*input.session_log).second) continue;
+      const auto& logged = pooled.session_logs[*input.session_log];
+      rows.insert(rows.end(), logged.begin(), logged.end());
+    }
+    if (taken.empty()) continue;
+    std::stable_sort(rows.begin(), rows.end(), [](const CsvRecord& a, const CsvRecord& b) {
+      constexpr std::size_t kStarted = SessionLogColumn("session_started");
+      return TimeOrderOf(a.fields[kStarted]) < TimeOrderOf(b.fields[kStarted]);
+    });
+    PrintSessions(rows, only_subject, out);
+  }
+}
+
+// Refuses an output that would go onto a log or replace a file unasked (OutputRule.h).
 // The status to end with, none when the outputs may be written.
-std::optional<int> RefuseOutputs(std::string_view command, const std::vector<LogInput>& inputs,
-                                 const std::vector<std::optional<std::string>>& outputs, std::ostream& err) {
+std::optional<int> RefuseOutputs(std::string_view command, const std::vector<GuardedLog>& logs,
+                                 const std::vector<std::optional<std::string>>& outputs, bool force,
+                                 std::ostream& err) {
   for (const auto& output : outputs) {
     if (!output) continue;
-    if (IsInputFile(inputs, *output)) {
-      err << MessageStart(command) << *output << " is an input (the answer log itself); it is never written over\n";
-      return exit_code::kUsage;
-    }
-    // A device, a FIFO or /dev/stdout would be replaced by a file (or fed a PNG).
-    if (const auto checked = files::CheckOutputTarget(*output); !checked) {
-      err << MessageStart(command) << checked.error().Message() << "\n";
-      return exit_code::kDataProblem;
+    if (const auto refused = RefuseOutputFile(*output, logs, force)) {
+      err << MessageStart(command) << refused->reason << "\n";
+      return refused->status;
     }
   }
   return std::nullopt;
@@ -107,7 +140,7 @@ std::optional<int> RefuseOutputs(std::string_view command, const std::vector<Log
 
 // The notes of pooled inputs on stderr and their checks on stdout.
 void PrintPoolReport(std::string_view command, const PoolReport& pooled, std::ostream& out, std::ostream& err) {
-  const std::size_t inputs = pooled.inputs.size();
+  const std::size_t inputs = pooled.Sources();
   for (const Error& note : pooled.notes) err << MessageStart(command) << note.Message() << "\n";
   if (inputs > 1 || pooled.duplicate_rows > 0) {
     out << FormatInteger(static_cast<std::int64_t>(pooled.distinct_rows)) << " rows from "
@@ -137,7 +170,8 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
     err << MessageStart(command::kMerge) << inputs.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
-  if (const auto refused = RefuseOutputs(command::kMerge, *inputs, {options.out}, err)) return *refused;
+  if (const auto refused = RefuseOutputs(command::kMerge, LogsOfInputs(*inputs), {options.out}, options.force, err))
+    return *refused;
   const auto pooled = ReadInputs(command::kMerge, *inputs, out, err);
   if (!pooled) return exit_code::kDataProblem;
   if (auto written = files::WriteAtomically(options.out, MergedLog(*pooled)); !written) {
@@ -152,6 +186,7 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
 struct BidsOptions {
   std::string out_dir;
   std::vector<std::string> inputs{std::string(kAnswerLogFile)};
+  std::vector<std::string> labels;  // NAME=LABEL
 };
 
 int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& err) {
@@ -160,9 +195,14 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
     err << MessageStart(command::kExportBids) << inputs.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
+  const auto chosen = ParseLabelChoices(options.labels);
+  if (!chosen) {
+    err << MessageStart(command::kExportBids) << chosen.error().Message() << "\n";
+    return exit_code::kUsage;
+  }
   const auto pooled = ReadInputs(command::kExportBids, *inputs, out, err);
   if (!pooled) return exit_code::kDataProblem;
-  const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION);
+  const auto report = ExportBids(*pooled, options.out_dir, KAZE_VERSION, *chosen);
   if (!report) {
     err << MessageStart(command::kExportBids) << report.error().Message() << "\n";
     return exit_code::kDataProblem;
@@ -173,14 +213,26 @@ int RunExportBids(const BidsOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
+// Rules that cannot be applied together, refused before anything is read.
+std::optional<std::string> RefusedAnalysis(const AnalyseOptions& options) {
+  if (options.subject && !options.rules.excluded_subjects.empty())
+    return "--exclude-subject with --subject: the analysis of one subject removes no other";
+  if (options.pooled_plot && options.group_plot) return "--pooled and --group: a plot shows one of them";
+  return RefusedRules(options.rules);
+}
+
 int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& err) {
+  if (const auto refused = RefusedAnalysis(options)) {
+    err << MessageStart(command::kAnalyse) << *refused << "\n";
+    return exit_code::kUsage;
+  }
   const auto inputs = ResolveInputs(options.logs);
   if (!inputs) {
     err << MessageStart(command::kAnalyse) << inputs.error().Message() << "\n";
     return exit_code::kDataProblem;
   }
-  if (const auto refused =
-          RefuseOutputs(command::kAnalyse, *inputs, {options.plot, options.accuracy_plot, options.out}, err))
+  if (const auto refused = RefuseOutputs(command::kAnalyse, LogsOfInputs(*inputs),
+                                         {options.plot, options.accuracy_plot, options.out}, options.force, err))
     return *refused;
   AnalysisSettings settings;
   settings.only_subject = options.subject;
@@ -199,10 +251,22 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     err << MessageStart(command::kAnalyse) << fault.Message() << "\n";
     return exit_code::kDataProblem;
   }
+  if (!analysis->unknown_subjects.empty()) {
+    err << MessageStart(command::kAnalyse) << "--exclude-subject " << analysis->unknown_subjects.front()
+        << ": no row of the logs has that subject\n";
+    return exit_code::kUsage;
+  }
+  if (analysis->rows_by_image_numbers > 0)  // rows of older logs, without a kind
+    err << MessageStart(command::kAnalyse) << FormatInteger(static_cast<std::int64_t>(analysis->rows_by_image_numbers))
+        << " rows without a kind (older logs), of "
+        << FormatInteger(static_cast<std::int64_t>(analysis->images_by_image_numbers))
+        << " images: described by the image-number rule\n";
   const bool with_pooled = !options.subject;
-  out << FormatAnalysisTable(*analysis, with_pooled);
-  for (const LogInput& input : pooled->report.inputs) {
-    if (input.session_log) PrintSessions(pooled->report.session_logs[*input.session_log], options.subject, out);
+  if (options.methods) {
+    out << FormatMethods(*analysis, pooled->report);
+  } else {
+    out << FormatAnalysisTable(*analysis, with_pooled);
+    PrintSessionsOfSources(pooled->report, options.subject, out);
   }
   if (options.out) {
     const std::string csv = FormatAnalysisCsv(*analysis, with_pooled);
@@ -219,14 +283,17 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     for (const SeriesFigures& s : analysis->subjects) series.push_back(&s);
   }
   if (options.plot) {
-    if (auto plotted = PlotRotation(series, *options.plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupRotation(*analysis, *options.plot) : PlotRotation(series, *options.plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
     out << "Plot written to " << *options.plot << "\n";
   }
   if (options.accuracy_plot) {
-    if (auto plotted = PlotAccuracy(series, *options.accuracy_plot); !plotted) {
+    if (auto plotted = options.group_plot ? PlotGroupAccuracy(*analysis, *options.accuracy_plot)
+                                          : PlotAccuracy(series, *options.accuracy_plot);
+        !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
     }
@@ -235,10 +302,29 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
   return exit_code::kDone;
 }
 
-int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
-  std::vector<std::string> known_objects;
+// The files to check: a name sessions.csv stands for every session record of
+// its folder (LogFolder.h), when it has any.
+std::vector<std::string> CheckedFiles(const std::vector<std::string>& named) {
+  std::vector<std::string> files;
+  for (const std::string& name : named) {
+    const std::filesystem::path path(name);
+    std::vector<std::string> records;
+    if (path.filename() == kSessionLogFile) {
+      for (const FolderLog& log : FolderLogs(path.parent_path()))
+        if (log.sessions) records.push_back(*log.sessions);
+    }
+    if (records.empty()) records.push_back(name);
+    files.insert(files.end(), records.begin(), records.end());
+  }
+  return files;
+}
+
+int RunCheck(const std::vector<std::string>& named, std::ostream& out) {
+  const std::vector<std::string> checked = CheckedFiles(named);
+  std::vector<std::string> known_objects, options_files;
   for (const std::string& file : checked) {
     const std::string extension = std::filesystem::path(file).extension().string();
+    if (extension == ".EXP" || extension == ".exp") options_files.push_back(file);
     if (extension != ".STR" && extension != ".str") continue;
     if (const auto bytes = files::ReadWhole(file)) {
       const auto names = DefinitionNames(AsText(*bytes));
@@ -247,7 +333,7 @@ int RunCheck(const std::vector<std::string>& checked, std::ostream& out) {
   }
   bool all_ok = true;
   for (const std::string& file : checked) {
-    const FileReport report = CheckFile(file, known_objects);
+    const FileReport report = CheckFile(file, known_objects, options_files);
     for (const std::string& line : report.lines) out << line << "\n";
     all_ok = all_ok && report.ok;
   }
@@ -260,6 +346,20 @@ namespace {
 
 CLI::App* AddCommand(CLI::App& app, std::string_view name, std::string description) {
   return app.add_subcommand(std::string(name), std::move(description));
+}
+
+// The command a command line names: its first word that is neither an option
+// nor the folder of -C; none when there is no such word.
+std::optional<std::string> CommandWord(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "-C") {
+      ++i;
+    } else if (!word.starts_with('-')) {
+      return std::string(word);
+    }
+  }
+  return std::nullopt;
 }
 
 // --base NAME, for the commands that work on one slide base of the directory.
@@ -282,7 +382,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   CLI::App* export_png = AddCommand(app, command::kExportPng,
       "Write every image file images/IMA.<n> as OUT_DIR/IMA<nnn>.png in the 16-colour palette");
   export_png->add_option("--scale", export_options.scale, "Enlarge every pixel N times (1 to 16)")
-      ->check(CLI::Range(1, 16))
+      ->check(NumberIn(WholeBetween(1, 16)))
       ->option_text("N");
   export_png->add_option("OUT_DIR", export_options.out_dir, "Folder for the PNG files (made when missing)")
       ->capture_default_str();
@@ -300,15 +400,31 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                       "Draw the accuracy against angle into a PNG (per subject, or pooled with --pooled)")
       ->option_text("FILE.png");
   analyse->add_option("--min-rt", analyse_options.rules.min_rt_ms, "Remove answers faster than MS milliseconds")
-      ->check(CLI::NonNegativeNumber)
+      ->check(NumberIn(AtLeast(0)))
       ->option_text("MS");
   analyse->add_option("--max-rt", analyse_options.rules.max_rt_ms, "Remove answers slower than MS milliseconds")
-      ->check(CLI::PositiveNumber)
+      ->check(NumberIn(MoreThan(0)))
       ->option_text("MS");
   analyse->add_option("--sd", analyse_options.rules.sd,
                       "Then remove correct answers beyond mean +/- K SD of their subject and angle")
-      ->check(CLI::PositiveNumber)
+      ->check(NumberIn(MoreThan(0)))
       ->option_text("K");
+  AddForceFlag(*analyse, analyse_options.force);
+  analyse->add_option("--exclude-subject", analyse_options.rules.excluded_subjects,
+                      "Remove this subject (as in the log's subject column); may be given again")
+      ->allow_extra_args(false)
+      ->option_text("NAME");
+  analyse->add_option("--min-accuracy", analyse_options.rules.min_accuracy,
+                      "Remove subjects with a lower proportion of their measured answers correct (0 to 1)")
+      ->option_text("P");
+  analyse->add_flag("--above-chance", analyse_options.rules.above_chance,
+                    "Remove subjects whose accuracy is not above chance (one-sided binomial test against 0.5, "
+                    "alpha 0.05)");
+  analyse->add_flag("--group", analyse_options.group_plot,
+                    "Plot the group: the mean of the subjects' means with within- and between-subject 95 % "
+                    "intervals, mirror slides beside");
+  analyse->add_flag("--methods", analyse_options.methods,
+                    "Print the methods paragraph, every number from the logs, instead of the tables");
   analyse->add_option("answers.csv", analyse_options.logs,
                       "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
                       "of an online study's downloads, taken together")
@@ -318,6 +434,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   CLI::App* merge = AddCommand(app, command::kMerge,
       "Write the rows of several answer logs (or working directories) as one log, each row once, in time order");
   merge->add_option("OUT.csv", merge_options.out, "The merged log (never one of the inputs)")->required();
+  AddForceFlag(*merge, merge_options.force);
   merge->add_option("INPUT", merge_options.inputs,
                     "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->required();
@@ -327,13 +444,20 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
       "its sidecar, the slides' pictures in stimuli/");
   export_bids->add_option("OUT_DIR", bids_options.out_dir, "A new (or empty) folder for the data set")->required();
+  export_bids
+      ->add_option("--label", bids_options.labels,
+                   "The subject NAME (as in the log's subject column) gets sub-LABEL (letters and digits); "
+                   "for names that would share one label, as a01 beside A01. Repeatable")
+      ->option_text("NAME=LABEL")
+      ->allow_extra_args(false);
   export_bids->add_option("INPUT", bids_options.inputs,
                           "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->capture_default_str();
 
   std::vector<std::string> checked;
   CLI::App* check = AddCommand(app, command::kCheck,
-      "Read .STR, .SLD and .IDF files with the workstation's readers and name each problem as FILE:LINE");
+      "Read .STR, .SLD, .IDF and .EXP files (and the instructions an .EXP names) with the workstation's "
+      "readers and name each problem as FILE:LINE");
   check->add_option("FILE", checked, "Files to check; the objects of .STR files given are known to .IDF files")
       ->required();
 
@@ -344,11 +468,28 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   AddBaseOption(*slide_stats, stats_options.base);
   slide_stats->add_option("--out", stats_options.out, "Write the measures of every slide as CSV")
       ->option_text("FILE.csv");
-  slide_stats->add_option("--max-diff", stats_options.max_diff, "Largest same/mirror difference allowed in mean "
-                                                                "area ratio or overlap")
-      ->check(CLI::Range(0.0, 1.0))
+  AddForceFlag(*slide_stats, stats_options.force);
+  slide_stats->add_option("--max-diff", stats_options.limits.max_diff, "Largest same/mirror difference allowed in mean "
+                                                                       "area ratio or overlap")
+      ->check(NumberIn(Between(0, 1)))
       ->option_text("D")
       ->capture_default_str();
+  slide_stats->add_option("--max-auc", stats_options.limits.max_separation,
+                          "Largest AUC allowed for the overlap telling same from mirror slides apart")
+      ->check(CLI::Range(0.5, 1.0))
+      ->option_text("A")
+      ->capture_default_str();
+  slide_stats->add_flag("--judge-zero", stats_options.limits.judge_zero,
+                        "Judge 0 degrees too, where a same-object slide shows one view twice");
+  slide_stats->add_flag("--all-pairs", stats_options.all_pairs,
+                        "Score every pair of the images that have a manifest row, not the base's slides");
+
+  DesignOptions design_options;
+  CLI::App* design = AddCommand(app, command::kDesign,
+      "From a design file: the images with their manifest rows, NAME.SLD (every object x angle x same/mirror x "
+      "repeat, outline cues matched) and NAME.EXP");
+  design->add_option("FILE", design_options.file, "The design file")->required();
+  design->add_flag("--anyway", design_options.anyway, "Write the design even where no choice of views matches");
 
   WebExportOptions web_options;
   CLI::App* export_web = AddCommand(app, command::kExportWeb,
@@ -356,12 +497,12 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       "the images as PNG, the slides and options, and K orders drawn for logged seeds");
   AddBaseOption(*export_web, web_options.base);
   export_web->add_option("--scale", web_options.scale, "Enlarge every image pixel N times (1 to 16)")
-      ->check(CLI::Range(1, 16))
+      ->check(NumberIn(WholeBetween(1, 16)))
       ->option_text("N")
       ->capture_default_str();
   export_web
       ->add_option("--order-seeds", web_options.order_seeds, "Orders of a shuffled base, one per seed (default 1000)")
-      ->check(CLI::Range(1, 100000))
+      ->check(NumberIn(WholeBetween(1, 100000)))
       ->option_text("K")
       ->capture_default_str();
   export_web
@@ -393,11 +534,23 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->option_text("DEG");
   export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")
       ->required();
+  export_web->add_flag("--force", web_options.force,
+                       "Write the study into OUT_DIR when it holds files already (never the working directory "
+                       "nor a folder holding a workstation's log)");
 
   StimulusCommands stimulus_commands(app);
-  for (CLI::App* sub : {export_png, analyse, merge, export_bids, check, slide_stats, export_web})
+  for (CLI::App* sub : {export_png, analyse, merge, export_bids, check, slide_stats, export_web, design})
     sub->fallthrough();  // -C after the subcommand too
 
+  if (const auto word = CommandWord(argc, argv)) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : std::as_const(app).get_subcommands([](const CLI::App*) { return true; }))
+      commands.push_back(sub->get_name());
+    if (std::find(commands.begin(), commands.end(), *word) == commands.end()) {
+      err << UnknownCommandMessage(*word, commands) << "\n";
+      return exit_code::kUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -419,6 +572,7 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   if (export_bids->parsed()) return RunExportBids(bids_options, out, err);
   if (export_web->parsed()) return RunWebExport(web_options, out, err);
   if (const auto status = stimulus_commands.Run(out, err)) return *status;
+  if (design->parsed()) return RunDesign(design_options, out, err);
   return RunCheck(checked, out);
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ShippedObjects.h"
 #include "objects/ObjectFile.h"
+#include "platform/ExitCodes.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileNames.h"
 #include "platform/ReadFile.h"
@@ -35,36 +37,37 @@ ObjectList FigureBase(ObjectList title_and_cube, const std::vector<CubeArm>& fig
   return base;
 }
 
-std::vector<MirrorPair> FigurePairs(std::size_t count) {
-  std::vector<MirrorPair> pairs;
-  for (std::size_t n = 1; n <= count; ++n) pairs.push_back({PaddedName(FigureName(n)), PaddedName(MirrorName(n)), 0});
+std::vector<NamedMirrorPair> FigurePairs(std::size_t count) {
+  std::vector<NamedMirrorPair> pairs;
+  pairs.reserve(count);
+  for (std::size_t n = 1; n <= count; ++n) pairs.push_back({FigureName(n), MirrorName(n)});
   return pairs;
 }
 
 int RunMakeFigures(const MakeFiguresOptions& options, std::ostream& out, std::ostream& err) {
   if (!ValidBaseName(options.base)) {
-    err << "kaze-data make-figures: the base name \"" << options.base
+    err << MessageStart(command::kMakeFigures) << "the base name \"" << options.base
         << "\" must be 1 to 5 characters, none a blank, so that the workstation can load it\n";
-    return 2;
+    return exit_code::kUsage;
   }
   const FigureRequest& r = options.request;
   const auto figures = MakeFigures(r);
   if (!figures) {
-    err << "kaze-data make-figures: " << figures.error().Message() << "; nothing written\n";
-    return 1;
+    err << MessageStart(command::kMakeFigures) << figures.error().Message() << "; nothing written\n";
+    return exit_code::kDataProblem;
   }
   const std::string objects = ObjectFileName(options.base);
-  const std::string pairs = MirrorFileName(options.base);
+  const std::string pairs = MirrorPairsFileName(options.base);
   for (const std::string& file : {objects, pairs}) {
     if (files::FindIgnoringCase(file)) {
-      err << "kaze-data make-figures: " << file << " is there already; it is never written over; nothing written\n";
-      return 1;
+      err << MessageStart(command::kMakeFigures) << file << " is there already; it is never written over; nothing written\n";
+      return exit_code::kDataProblem;
     }
   }
   auto head = ShippedTitleAndCube();
   if (!head) {
-    err << "kaze-data make-figures: " << head.error().Message() << "; nothing written\n";
-    return 1;
+    err << MessageStart(command::kMakeFigures) << head.error().Message() << "; nothing written\n";
+    return exit_code::kDataProblem;
   }
   const std::string objects_text = FormatObjectFile(FigureBase(std::move(*head), *figures));
   const std::string made_by = "made by kaze-data make-figures --count " + std::to_string(r.count) + " --cubes " +
@@ -74,18 +77,18 @@ int RunMakeFigures(const MakeFiguresOptions& options, std::ostream& out, std::os
       FigurePairs(figures->size()),
       {"Mirror pairs of " + objects + ": FIGURE MIRROR, the mirror image with X negated.", made_by});
   if (auto written = files::WriteNew(objects, objects_text.data(), objects_text.size()); !written) {
-    err << "kaze-data make-figures: " << written.error().Message() << "\n";
-    return 1;
+    err << MessageStart(command::kMakeFigures) << written.error().Message() << "\n";
+    return exit_code::kDataProblem;
   }
   if (auto written = files::WriteNew(pairs, pairs_text.data(), pairs_text.size()); !written) {
     files::Remove(objects);  // the base alone would have no pairs
-    err << "kaze-data make-figures: " << written.error().Message() << "; nothing written\n";
-    return 1;
+    err << MessageStart(command::kMakeFigures) << written.error().Message() << "; nothing written\n";
+    return exit_code::kDataProblem;
   }
   out << figures->size() << " figures of " << r.cubes << " cubes with " << r.bends << " bends and their mirror images"
       << " written to " << objects << " (f001-" << FigureName(figures->size()) << ", m001-"
       << MirrorName(figures->size()) << "); the pairs in " << pairs << "\n";
-  return 0;
+  return exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

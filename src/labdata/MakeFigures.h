@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "objects/CubeFigures.h"
-#include "objects/MirrorPairs.h"
+#include "protocol/MirrorPairs.h"
 #include "objects/ObjectBase.h"
 
 namespace kaze::labdata {
 
 // The base's definitions after `title_and_cube`, and the declaration of its pairs.
 ObjectList FigureBase(ObjectList title_and_cube, const std::vector<CubeArm>& figures);
-std::vector<MirrorPair> FigurePairs(std::size_t count);
+std::vector<NamedMirrorPair> FigurePairs(std::size_t count);
 
 struct MakeFiguresOptions {
   FigureRequest request;

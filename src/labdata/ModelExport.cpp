@@ -9,9 +9,12 @@
 #include <ostream>
 #include <tuple>
 
+#include "labdata/CommandNames.h"
+#include "labdata/OutputRule.h"
 #include "objects/Flattening.h"
 #include "objects/Geometry.h"
 #include "objects/ObjectFile.h"
+#include "platform/ExitCodes.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileNames.h"
 #include "platform/ReadFile.h"
@@ -141,8 +144,8 @@ std::string FormatStl(std::string_view name, const std::vector<ModelFace>& faces
 
 int RunExportModel(const ExportModelOptions& options, std::ostream& out, std::ostream& err) {
   auto refuse = [&](const std::string& message) {
-    err << "kaze-data export-model: " << message << "\n";
-    return 1;
+    err << MessageStart(command::kExportModel) << message << "\n";
+    return exit_code::kDataProblem;
   };
   ObjectBase base;
   if (auto loaded = LoadObjectBase(base, options.base); !loaded) return refuse(loaded.error().Message());
@@ -158,12 +161,18 @@ int RunExportModel(const ExportModelOptions& options, std::ostream& out, std::os
   const std::string name = def.Name.str().substr(0, def.Name.str().find_last_not_of(' ') + 1);
   const std::string text =
       options.format == ModelFormat::kObj ? FormatObj(name, faces.faces) : FormatStl(name, faces.faces);
+  std::vector<GuardedLog> kept = LogsOfFolder(".");
+  kept.push_back({ObjectFileName(options.base), "the object base itself"});
+  if (const auto refused = RefuseOutputFile(options.out, kept, options.force)) {
+    err << MessageStart(command::kExportModel) << refused->reason << "\n";
+    return refused->status;
+  }
   if (auto written = files::WriteAtomically(options.out, text); !written) return refuse(written.error().Message());
   out << faces.faces.size() << " faces of " << name << " written to " << options.out;
   if (shared > 0) out << "; " << shared << " faces that lie on each other, facing opposite ways, left out";
   out << "\n";
   if (faces.not_faces > 0) out << faces.not_faces << " surfaces of fewer than 3 corners left out\n";
-  return 0;
+  return exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

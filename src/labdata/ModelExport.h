@@ -42,6 +42,7 @@ struct ExportModelOptions {
   std::string object;
   ModelFormat format = ModelFormat::kObj;
   std::string out;
+  bool force = false;  // OUT may replace an existing file (never a log)
 };
 
 int RunExportModel(const ExportModelOptions& options, std::ostream& out, std::ostream& err);

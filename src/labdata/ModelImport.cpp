@@ -13,9 +13,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "labdata/CommandNames.h"
 #include "labdata/ShippedObjects.h"
 #include "objects/Flattening.h"
 #include "objects/ObjectFile.h"
+#include "platform/ExitCodes.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileNames.h"
 #include "platform/ReadFile.h"
@@ -273,12 +275,12 @@ Expected<ImportedObject, Error> MeshToObject(const ModelMesh& mesh, std::string_
 
 int RunImportModel(const ImportOptions& options, std::ostream& out, std::ostream& err) {
   auto refuse = [&](const Error& error) {
-    err << "kaze-data import-model: " << error.Message() << "\n";
-    return 1;
+    err << MessageStart(command::kImportModel) << error.Message() << "\n";
+    return exit_code::kDataProblem;
   };
   if (auto fault = NameFault(options.base, "The base name")) {
-    err << "kaze-data import-model: " << fault->Message() << "\n";
-    return 2;
+    err << MessageStart(command::kImportModel) << fault->Message() << "\n";
+    return exit_code::kUsage;
   }
   const auto mesh = ReadModel(options.model);
   if (!mesh) return refuse(mesh.error());
@@ -324,7 +326,7 @@ int RunImportModel(const ImportOptions& options, std::ostream& out, std::ostream
   out << "; centred by moving it " << Number(object->moved[0]) << ", " << Number(object->moved[1]) << ", "
       << Number(object->moved[2]) << "\n";
   if (object->dropped > 0) out << object->dropped << " degenerate faces dropped (corners that fall together, or no area)\n";
-  return 0;
+  return exit_code::kDone;
 }
 
 }  // namespace kaze::labdata

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <system_error>
 #include <tuple>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 #include "platform/NumberRead.h"
 #include "platform/ReadFile.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogAgreement.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
@@ -48,6 +51,10 @@ std::optional<std::string> Beside(const fs::path& folder, std::string_view name)
 // beside its BASE-ID-TIME-answers.csv, else the sessions.csv of the log's folder.
 std::optional<std::string> SessionsOf(const fs::path& log) {
   const std::string name = log.filename().string();
+  if (IsRunAnswerLog(name)) {
+    const std::string own = RunPartner(log);
+    if (files::FindIgnoringCase(own)) return own;
+  }
   if (name.size() > kWebAnswersEnding.size() && name.ends_with(kWebAnswersEnding)) {
     const std::string stem = name.substr(0, name.size() - kWebAnswersEnding.size());
     if (auto own = Beside(log.parent_path(), stem + std::string(kWebSessionsEnding))) return own;
@@ -56,22 +63,32 @@ std::optional<std::string> SessionsOf(const fs::path& log) {
 }
 
 // The sessions and trials read so far. A trial is kept by its session's
-// number and its own (a trial number as written, in a hash map of 64-bit
-// keys; any other text in a map of its own), with the input it came from and
-// a digest of its fields, so that a log of millions of rows needs a few
-// dozen bytes for each.
+// number and its own, with the input it came from and a digest of its fields,
+// so that a log of millions of rows needs a few dozen bytes for each: a small
+// trial number as written in its session's table, indexed by the number (the
+// rows of a session number their trials 1, 2, ...), any other text in a map
+// of its own. The rows of one session come one after another, so the last
+// session is looked up without hashing.
 class TrialIndex {
  public:
   struct Seen {
     std::uint64_t digest = 0;
-    std::size_t input = 0;
+    std::uint32_t input = 0;
+    bool taken = false;
   };
 
   // The number of the row's session (session_started, subject, slide_base).
   std::size_t SessionOf(const LoggedRow& row) {
+    const std::string_view started = row.fields[kStarted], subject = row.fields[kSubject],
+                           base = row.fields[kSlideBase];
+    if (last_session_ && started == last_[0] && subject == last_[1] && base == last_[2]) return *last_session_;
     key_.clear();
-    for (const std::size_t column : {kStarted, kSubject, kSlideBase}) Append(row.fields[column]);
+    for (const std::string_view part : {started, subject, base}) Append(part);
     const auto [at, fresh] = sessions_.try_emplace(key_, sessions_.size());
+    last_[0].assign(started);
+    last_[1].assign(subject);
+    last_[2].assign(base);
+    last_session_ = at->second;
     return at->second;
   }
 
@@ -81,20 +98,26 @@ class TrialIndex {
   };
   // None when the row is its trial's first, now kept.
   std::optional<Repeat> RepeatOf(std::size_t session, const LoggedRow& row, std::size_t input) {
-    key_.clear();
-    for (const std::string_view field : row.fields) Append(field);
-    const Seen seen{std::hash<std::string_view>{}(key_), input};
-    const std::string_view trial = row.fields[kTrial];
-    const auto repeat = [&seen](const auto& found) -> std::optional<Repeat> {
-      if (found.second) return std::nullopt;
-      return Repeat{found.first->second.input, found.first->second.digest != seen.digest};
+    const Seen seen{Digest(row.fields), static_cast<std::uint32_t>(input), true};
+    const auto repeat = [&seen](const Seen& first) -> std::optional<Repeat> {
+      return Repeat{first.input, first.digest != seen.digest};
     };
-    if (const auto number = TrialNumber(trial); number && session < (std::size_t{1} << 31))
-      return repeat(numbered_.try_emplace((static_cast<std::uint64_t>(session) << 32) | *number, seen));
+    const std::string_view trial = row.fields[kTrial];
+    if (const auto number = TrialNumber(trial); number && *number < kTableTrials) {
+      if (session >= tables_.size()) tables_.resize(session + 1);
+      std::vector<Seen>& table = tables_[session];
+      if (*number >= table.size()) table.resize(*number + 1);
+      Seen& slot = table[*number];
+      if (slot.taken) return repeat(slot);
+      slot = seen;
+      return std::nullopt;
+    }
     key_.clear();
     Append(std::to_string(session));
     Append(trial);
-    return repeat(other_.try_emplace(key_, seen));
+    const auto [at, fresh] = other_.try_emplace(key_, seen);
+    if (fresh) return std::nullopt;
+    return repeat(at->second);
   }
 
  private:
@@ -102,12 +125,25 @@ class TrialIndex {
   static constexpr std::size_t kSubject = AnswerLogColumn("subject");
   static constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
   static constexpr std::size_t kTrial = AnswerLogColumn("trial");
+  static constexpr std::uint32_t kTableTrials = 1u << 16;  // numbers below this are kept in a session's table
 
   // Each part after its length, so no two lists of parts make one key.
   void Append(std::string_view part) {
     const std::uint64_t size = part.size();
     key_.append(reinterpret_cast<const char*>(&size), sizeof size);
     key_.append(part);
+  }
+
+  // The fields' hashes combined in order, each with its length, without
+  // copying the row.
+  static std::uint64_t Digest(std::span<const std::string_view> fields) {
+    std::uint64_t digest = 0x9e3779b97f4a7c15ull;
+    for (const std::string_view field : fields) {
+      const std::uint64_t h = std::hash<std::string_view>{}(field) ^ (field.size() * 0xff51afd7ed558ccdull);
+      digest = (digest ^ h) * 0xc4ceb9fe1a85ec53ull;
+      digest ^= digest >> 29;
+    }
+    return digest;
   }
 
   // A number written as it is written (no sign, no leading zero), below 10^9:
@@ -124,7 +160,9 @@ class TrialIndex {
 
   std::string key_;  // reused from row to row
   std::unordered_map<std::string, std::size_t> sessions_;
-  std::unordered_map<std::uint64_t, Seen> numbered_;
+  std::optional<std::size_t> last_session_;
+  std::string last_[3];  // the last session's fields
+  std::vector<std::vector<Seen>> tables_;  // by session, by trial number
   std::unordered_map<std::string, Seen> other_;
 };
 
@@ -182,10 +220,12 @@ namespace {
 
 void CheckColumnSets(PoolReport& pooled) {
   std::set<std::size_t> sets;
-  for (const LogInput& input : pooled.inputs) sets.insert(input.columns);
+  for (const LogInput& input : pooled.inputs)
+    if (input.has_rows) sets.insert(input.columns);
   if (sets.size() < 2) return;
   std::vector<std::string> parts;
-  for (const LogInput& input : pooled.inputs) parts.push_back(input.log + " " + Count(input.columns) + " columns");
+  for (const LogInput& input : pooled.inputs)
+    if (input.has_rows) parts.push_back(input.log + " " + Count(input.columns) + " columns");
   pooled.checks.push_back("logs of different column sets: " + Joined(parts) +
                           "; an older log's rows are read as its sessions ran (measured, file order, standard keys, "
                           "no help shown)");
@@ -195,6 +235,13 @@ Expected<void, Error> ReadSessions(PoolReport& pooled, const std::string& file, 
   const auto bytes = files::ReadWhole(file);
   if (!bytes) return Unexpected(bytes.error());
   return PoolSessionLog(Text(*bytes), file, pooled, seen);
+}
+
+// The distinct rows of every session record, in the order read.
+std::vector<CsvRecord> SessionRecords(const PoolReport& pooled) {
+  std::vector<CsvRecord> rows;
+  for (const PooledSession& session : pooled.sessions) rows.push_back(session.row);
+  return rows;
 }
 
 // Time order: sessions by the instant they began (a time that does not parse
@@ -217,36 +264,6 @@ void SortByTime(PooledLog& pooled) {
 
 }  // namespace
 
-std::optional<std::int64_t> IsoInstant(std::string_view text) {
-  // 2024-05-01T14:03:07+02:00: 25 characters, the offset Z or +HH:MM / -HH:MM.
-  const auto digits = [&text](std::size_t at, std::size_t count) -> std::optional<int> {
-    if (at + count > text.size()) return std::nullopt;
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-      if (text[i] < '0' || text[i] > '9') return std::nullopt;
-      value = value * 10 + (text[i] - '0');
-    }
-    return value;
-  };
-  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
-    return std::nullopt;
-  const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
-  const auto hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  int offset_minutes = 0;
-  if (text.substr(19) != "Z") {
-    const auto offset_hours = digits(20, 2), offset_rest = digits(23, 2);
-    if (text.size() != 25 || (text[19] != '+' && text[19] != '-') || text[22] != ':' || !offset_hours || !offset_rest)
-      return std::nullopt;
-    offset_minutes = (text[19] == '-' ? -1 : 1) * (*offset_hours * 60 + *offset_rest);
-  }
-  const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
-                                         std::chrono::day(static_cast<unsigned>(*day))};
-  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
-  const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-  return days * 86400 + *hour * 3600 + *minute * 60 + *second - offset_minutes * 60;
-}
-
 Error PooledLog::Place(const CsvRecord& row) const {
   const auto index = static_cast<std::size_t>(&row - rows.data());
   const std::string file = index < rows.size() ? inputs[row_input[index]].log : std::string("?");
@@ -255,53 +272,76 @@ Error PooledLog::Place(const CsvRecord& row) const {
 
 std::string PoolReport::Names() const {
   std::vector<std::string> names;
-  for (const LogInput& input : inputs) names.push_back(input.log);
+  for (const LogInput& input : inputs)
+    if (std::find(names.begin(), names.end(), input.source) == names.end()) names.push_back(input.source);
   return Joined(names);
 }
+
+std::size_t PoolReport::Sources() const {
+  std::set<std::string> sources;
+  for (const LogInput& input : inputs) sources.insert(input.source);
+  return sources.size();
+}
+
+namespace {
+
+// Every log of a working folder; none when it has none.
+std::vector<LogInput> FolderInputs(const fs::path& folder, const std::string& source) {
+  std::vector<LogInput> inputs;
+  for (FolderLog& log : FolderLogs(folder)) {
+    LogInput input;
+    input.log = std::move(log.answers);
+    input.sessions = std::move(log.sessions);
+    input.source = source;
+    input.has_rows = log.has_answers;
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+bool IsTopAnswerLog(const fs::path& name) {
+  std::string file = name.filename().string();
+  for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return file == kAnswerLogFile;
+}
+
+}  // namespace
 
 Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::string>& names) {
   std::vector<LogInput> inputs;
   for (const std::string& name : names) {
     std::error_code error;
-    LogInput input;
-    if (fs::is_directory(name, error)) {
-      if (const auto log = Beside(name, kAnswerLogFile)) {
-        input.log = *log;
-        input.sessions = Beside(name, kSessionLogFile);
-        inputs.push_back(std::move(input));
+    const bool folder = fs::is_directory(name, error);
+    if (folder || IsTopAnswerLog(name)) {
+      auto logs = FolderInputs(folder ? fs::path(name) : fs::path(name).parent_path(), name);
+      if (!logs.empty()) {
+        for (LogInput& log : logs) inputs.push_back(std::move(log));
         continue;
       }
+    }
+    if (folder) {
       // A folder of an online study's downloads: each participant's log.
       const auto listed = files::ListMatching((fs::path(name) / "*.csv").string());
       std::size_t found = 0;
       for (const std::string& file : listed ? *listed : std::vector<std::string>{}) {
         if (!file.ends_with(kWebAnswersEnding)) continue;
         const fs::path log = fs::path(name) / file;
-        inputs.push_back(LogInput{log.string(), SessionsOf(log), 0, std::nullopt});
+        inputs.push_back(LogInput{log.string(), SessionsOf(log), log.string(), true, 0, std::nullopt});
         ++found;
       }
       if (found == 0)
         return Unexpected(Error{name, 0,
-                                name + ": no " + std::string(kAnswerLogFile) + " in this folder, nor an online study's *" +
-                                    std::string(kWebAnswersEnding)});
+                                name + ": no " + std::string(kAnswerLogFile) + " nor " + std::string(kLogFolder) +
+                                    "/ in this folder, nor an online study's *" + std::string(kWebAnswersEnding)});
       continue;
     }
+    LogInput input;
     input.log = name;
     input.sessions = SessionsOf(name);
+    input.source = name;
     inputs.push_back(std::move(input));
   }
   return inputs;
-}
-
-bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output) {
-  return std::any_of(inputs.begin(), inputs.end(), [&output](const LogInput& input) {
-    return files::SameFile(output, input.log) || (input.sessions && files::SameFile(output, *input.sessions));
-  });
-}
-
-TimeOrderKey TimeOrderOf(std::string_view session_started) {
-  const auto instant = IsoInstant(session_started);
-  return {!instant, instant.value_or(0), instant ? std::string() : std::string(session_started)};
 }
 
 Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
@@ -312,22 +352,36 @@ Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
   std::set<std::pair<std::size_t, std::size_t>> differing;
   SeenSessionRows sessions_seen;
   std::map<fs::path, std::size_t> sessions_read;  // each sessions.csv read, by its place in session_logs
+  std::vector<SessionKey> keys;                    // of each session of the rows, by its number
+  std::vector<LoggedRows> logged;                  // the same
+  constexpr std::size_t kStarted = AnswerLogColumn("session_started");
+  constexpr std::size_t kSubject = AnswerLogColumn("subject");
+  constexpr std::size_t kBase = AnswerLogColumn("slide_base");
   for (std::size_t i = 0; i < pooled.inputs.size(); ++i) {
     LogInput& input = pooled.inputs[i];
-    const auto log = ReadAnswerLogFile(input.log, [&](const LoggedRow& row) {
+    const auto take_row = [&](const LoggedRow& row) {
       const std::size_t session = trials.SessionOf(row);
+      if (session == logged.size()) {
+        keys.emplace_back(row.fields[kStarted], row.fields[kSubject], row.fields[kBase]);
+        logged.emplace_back();
+      }
+      logged[session].beside_a_record = logged[session].beside_a_record || input.sessions.has_value();
       if (const auto repeat = trials.RepeatOf(session, row, i)) {
         ++pooled.duplicate_rows;
         if (repeat->differs) differing.emplace(repeat->first_input, i);
         return true;
       }
       ++pooled.distinct_rows;
+      ++logged[session].rows;
       take(PooledRow{row, i, session});
       return true;
-    });
-    if (!log) return Unexpected(log.error());
-    input.columns = log->header_columns - log->unknown_columns.size();
-    for (Error& note : log->Notes()) pooled.notes.push_back(std::move(note));
+    };
+    if (input.has_rows) {
+      const auto log = ReadAnswerLogFile(input.log, take_row);
+      if (!log) return Unexpected(log.error());
+      input.columns = log->header_columns - log->unknown_columns.size();
+      for (Error& note : log->Notes()) pooled.notes.push_back(std::move(note));
+    }
     // One folder's sessions.csv serves every log in it.
     if (input.sessions) {
       std::error_code error;
@@ -343,6 +397,10 @@ Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
   if (pooled.distinct_rows == 0) return Unexpected(Error{{}, 0, pooled.Names() + ": no answer rows"});
   CheckSessions(pooled);
   CheckColumnSets(pooled);
+  std::map<SessionKey, LoggedRows> by_key;
+  for (std::size_t s = 0; s < keys.size(); ++s) by_key.emplace(std::move(keys[s]), logged[s]);
+  for (std::string& disagreement : SessionDisagreements(SummariseSessions(SessionRecords(pooled)), by_key))
+    pooled.checks.push_back(std::move(disagreement));
   for (const auto& [first, second] : differing)
     pooled.checks.push_back("rows of one trial (session_started, subject, slide_base, trial) differ between " +
                             pooled.inputs[first].log + " and " + pooled.inputs[second].log + "; the first is kept");

@@ -1,6 +1,6 @@
 #pragma once
 // Answer logs of several workstations taken as one: the lab copies each PC's
-// working directory (answers.csv and sessions.csv) and analyses, merges or
+// working directory (every log of it, LogFolder.h) and analyses, merges or
 // exports them together. A row is one trial of one session: the same
 // session_started, subject, slide_base and trial in two inputs (a folder
 // copied twice) is one row, counted once.
@@ -18,13 +18,16 @@
 #include "platform/Error.h"
 #include "platform/Expected.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
 namespace kaze::labdata {
 
 struct LogInput {
   std::string log;                      // the answer log, as the user named it (DIR/answers.csv for a folder)
-  std::optional<std::string> sessions;  // the sessions.csv beside it, when there is one
+  std::optional<std::string> sessions;  // its session record, when there is one
+  std::string source;                   // what the user named: the working folder, the file (each download its own)
+  bool has_rows = true;                 // false for a run that logged no answer: only its session record is read
   std::size_t columns = 0;              // of its header row known to this version: 15, 19 or 20
   std::optional<std::size_t> session_log;  // its sessions.csv's place in PoolReport::session_logs, once read
 };
@@ -47,8 +50,10 @@ struct PoolReport {
   std::vector<Error> notes;             // of the files read (LogTable's notes), each naming its file and line
   std::vector<std::string> checks;      // what the lab should look at, each naming its files
 
-  // The distinct input files, as "a, b and c".
+  // The distinct inputs the user named, as "a, b and c".
   std::string Names() const;
+  // How many inputs the user named.
+  std::size_t Sources() const;
 };
 
 struct PooledLog : PoolReport {
@@ -77,21 +82,16 @@ struct PooledRow {
 Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
                                              const std::function<void(const PooledRow&)>& take);
 
-// The order of sessions in time: by the instant they began, a time that does
-// not parse after every one that does, by its text.
-using TimeOrderKey = std::tuple<bool, std::int64_t, std::string>;
-TimeOrderKey TimeOrderOf(std::string_view session_started);
+using kaze::TimeOrderKey;
+using kaze::TimeOrderOf;
 
-// What each input names: an answer log, or a folder holding answers.csv
-// (found ignoring case), or else an online study's downloads, every
-// *-answers.csv of it (an error when it has neither). The sessions.csv of the
-// log's folder is taken when it is there; for a download NAME-answers.csv,
-// NAME-sessions.csv beside it first.
+// What each input names: a working folder, every log of it (FolderLogs; a
+// name answers.csv stands for its folder's logs too), or an answer log, or
+// else a folder of an online study's downloads, every *-answers.csv of it (an
+// error when it has neither). A log's session record: a run's own, for a
+// download NAME-answers.csv NAME-sessions.csv beside it, else the sessions.csv
+// of the log's folder, when it is there.
 Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::string>& inputs);
-
-// Whether writing `output` would replace one of the inputs (a log or a
-// sessions.csv), whatever the spelling.
-bool IsInputFile(const std::vector<LogInput>& inputs, const std::string& output);
 
 // Reads the inputs. An error (naming the file and line) when one cannot be
 // read or is no answer log, or when no input has a row. The checks: one
@@ -114,8 +114,6 @@ void CheckSessions(PoolReport& pooled);
 // The pooled rows as one answer log of the current format, header first.
 std::string MergedLog(const PooledLog& pooled);
 
-// The instant of an ISO 8601 time with an offset (2024-05-01T14:03:07+02:00)
-// in seconds since the epoch; none for any other text.
-std::optional<std::int64_t> IsoInstant(std::string_view text);
+using kaze::IsoInstant;
 
 }  // namespace kaze::labdata

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <span>
 #include <cstdint>
 #include <unordered_map>
 
 #include "labdata/GroupFigures.h"
+#include "labdata/GroupReport.h"
 #include "platform/Csv.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -26,10 +28,13 @@ std::optional<double> AngleFigures::MeanMs() const {
 
 std::optional<double> AngleFigures::MedianMs() const {
   if (correct_rt_ms.empty()) return std::nullopt;
-  std::vector<double> sorted = correct_rt_ms;
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t n = sorted.size();
-  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+  // The middle value(s) in linear time: a pooled cell can hold millions.
+  std::vector<double> values = correct_rt_ms;
+  const std::size_t n = values.size();
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  return (*std::max_element(values.begin(), middle) + *middle) / 2.0;
 }
 
 std::optional<double> AngleFigures::StandardErrorMs() const {
@@ -74,18 +79,33 @@ std::optional<LineFit> SeriesFigures::Fit() const {
 
 namespace {
 
-SeriesFigures EmptySeries(std::string subject) {
+SeriesFigures EmptySeries(std::string subject, const std::vector<int>& angles) {
   SeriesFigures series;
   series.subject = std::move(subject);
-  for (std::size_t i = 0; i < std::size(series.angles); ++i) series.angles[i].angle_deg = static_cast<int>(i) * kDegreesPerClass;
+  AngleFigures cell;
+  for (const int angle : angles) {
+    cell.angle_deg = angle;
+    series.angles.push_back(cell);
+    series.mirror_angles.push_back(cell);
+  }
   series.different_object.angle_deg = -1;  // no angle: the two objects differ
   return series;
 }
 
+// The angles of the tables: the experiment set's ten when every logged angle
+// is one of them (so a table of one set always has the same rows), else every
+// angle logged, in order.
+std::vector<int> TableAngles(const std::set<int>& logged) {
+  std::vector<int> standard;
+  for (int c = 0; c < kAngleClasses; ++c) standard.push_back(c * kDegreesPerClass);
+  const bool all_standard = std::ranges::all_of(logged, [](int angle) { return angle % kDegreesPerClass == 0; });
+  return all_standard ? standard : std::vector<int>(logged.begin(), logged.end());
+}
+
 // The answer log's columns the analysis reads.
 constexpr std::size_t kSubject = AnswerLogColumn("subject");
-constexpr std::size_t kSameObject = AnswerLogColumn("same_object");
-constexpr std::size_t kAngle = AnswerLogColumn("angle_deg");
+constexpr std::size_t kImage1 = AnswerLogColumn("image1");
+constexpr std::size_t kImage2 = AnswerLogColumn("image2");
 constexpr std::size_t kAnswerKey = AnswerLogColumn("answer_key");
 constexpr std::size_t kIsCorrect = AnswerLogColumn("is_correct");
 constexpr std::size_t kRt = AnswerLogColumn("rt_ms");
@@ -113,16 +133,10 @@ Expected<bool, Error> ReadBoolean(const Fields& row, std::size_t column, const c
   return Unexpected(Fault(where, std::string(name) + " is \"" + std::string(value) + "\", not true or false"));
 }
 
+// A judged answer: its correctness and time (the kind and angle are the caller's).
 template <typename Where>
-Expected<JudgedTrial, Error> ReadAnswer(const Fields& row, bool same_object, const Where& where) {
+Expected<JudgedTrial, Error> ReadAnswer(const Fields& row, const Where& where) {
   JudgedTrial trial;
-  trial.group = kDifferentObjectGroup;
-  if (same_object) {
-    const auto angle = ParseInteger(row[kAngle]);
-    if (!angle || *angle < 0 || *angle > kLargestAngle || *angle % kDegreesPerClass != 0)
-      return Unexpected(Fault(where, "angle_deg \"" + std::string(row[kAngle]) + "\" is not one of 0, 20, ..., 180"));
-    trial.group = static_cast<int>(*angle / kDegreesPerClass);
-  }
   const auto correct = ReadBoolean(row, kIsCorrect, "is_correct", where);
   if (!correct) return Unexpected(correct.error());
   const auto rt = ParseReal(row[kRt]);
@@ -133,13 +147,40 @@ Expected<JudgedTrial, Error> ReadAnswer(const Fields& row, bool same_object, con
   return trial;
 }
 
-void Add(SeriesFigures& series, const JudgedTrial& trial) {
-  AngleFigures& figures =
-      trial.group == kDifferentObjectGroup ? series.different_object : series.angles[static_cast<std::size_t>(trial.group)];
+void Count(AngleFigures& figures, const JudgedTrial& trial) {
   ++figures.trials;
   if (trial.correct) {
     ++figures.correct;
     figures.correct_rt_ms.push_back(trial.rt_ms);
+  }
+}
+
+void Add(SeriesFigures& series, const JudgedTrial& trial) {
+  Count(trial.group == kDifferentObjectGroup ? series.different_object : series.angles[static_cast<std::size_t>(trial.group)],
+        trial);
+  if (trial.mirror_angle >= 0) Count(series.mirror_angles[static_cast<std::size_t>(trial.mirror_angle)], trial);
+}
+
+// Each cell's times reserved at their final size (counted first), so that a
+// series of millions of answers holds no spare capacity.
+void ReserveTimes(Analysis& analysis, const std::vector<JudgedTrial>& trials) {
+  const std::size_t cells = analysis.pooled.angles.size();
+  const std::size_t width = 2 * cells + 1;  // same-object cells, mirror cells, the different-object slides
+  std::vector<std::size_t> counts((analysis.subjects.size() + 1) * width, 0);
+  for (const JudgedTrial& t : trials) {
+    if (t.removed || !t.correct) continue;
+    for (const std::size_t row : {static_cast<std::size_t>(t.series), analysis.subjects.size()}) {
+      ++counts[row * width + (t.group == kDifferentObjectGroup ? 2 * cells : static_cast<std::size_t>(t.group))];
+      if (t.mirror_angle >= 0) ++counts[row * width + cells + static_cast<std::size_t>(t.mirror_angle)];
+    }
+  }
+  for (std::size_t row = 0; row <= analysis.subjects.size(); ++row) {
+    SeriesFigures& s = row < analysis.subjects.size() ? analysis.subjects[row] : analysis.pooled;
+    for (std::size_t c = 0; c < cells; ++c) {
+      s.angles[c].correct_rt_ms.reserve(counts[row * width + c]);
+      s.mirror_angles[c].correct_rt_ms.reserve(counts[row * width + cells + c]);
+    }
+    s.different_object.correct_rt_ms.reserve(counts[row * width + 2 * cells]);
   }
 }
 
@@ -168,6 +209,10 @@ class AnalysisBuilder {
     subject_seen_ = true;
     const std::size_t ordinal = rows_++;
     SessionTally& tally = Tally(session, subject);
+    if (tally.rows == 0) {
+      tally.session_started = row[kSessionStarted];
+      tally.slide_base = row[kSlideBase];
+    }
     ++tally.rows;
     if (row[kAnswerKey] == "q") tally.withdrawn = true;
     if (tally.error) return;
@@ -182,18 +227,29 @@ class AnalysisBuilder {
       ++tally.helped;
       return;
     }
-    const auto same = ReadBoolean(row, kSameObject, "same_object", where);
-    if (!same) return fail(same.error());
-    if (!*same) ++tally.different;
+    const auto described = LoggedTrial(row);
+    if (!described) return fail(Fault(where, described.error().reason));
+    if (described->by_image_numbers) {
+      ++rows_by_image_numbers_;
+      for (const std::size_t column : {kImage1, kImage2})  // looked up first: emplace would make a node each time
+        if (!images_by_image_numbers_.contains(row[column])) images_by_image_numbers_.emplace(row[column]);
+    }
+    const bool same = described->kind == TrialKind::kSame;
+    if (!same) ++tally.different;
+    if (described->kind == TrialKind::kMirror) ++tally.mirror;
+    NoteObject(described->object1);
+    NoteObject(described->object2);
     const std::string_view key = row[kAnswerKey];
     if (key != "y" && key != "n") {  // ESC left the test: no judgement
-      if (*same) ++tally.non_answers;
+      if (same) ++tally.non_answers;
       return;
     }
-    const auto trial = ReadAnswer(row, *same, where);
+    const auto trial = ReadAnswer(row, where);
     if (!trial) return fail(trial.error());
-    trials_.push_back(Trial{static_cast<std::uint32_t>(session), static_cast<std::int8_t>(trial->group), trial->correct,
-                            trial->rt_ms});
+    if (blocks_.empty() || blocks_.back().size() == kBlock) blocks_.emplace_back().reserve(kBlock);
+    blocks_.back().push_back(Trial{trial->rt_ms, static_cast<std::uint32_t>(session),
+                                   static_cast<std::int16_t>(described->angle_deg.value_or(-1)), described->kind,
+                                   trial->correct});
   }
 
   // The analysis with the rows in the order of `rank` (of each session; rows
@@ -215,8 +271,9 @@ class AnalysisBuilder {
     if (only_subject && !subject_seen_)
       return Unexpected(Error{{}, 0, "no row of the subject \"" + *only_subject + "\""});
     Analysis analysis;
-    analysis.pooled = EmptySeries("");
     analysis.rules = settings_.rules;
+    analysis.rows_by_image_numbers = rows_by_image_numbers_;
+    analysis.images_by_image_numbers = images_by_image_numbers_.size();
     for (const SessionTally& tally : sessions_) {
       if (tally.withdrawn) {
         ++analysis.withdrawn_sessions_left_out;
@@ -226,51 +283,115 @@ class AnalysisBuilder {
       analysis.practice_rows_left_out += tally.practice;
       analysis.help_rows_left_out += tally.helped;
       analysis.different_object_rows += tally.different;
+      analysis.mirror_rows += tally.mirror;
       analysis.non_answers_left_out += tally.non_answers;
     }
-    std::erase_if(trials_, [this](const Trial& t) { return sessions_[t.session].withdrawn; });
-    if (rank) {
-      std::stable_sort(trials_.begin(), trials_.end(),
-                       [&order](const Trial& a, const Trial& b) { return order(a.session) < order(b.session); });
+    const auto counted = [this](const Trial& t) { return !sessions_[t.session].withdrawn; };
+    std::set<int> logged;
+    std::vector<std::size_t> start;  // of each rank's trials in time order
+    for (const std::vector<Trial>& block : blocks_) {
+      for (const Trial& t : block) {
+        if (!counted(t)) continue;
+        if (t.kind != TrialKind::kDifferent) logged.insert(t.angle_deg);
+        const std::size_t r = order(t.session);
+        if (r + 1 >= start.size()) start.resize(r + 2);
+        ++start[r + 1];
+      }
     }
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    const std::vector<int> angles = TableAngles(logged);
+    const auto place = [&angles](int angle) {
+      return static_cast<int>(std::lower_bound(angles.begin(), angles.end(), angle) - angles.begin());
+    };
+    analysis.pooled = EmptySeries("", angles);
+    // The trials in time order, by their sessions' ranks (a counting sort: the
+    // trials of one rank keep their order), each block freed once placed. Until
+    // the next pass `series` holds the session, `group` the angle and
+    // `mirror_angle` the kind.
+    std::vector<JudgedTrial> trials(start.empty() ? 0 : start.back());
+    for (std::vector<Trial>& block : blocks_) {
+      for (const Trial& t : block) {
+        if (!counted(t)) continue;
+        trials[start[order(t.session)]++] = JudgedTrial{.rt_ms = t.rt_ms,
+                                                         .series = t.session,
+                                                         .group = t.angle_deg,
+                                                         .mirror_angle = static_cast<std::int16_t>(t.kind),
+                                                         .correct = t.correct};
+      }
+      block = {};
+    }
+    blocks_ = {};
     // Each subject's series in the order of its first answer.
     std::vector<std::size_t> series_of(subjects_.size(), kNone);
-    std::vector<JudgedTrial> trials;
-    trials.reserve(trials_.size());
-    for (const Trial& t : trials_) {
-      std::size_t& series = series_of[sessions_[t.session].subject];
+    for (JudgedTrial& t : trials) {
+      const std::size_t subject = sessions_[t.series].subject;
+      std::size_t& series = series_of[subject];
       if (series == kNone) {
         series = analysis.subjects.size();
-        analysis.subjects.push_back(EmptySeries(subjects_[sessions_[t.session].subject]));
+        analysis.subjects.push_back(EmptySeries(subjects_[subject], angles));
       }
-      trials.push_back(JudgedTrial{series, t.group, t.correct, t.rt_ms, false});
+      const auto kind = static_cast<TrialKind>(t.mirror_angle);
+      // The SD rule takes the different-object trials as one group, as the summary line does.
+      t.series = static_cast<std::uint32_t>(series);
+      t.mirror_angle = static_cast<std::int16_t>(kind == TrialKind::kMirror ? place(t.group) : -1);
+      t.group = static_cast<std::int16_t>(kind == TrialKind::kSame ? place(t.group) : kDifferentObjectGroup);
     }
-    trials_ = {};
-    analysis.excluded = ApplyExclusions(trials, settings_.rules);
+    for (const std::string& name : settings_.rules.excluded_subjects)
+      if (!subject_index_.contains(name)) analysis.unknown_subjects.push_back(name);
+    std::vector<std::string> names;
+    for (const SeriesFigures& s : analysis.subjects) names.push_back(s.subject);
+    analysis.excluded = ApplyExclusions(trials, settings_.rules, names);
+    ReserveTimes(analysis, trials);
     for (const JudgedTrial& trial : trials) {
       if (trial.removed) continue;
       Add(analysis.subjects[trial.series], trial);
       Add(analysis.pooled, trial);
     }
+    // A removed subject has no figures: its series goes.
+    std::vector<bool> gone(analysis.subjects.size(), false);
+    for (const RemovedSubject& r : analysis.excluded.removed_subjects) gone[r.series] = true;
+    std::vector<SeriesFigures> kept;
+    for (std::size_t i = 0; i < analysis.subjects.size(); ++i)
+      if (!gone[i]) kept.push_back(std::move(analysis.subjects[i]));
+    analysis.subjects = std::move(kept);
+    for (const SessionTally& tally : sessions_) {
+      if (tally.subject == kNone) continue;
+      const std::size_t series = series_of[tally.subject];
+      const bool removed = series != kNone && gone[series];
+      analysis.sessions.push_back(
+          {tally.session_started, subjects_[tally.subject], tally.slide_base, tally.withdrawn,
+           tally.withdrawn || removed || series == kNone});
+    }
+    std::ranges::sort(objects_);
+    analysis.objects = std::move(objects_);
     return analysis;
   }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  // 16 bytes: a log of 10^7 answers keeps 10^7 of them.
   struct Trial {
-    std::uint32_t session = 0;
-    std::int8_t group = 0;
-    bool correct = false;
     double rt_ms = 0.0;
+    std::uint32_t session = 0;
+    std::int16_t angle_deg = -1;  // same and mirror trials
+    TrialKind kind : 8 = TrialKind::kDifferent;
+    bool correct = false;
   };
 
   struct SessionTally {
     std::size_t subject = kNone;
     bool withdrawn = false;
-    std::size_t rows = 0, practice = 0, helped = 0, different = 0, non_answers = 0;
+    std::size_t rows = 0, practice = 0, helped = 0, different = 0, mirror = 0, non_answers = 0;
     std::optional<std::pair<std::size_t, Error>> error;  // the row's ordinal and the error
+    std::string session_started, slide_base;
   };
+
+  // The names of the objects the slides show, as a short list (a study has a few).
+  void NoteObject(const std::string& name) {
+    if (name.empty() || std::ranges::find(objects_, name) != objects_.end()) return;
+    objects_.push_back(name);
+  }
 
   SessionTally& Tally(std::size_t session, std::string_view subject) {
     if (session >= sessions_.size()) sessions_.resize(session + 1);
@@ -292,7 +413,12 @@ class AnalysisBuilder {
   std::vector<SessionTally> sessions_;  // by session number; sessions of other subjects stay empty
   std::vector<std::string> subjects_;
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> subject_index_;
-  std::vector<Trial> trials_;
+  // The trials in blocks of a fixed size: no copy as they grow, no unused tail.
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::vector<std::vector<Trial>> blocks_;
+  std::vector<std::string> objects_;
+  std::size_t rows_by_image_numbers_ = 0;
+  std::set<std::string, std::less<>> images_by_image_numbers_;
 };
 
 }  // namespace
@@ -385,14 +511,19 @@ void AppendSplitHalf(std::string& out, const SplitHalf& half) {
          ", Spearman-Brown " + Optional(half.spearman_brown, 4, "-") + "\n";
 }
 
-void AppendSeriesTable(std::string& out, const SeriesFigures& series) {
-  out += SeriesTitle(series) + "\n";
+void AppendAngleRows(std::string& out, const std::vector<AngleFigures>& angles) {
   out += "  angle  trials  correct  accuracy   mean_ms  median_ms\n";
-  for (const AngleFigures& a : series.angles) {
+  for (const AngleFigures& a : angles) {
     out += Padded(FormatInteger(a.angle_deg), 7) + Padded(FormatInteger(a.trials), 8) +
            Padded(FormatInteger(a.correct), 9) + Padded(Optional(a.Accuracy(), 3, "-"), 10) +
            Padded(Optional(a.MeanMs(), 1, "-"), 10) + Padded(Optional(a.MedianMs(), 1, "-"), 11) + "\n";
   }
+}
+
+// with_mirror: the analysis has mirror slides, whose table follows the summary line.
+void AppendSeriesTable(std::string& out, const SeriesFigures& series, bool with_mirror) {
+  out += SeriesTitle(series) + "\n";
+  AppendAngleRows(out, series.angles);
   if (const auto fit = series.Fit()) {
     out += "  rt = " + FormatFixed(fit->intercept_ms, 0, 1) + " ms + " + FormatFixed(fit->slope_ms_per_deg, 0, 3) +
            " ms/deg x angle, r2 = " + Optional(fit->r_squared, 4, "-") + " (" + FormatInteger(fit->points) +
@@ -401,6 +532,10 @@ void AppendSeriesTable(std::string& out, const SeriesFigures& series) {
     out += "  no line: fewer than two angles with a correct answer\n";
   }
   AppendDifferentObject(out, series.different_object);
+  if (with_mirror) {
+    out += "  mirror slides by angle (times of correct answers, apart from the line):\n";
+    AppendAngleRows(out, series.mirror_angles);
+  }
   if (!series.subject.empty()) AppendSplitHalf(out, SplitHalfOf(series));
   out += "\n";
 }
@@ -414,7 +549,7 @@ std::string Interval(const GroupEstimate& e, int decimals) {
 void AppendGroupTable(std::string& out, const GroupFigures& group) {
   out += "Group\n";
   if (!group.slope_ms_per_deg) {
-    out += "  no subject has a line\n\n";
+    out += "  no subject has a line\n";
     return;
   }
   out += "  subjects with a line: " + FormatInteger(group.slope_ms_per_deg->subjects) + "\n";
@@ -424,7 +559,7 @@ void AppendGroupTable(std::string& out, const GroupFigures& group) {
          Interval(*group.slope_ms_per_deg, 3) + "\n";
   out += "  slope reliability (odd-half against even-half slopes across " + FormatInteger(group.reliability_subjects) +
          " subjects): r = " + Optional(group.slope_r, 4, "-") + ", Spearman-Brown " +
-         Optional(group.slope_spearman_brown, 4, "-") + "\n\n";
+         Optional(group.slope_spearman_brown, 4, "-") + "\n";
 }
 
 std::vector<const SeriesFigures*> Series(const Analysis& analysis, bool with_pooled) {
@@ -453,53 +588,89 @@ std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
   out += "Same-object slides only (" + FormatInteger(static_cast<std::int64_t>(analysis.different_object_rows)) +
          " different-object rows and " + FormatInteger(static_cast<std::int64_t>(analysis.non_answers_left_out)) +
          " rows ended with ESC left out); times are of correct answers.\n\n";
-  for (const SeriesFigures* series : Series(analysis, with_pooled)) AppendSeriesTable(out, *series);
-  if (with_pooled) AppendGroupTable(out, GroupFiguresOf(analysis));
+  for (const SeriesFigures* series : Series(analysis, with_pooled))
+    AppendSeriesTable(out, *series, analysis.mirror_rows > 0);
+  if (with_pooled) {
+    AppendGroupTable(out, GroupFiguresOf(analysis));
+    out += analysis.subjects.empty() ? std::string("\n") : FormatGroupSection(analysis);
+  }
   return out;
 }
 
 std::string FormatAnalysisCsv(const Analysis& analysis, bool with_pooled) {
   // One row per series and angle, then one per series for the different-object
-  // slides, then the group's. Figures of the whole series repeat on its rows;
-  // every row names the exclusion rules its figures were made under.
-  std::string out =
-      "series,subject,angle_deg,trials,correct,accuracy,mean_rt_ms,median_rt_ms,se_rt_ms,intercept_ms,"
-      "slope_ms_per_deg,r_squared,split_half_r,spearman_brown,subjects,intercept_ci95_low,intercept_ci95_high,"
-      "slope_ci95_low,slope_ci95_high,exclusions\r\n";
-  const std::string exclusions = "," + CsvField(ExclusionField(analysis.rules, analysis.excluded));
-  const auto times = [](const AngleFigures& a) {
-    return FormatInteger(a.trials) + "," + FormatInteger(a.correct) + "," + Optional(a.Accuracy(), 6, "") + "," +
-           Optional(a.MeanMs(), 3, "") + "," + Optional(a.MedianMs(), 3, "") + "," + Optional(a.StandardErrorMs(), 3, "");
+  // slides and, when mirror slides have an angle, one per series and angle for
+  // them; then the group's row and its rows by angle. Figures of the whole
+  // series repeat on its rows; every row names the exclusion rules its figures
+  // were made under.
+  std::string out = FiguresCsvHeader();
+  const std::string exclusions = ExclusionField(analysis.rules, analysis.excluded);
+  const auto cell = [&exclusions](FiguresCsvRow row, const AngleFigures& a) {
+    row.Set("trials", FormatInteger(a.trials))
+        .Set("correct", FormatInteger(a.correct))
+        .Set("accuracy", Optional(a.Accuracy(), 6, ""))
+        .Set("mean_rt_ms", Optional(a.MeanMs(), 3, ""))
+        .Set("median_rt_ms", Optional(a.MedianMs(), 3, ""))
+        .Set("se_rt_ms", Optional(a.StandardErrorMs(), 3, ""))
+        .Set("inverse_efficiency_ms", Optional(MeasureOf(a, AngleMeasure::kInverseEfficiency), 3, ""))
+        .Set("exclusions", exclusions);
+    return row;
   };
+  const bool mirror = analysis.mirror_rows > 0;
   for (const SeriesFigures* series : Series(analysis, with_pooled)) {
-    const auto fit = series->Fit();
-    const std::string fit_fields =
-        fit ? FormatFixed(fit->intercept_ms, 0, 3) + "," + FormatFixed(fit->slope_ms_per_deg, 0, 6) + "," +
-                  Optional(fit->r_squared, 6, "")
-            : std::string(",,");
-    std::string half_fields = ",";
+    FiguresCsvRow whole;
+    whole.Set("series", series->subject.empty() ? "pooled" : "subject").Set("subject", series->subject);
+    if (const auto fit = series->Fit()) {
+      whole.Set("intercept_ms", FormatFixed(fit->intercept_ms, 0, 3))
+          .Set("slope_ms_per_deg", FormatFixed(fit->slope_ms_per_deg, 0, 6))
+          .Set("r_squared", Optional(fit->r_squared, 6, ""));
+    }
+    if (const auto fit = FitWithoutZero(*series)) whole.Set("slope_without_0_ms_per_deg", FormatFixed(fit->slope_ms_per_deg, 0, 6));
+    whole.Set("quadratic_ms_per_deg2", Optional(QuadraticTermOf(*series), 9, ""));
     if (!series->subject.empty()) {
       const SplitHalf half = SplitHalfOf(*series);
-      half_fields = Optional(half.r, 6, "") + "," + Optional(half.spearman_brown, 6, "");
+      whole.Set("split_half_r", Optional(half.r, 6, "")).Set("spearman_brown", Optional(half.spearman_brown, 6, ""));
     }
-    const std::string tail = "," + fit_fields + "," + half_fields + ",,,,," + exclusions + "\r\n";
-    const std::string name = std::string(series->subject.empty() ? "pooled" : "subject") + "," + CsvField(series->subject);
-    for (const AngleFigures& a : series->angles) out += name + "," + FormatInteger(a.angle_deg) + "," + times(a) + tail;
-    out += "different_object," + CsvField(series->subject) + ",," + times(series->different_object) +
-           ",,,,,,,,,," + exclusions + "\r\n";
+    for (const AngleFigures& a : series->angles) out += cell(whole, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
+    FiguresCsvRow other;
+    other.Set("series", "different_object").Set("subject", series->subject);
+    out += cell(other, series->different_object).Line();
+    if (!mirror) continue;
+    other.Set("series", "mirror");
+    for (const AngleFigures& a : series->mirror_angles) out += cell(other, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
   }
-  if (with_pooled) {
-    const GroupFigures group = GroupFiguresOf(analysis);
-    if (group.slope_ms_per_deg) {
-      const GroupEstimate& a = *group.intercept_ms;
-      const GroupEstimate& b = *group.slope_ms_per_deg;
-      out += "group,,,,,,,,," + FormatFixed(a.mean, 0, 3) + "," + FormatFixed(b.mean, 0, 6) + ",," +
-             Optional(group.slope_r, 6, "") + "," + Optional(group.slope_spearman_brown, 6, "") + "," +
-             FormatInteger(b.subjects) + "," + Optional(a.ci_low, 3, "") + "," + Optional(a.ci_high, 3, "") + "," +
-             Optional(b.ci_low, 6, "") + "," + Optional(b.ci_high, 6, "") + exclusions + "\r\n";
+  if (!with_pooled) return out;
+  const GroupFigures group = GroupFiguresOf(analysis);
+  if (group.slope_ms_per_deg) {
+    const GroupEstimate& a = *group.intercept_ms;
+    const GroupEstimate& b = *group.slope_ms_per_deg;
+    FiguresCsvRow row;
+    row.Set("series", "group")
+        .Set("intercept_ms", FormatFixed(a.mean, 0, 3))
+        .Set("slope_ms_per_deg", FormatFixed(b.mean, 0, 6))
+        .Set("split_half_r", Optional(group.slope_r, 6, ""))
+        .Set("spearman_brown", Optional(group.slope_spearman_brown, 6, ""))
+        .Set("subjects", FormatInteger(b.subjects))
+        .Set("intercept_ci95_low", Optional(a.ci_low, 3, ""))
+        .Set("intercept_ci95_high", Optional(a.ci_high, 3, ""))
+        .Set("slope_ci95_low", Optional(b.ci_low, 6, ""))
+        .Set("slope_ci95_high", Optional(b.ci_high, 6, ""))
+        .Set("d_z", Optional(group.slope_d_z, 6, ""))
+        .Set("exclusions", exclusions);
+    if (const auto& w = group.slope_without_zero) {
+      row.Set("slope_without_0_ms_per_deg", FormatFixed(w->mean, 0, 6))
+          .Set("slope_without_0_ci95_low", Optional(w->ci_low, 6, ""))
+          .Set("slope_without_0_ci95_high", Optional(w->ci_high, 6, ""));
     }
+    if (const auto& q = group.quadratic) {
+      row.Set("quadratic_ms_per_deg2", FormatFixed(q->mean, 0, 9))
+          .Set("quadratic_ci95_low", Optional(q->ci_low, 9, ""))
+          .Set("quadratic_ci95_high", Optional(q->ci_high, 9, ""))
+          .Set("quadratic_p", Optional(group.quadratic_p, 6, ""));
+    }
+    out += row.Line();
   }
-  return out;
+  return out + GroupAngleCsvRows(analysis, exclusions);
 }
 
 }  // namespace kaze::labdata

@@ -1,8 +1,10 @@
 #pragma once
 // The mental-rotation analysis of an answer log: for the same-object slides,
 // per subject and pooled, the trials, the accuracy and the mean and median
-// answer time of the correct answers at each angle 0, 20, ..., 180, and the
-// least-squares line rt = a + b x angle through the mean times.
+// answer time of the correct answers at each angle, and the least-squares
+// line rt = a + b x angle through the mean times; beside them the mirror
+// slides at each angle. The angles are 0, 20, ..., 180 when every logged
+// angle is one of them (the experiment set's), else every angle logged.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -22,7 +24,7 @@ namespace kaze::labdata {
 
 struct AngleFigures {
   int angle_deg = 0;
-  int trials = 0;   // same-object answers (y or n) at this angle
+  int trials = 0;   // answers (y or n) at this angle
   int correct = 0;
   std::vector<double> correct_rt_ms;  // the times of the correct answers, in log order
   std::optional<double> Accuracy() const;  // none without trials
@@ -40,9 +42,10 @@ struct LineFit {
 
 struct SeriesFigures {
   std::string subject;  // empty for the pooled series
-  std::array<AngleFigures, kAngleClasses> angles;
-  // The different-object (mirror) slides, all angles together: their
-  // accuracy and correct times apart from the rotation line.
+  std::vector<AngleFigures> angles;         // the same-object slides, by angle
+  std::vector<AngleFigures> mirror_angles;  // the mirror slides, at the same angles
+  // The different-object slides (mirror and different), all angles together:
+  // their accuracy and correct times apart from the rotation line.
   AngleFigures different_object;
   // Through the mean times of the angles that have one; none with fewer than two.
   std::optional<LineFit> Fit() const;
@@ -58,9 +61,25 @@ struct Analysis {
   std::size_t withdrawn_sessions_left_out = 0;
   std::size_t withdrawn_rows_left_out = 0;
   std::size_t different_object_rows = 0;
+  std::size_t mirror_rows = 0;  // of the different-object rows, those of declared mirror pairs
+  // Rows of an older log, without a kind: described by the image-number rule,
+  // and the distinct images of those rows.
+  std::size_t rows_by_image_numbers = 0;
+  std::size_t images_by_image_numbers = 0;
   std::size_t non_answers_left_out = 0;  // ESC rows of same-object slides
   ExclusionRules rules;      // in force
-  ExclusionCounts excluded;  // the rows each rule removed
+  ExclusionCounts excluded;  // the subjects and rows each rule removed
+  // Every session read: withdrawn ones, and those of subjects the rules
+  // removed or without a measured answer, marked.
+  struct Session {
+    std::string session_started, subject, slide_base;
+    bool withdrawn = false;
+    bool left_out = false;  // withdrawn, or no figures of its subject
+  };
+  std::vector<Session> sessions;
+  std::vector<std::string> objects;  // the objects the slides showed (logged names), in order
+  // Names given to --exclude-subject that no row of the logs has.
+  std::vector<std::string> unknown_subjects;
 };
 
 // Reads the rows of an answer log (as ParseAnswerLog gives them); the rows of

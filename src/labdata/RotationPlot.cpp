@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "labdata/GroupFigures.h"
 #include "platform/AtomicWrite.h"
 #include "platform/NumberFormat.h"
 #include "platform/PrivateDirectory.h"
@@ -21,7 +22,31 @@ constexpr int kSeriesColours[][3] = {{31, 119, 180}, {214, 39, 40},  {44, 160, 4
                                      {188, 189, 34}, {23, 190, 207}};
 constexpr int kColourCount = static_cast<int>(std::size(kSeriesColours));
 constexpr int kFirstSeriesColour = 2;
-constexpr const char* kMarker = "#(728)";  // the same mark in the figure and in its legend
+// Marks and line styles beside the colours, so that 30 subjects or more are
+// told apart in print: series i has colour i mod 10, mark i mod 7 and line
+// style 1 + (i div 10) mod 8 (a combination no other of the first 70 has).
+constexpr const char* kMarkers[] = {"#[0x25cf]", "#[0x25a0]", "#[0x25b2]", "#[0x25c6]",
+                                    "#[0x25bc]", "#[0x25cb]", "#[0x25a1]"};
+constexpr int kLineStyles = 8;  // PLplot's pllsty 1 (solid) to 8
+
+struct Look {
+  int colour = 0;
+  const char* marker = kMarkers[0];
+  int line_style = 1;
+};
+
+Look LookOf(std::size_t i) {
+  return {kFirstSeriesColour + static_cast<int>(i % kColourCount), kMarkers[i % std::size(kMarkers)],
+          1 + static_cast<int>(i / kColourCount % kLineStyles)};
+}
+
+// The legend's rows per column outside the frame, right of it.
+// Beyond kLegendRows entries the legend has two columns of names alone, its
+// text smaller beyond twice that.
+constexpr PLINT kLegendRows = 18;
+constexpr PLFLT kLegendText = 0.75;
+constexpr double kLegendFullRows = 14.0;  // of full-size text in the frame's height
+PLINT LegendColumns(std::size_t entries) { return entries > static_cast<std::size_t>(kLegendRows) ? 2 : 1; }
 
 std::string Name(const SeriesFigures& s) { return s.subject.empty() ? std::string("pooled") : s.subject; }
 
@@ -58,8 +83,9 @@ Range TimeRange(const std::vector<const SeriesFigures*>& series) {
   return {low, high + margin};
 }
 
-void DrawSeries(const SeriesFigures& s, int colour) {
-  plcol0(colour);
+void DrawSeries(const SeriesFigures& s, const Look& look) {
+  plcol0(look.colour);
+  pllsty(1);
   std::vector<double> x, y, low, high;
   for (const AngleFigures& a : s.angles) {
     const auto mean = a.MeanMs();
@@ -72,17 +98,19 @@ void DrawSeries(const SeriesFigures& s, int colour) {
   }
   plwidth(1.5);
   plerry(static_cast<PLINT>(x.size()), x.data(), low.data(), high.data());
-  plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), kMarker);
+  plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), look.marker);
   if (const auto fit = s.Fit()) {
     const double fx[] = {0.0, double{kLargestAngle}};
     const double fy[] = {fit->intercept_ms, fit->intercept_ms + fit->slope_ms_per_deg * kLargestAngle};
     plwidth(2.0);
+    pllsty(look.line_style);
     plline(2, fx, fy);
+    pllsty(1);
   }
 }
 
-void DrawAccuracySeries(const SeriesFigures& s, int colour) {
-  plcol0(colour);
+void DrawAccuracySeries(const SeriesFigures& s, const Look& look) {
+  plcol0(look.colour);
   std::vector<double> x, y;
   for (const AngleFigures& a : s.angles) {
     if (const auto accuracy = a.Accuracy()) {
@@ -91,30 +119,53 @@ void DrawAccuracySeries(const SeriesFigures& s, int colour) {
     }
   }
   plwidth(2.0);
+  pllsty(look.line_style);
   plline(static_cast<PLINT>(x.size()), x.data(), y.data());
-  plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), kMarker);
+  pllsty(1);
+  plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), look.marker);
 }
 
-void DrawLegend(const std::vector<const SeriesFigures*>& series,
-                const std::function<std::string(const SeriesFigures&)>& label, PLINT position) {
-  const auto n = static_cast<PLINT>(series.size());
-  std::vector<std::string> labels;
-  labels.reserve(series.size());
-  for (const SeriesFigures* s : series) labels.push_back(label(*s));
-  std::vector<const char*> texts, symbols(series.size(), kMarker);
-  std::vector<PLINT> options(series.size(), PL_LEGEND_LINE | PL_LEGEND_SYMBOL), colours, styles(series.size(), 1),
-      numbers(series.size(), 1), zero(series.size(), 0);
-  std::vector<PLFLT> widths(series.size(), 2.0), scales(series.size(), 1.0), zero_f(series.size(), 0.0);
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    texts.push_back(labels[i].c_str());
-    colours.push_back(kFirstSeriesColour + static_cast<PLINT>(i % kColourCount));
+// One legend entry: a line of a style with a mark, in a colour.
+struct LegendEntry {
+  std::string text;
+  Look look;
+  bool mark = true;
+  double line_width = 2.0;
+};
+
+// Outside the frame, right of it, in columns of kLegendRows.
+void DrawLegend(const std::vector<LegendEntry>& entries) {
+  const auto n = static_cast<PLINT>(entries.size());
+  std::vector<const char*> texts, symbols;
+  std::vector<PLINT> options, colours, styles, numbers(entries.size(), 1), zero(entries.size(), 0);
+  std::vector<PLFLT> widths, scales(entries.size(), 1.0), zero_f(entries.size(), 0.0);
+  for (const LegendEntry& e : entries) {
+    texts.push_back(e.text.c_str());
+    symbols.push_back(e.look.marker);
+    options.push_back(PL_LEGEND_LINE | (e.mark ? PL_LEGEND_SYMBOL : 0));
+    colours.push_back(e.look.colour);
+    styles.push_back(e.look.line_style);
+    widths.push_back(e.line_width);
   }
+  const PLINT columns = LegendColumns(entries.size());
+  const PLINT rows = (n + columns - 1) / columns;
+  const PLFLT text = kLegendText * std::min(1.0, kLegendFullRows / rows);
   PLFLT width = 0.0, height = 0.0;
   plcol0(1);
-  pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, position | PL_POSITION_LEFT | PL_POSITION_INSIDE,
-           0.02, 0.02, 0.08, 0, 1, 1, 0, 0, n, options.data(), 1.0, 0.9, 2.0, 0.0, colours.data(), texts.data(),
-           zero.data(), zero.data(), zero_f.data(), zero_f.data(), colours.data(), styles.data(), widths.data(),
-           colours.data(), scales.data(), numbers.data(), symbols.data());
+  pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX | (columns > 1 ? PL_LEGEND_ROW_MAJOR : 0),
+           PL_POSITION_RIGHT | PL_POSITION_OUTSIDE, 0.02, 0.0, 0.06, 0, 1, 1, rows, columns, n,
+           options.data(), 0.8, text, 2.0, 0.0, colours.data(), texts.data(), zero.data(), zero.data(), zero_f.data(),
+           zero_f.data(), colours.data(), styles.data(), widths.data(), colours.data(), scales.data(), numbers.data(),
+           symbols.data());
+}
+
+std::vector<LegendEntry> SeriesLegend(const std::vector<const SeriesFigures*>& series,
+                                      const std::function<std::string(const SeriesFigures&)>& label) {
+  std::vector<LegendEntry> entries;
+  const bool names_only = LegendColumns(series.size()) > 1;
+  for (std::size_t i = 0; i < series.size(); ++i)
+    entries.push_back({names_only ? Name(*series[i]) : label(*series[i]), LookOf(i)});
+  return entries;
 }
 
 // PLplot ends the process on a fatal error unless told otherwise; our data are
@@ -135,7 +186,7 @@ Expected<void, Error> Render(const std::filesystem::path& png, const std::functi
   plsexit(OnPlplotExit);
   plsdev("pngcairo");
   plsfnam(scratch.c_str());
-  plspage(0.0, 0.0, 1000, 700, 0, 0);
+  plspage(0.0, 0.0, 1200, 700, 0, 0);
   plscolbg(255, 255, 255);
   plscol0(1, 0, 0, 0);
   for (int i = 0; i < kColourCount; ++i)
@@ -143,7 +194,7 @@ Expected<void, Error> Render(const std::filesystem::path& png, const std::functi
   plinit();
   plcol0(1);
   pladv(0);
-  plvsta();
+  plvpor(0.09, 0.64, 0.11, 0.92);  // the legend goes right of the frame
   draw();
   plend();
 
@@ -154,8 +205,6 @@ Expected<void, Error> Render(const std::filesystem::path& png, const std::functi
     return Unexpected(written.error());
   return {};
 }
-
-int ColourOf(std::size_t i) { return kFirstSeriesColour + static_cast<int>(i % kColourCount); }
 
 // The series that have something to draw at some angle.
 template <class HasPoint>
@@ -179,8 +228,8 @@ Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& all_
     plbox("bcnst", 20.0, 2, "bcnstv", 0.0, 0);  // a tick at every view step
     pllab("Angle between the two views (degrees)", "Mean answer time of correct answers (ms)",
           "Answer time by angle (same-object slides, mean +/- SE)");
-    for (std::size_t i = 0; i < series.size(); ++i) DrawSeries(*series[i], ColourOf(i));
-    DrawLegend(series, Label, PL_POSITION_TOP);
+    for (std::size_t i = 0; i < series.size(); ++i) DrawSeries(*series[i], LookOf(i));
+    DrawLegend(SeriesLegend(series, Label));
   });
 }
 
@@ -193,8 +242,131 @@ Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& all_
     plbox("bcnst", 20.0, 2, "bcnstv", 0.1, 0);
     pllab("Angle between the two views (degrees)", "Proportion correct",
           "Accuracy by angle (same-object slides)");
-    for (std::size_t i = 0; i < series.size(); ++i) DrawAccuracySeries(*series[i], ColourOf(i));
-    DrawLegend(series, Name, PL_POSITION_BOTTOM);  // accuracy is high at small angles: the lower corner is free
+    for (std::size_t i = 0; i < series.size(); ++i) DrawAccuracySeries(*series[i], LookOf(i));
+    DrawLegend(SeriesLegend(series, Name));
+  });
+}
+
+namespace {
+
+// The colours of the group figure's two kinds of slides.
+constexpr int kSameColour = kFirstSeriesColour;       // blue
+constexpr int kMirrorColour = kFirstSeriesColour + 1;  // red
+constexpr double kMirrorShift = 5.0;   // degrees right, so that the bars of the two kinds stand apart
+constexpr double kBetweenShift = -2.0;  // the thin between-subject bar left of the thick within-subject one
+
+bool Drawable(const AngleTable& table) { return table.intervals.has_value(); }
+
+// The means with their two intervals, `shift` degrees right of the angles.
+void DrawTable(const AngleTable& table, const Look& look, double shift) {
+  const ConditionIntervals& i = *table.intervals;
+  std::vector<double> x, between_x;
+  for (const int angle : table.angles) {
+    x.push_back(angle + shift);
+    between_x.push_back(angle + shift + kBetweenShift);
+  }
+  const auto n = static_cast<PLINT>(x.size());
+  plcol0(look.colour);
+  pllsty(1);
+  plwidth(1.0);
+  plerry(n, between_x.data(), i.between_low.data(), i.between_high.data());
+  plwidth(3.0);
+  plerry(n, x.data(), i.within_low.data(), i.within_high.data());
+  plwidth(1.5);
+  pllsty(look.line_style);
+  plline(n, x.data(), i.mean.data());
+  pllsty(1);
+  plstring(n, x.data(), i.mean.data(), look.marker);
+}
+
+Range TableRange(const std::vector<const AngleTable*>& tables, double floor_margin) {
+  double low = INFINITY, high = -INFINITY;
+  for (const AngleTable* t : tables) {
+    for (const double v : t->intervals->within_low) low = std::min(low, v);
+    for (const double v : t->intervals->between_low) low = std::min(low, v);
+    for (const double v : t->intervals->within_high) high = std::max(high, v);
+    for (const double v : t->intervals->between_high) high = std::max(high, v);
+  }
+  const double margin = std::max(floor_margin, 0.05 * (high - low));
+  return {low - margin, high + margin};
+}
+
+std::vector<LegendEntry> GroupLegend(const AngleTable& same, const AngleTable* mirror) {
+  const Look same_look{kSameColour, kMarkers[0], 1};
+  const Look mirror_look{kMirrorColour, kMarkers[1], 2};
+  std::vector<LegendEntry> entries{
+      {"same-object slides (" + FormatInteger(static_cast<std::int64_t>(same.subjects.size())) + " subjects)",
+       same_look}};
+  if (mirror)
+    entries.push_back(
+        {"mirror slides (" + FormatInteger(static_cast<std::int64_t>(mirror->subjects.size())) + " subjects)",
+         mirror_look});
+  entries.push_back({"thick bar: within-subject 95 % CI", {1, kMarkers[0], 1}, false, 3.0});
+  entries.push_back({"thin bar: between-subject 95 % CI", {1, kMarkers[0], 1}, false, 1.0});
+  return entries;
+}
+
+struct GroupTables {
+  AngleTable same, mirror;
+};
+
+GroupTables TablesOf(const Analysis& analysis, AngleMeasure measure) {
+  return {AngleTableOf(analysis.subjects, measure, AngleSlides::kSameObject),
+          AngleTableOf(analysis.subjects, measure, AngleSlides::kMirror)};
+}
+
+}  // namespace
+
+Expected<void, Error> PlotGroupRotation(const Analysis& analysis, const std::filesystem::path& png) {
+  const GroupTables t = TablesOf(analysis, AngleMeasure::kMeanTime);
+  if (!Drawable(t.same))
+    return Unexpected(Error{{}, 0, "nothing to plot: no two subjects with a mean time at two angles or more"});
+  const AngleTable* mirror = Drawable(t.mirror) ? &t.mirror : nullptr;
+  const GroupFigures group = GroupFiguresOf(analysis);
+  return Render(png, [&] {
+    std::vector<const AngleTable*> tables{&t.same};
+    if (mirror) tables.push_back(mirror);
+    Range range = TableRange(tables, 50.0);
+    range.low = std::max(0.0, range.low);
+    plwind(-10.0, 190.0, range.low, range.high);
+    plbox("bcnst", 20.0, 2, "bcnstv", 0.0, 0);
+    pllab("Angle between the two views (degrees)", "Mean answer time of correct answers (ms)",
+          "Answer time by angle: the mean of the subjects' means");
+    DrawTable(t.same, {kSameColour, kMarkers[0], 1}, 0.0);
+    if (mirror) DrawTable(*mirror, {kMirrorColour, kMarkers[1], 2}, kMirrorShift);
+    std::vector<LegendEntry> legend = GroupLegend(t.same, mirror);
+    if (group.slope_ms_per_deg) {
+      const double fx[] = {0.0, double{kLargestAngle}};
+      const double a = group.intercept_ms->mean, b = group.slope_ms_per_deg->mean;
+      const double fy[] = {a, a + b * kLargestAngle};
+      plcol0(1);
+      plwidth(1.0);
+      pllsty(3);
+      plline(2, fx, fy);
+      pllsty(1);
+      legend.push_back({"mean line: " + FormatFixed(a, 0, 0) + " ms + " + FormatFixed(b, 0, 2) + " ms/deg",
+                        {1, kMarkers[0], 3}, false, 1.0});
+    }
+    DrawLegend(legend);
+  });
+}
+
+Expected<void, Error> PlotGroupAccuracy(const Analysis& analysis, const std::filesystem::path& png) {
+  const GroupTables t = TablesOf(analysis, AngleMeasure::kAccuracy);
+  if (!Drawable(t.same))
+    return Unexpected(Error{{}, 0, "nothing to plot: no two subjects with answers at two angles or more"});
+  const AngleTable* mirror = Drawable(t.mirror) ? &t.mirror : nullptr;
+  return Render(png, [&] {
+    std::vector<const AngleTable*> tables{&t.same};
+    if (mirror) tables.push_back(mirror);
+    const Range range = TableRange(tables, 0.02);
+    plwind(-10.0, 190.0, std::max(-0.05, range.low), std::min(1.1, std::max(1.02, range.high)));
+    plbox("bcnst", 20.0, 2, "bcnstv", 0.0, 0);
+    pllab("Angle between the two views (degrees)", "Proportion correct",
+          "Accuracy by angle: the mean of the subjects' proportions");
+    DrawTable(t.same, {kSameColour, kMarkers[0], 1}, 0.0);
+    if (mirror) DrawTable(*mirror, {kMirrorColour, kMarkers[1], 2}, kMirrorShift);
+    DrawLegend(GroupLegend(t.same, mirror));
   });
 }
 

@@ -24,4 +24,12 @@ Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& seri
 Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& series,
                                          const std::filesystem::path& png);
 
+// The group figure: per angle the mean of the subjects' mean times with the
+// within-subject (thick) and between-subject (thin) 95 % intervals, the mirror
+// slides beside (when they have angles), and the line of the mean intercept
+// and slope. An error with fewer than two subjects with a time at two angles.
+Expected<void, Error> PlotGroupRotation(const Analysis& analysis, const std::filesystem::path& png);
+// The same of the accuracy.
+Expected<void, Error> PlotGroupAccuracy(const Analysis& analysis, const std::filesystem::path& png);
+
 }  // namespace kaze::labdata

@@ -5,11 +5,14 @@
 #include <map>
 #include <string>
 
+#include "labdata/CommandNames.h"
+#include "labdata/CommandOptions.h"
+
 namespace kaze::labdata {
 
 StimulusCommands::StimulusCommands(CLI::App& app) {
   make_figures_ = app.add_subcommand(
-      "make-figures", "Write a new object base NAME.STR of figures of cubes (f001...) and their mirror images "
+      std::string(command::kMakeFigures), "Write a new object base NAME.STR of figures of cubes (f001...) and their mirror images "
                       "(m001...), every figure chiral and of its own shape, and the mirror pairs in NAME.MIR");
   make_figures_->add_option("--count", figures_.request.count, "Figures (each with its mirror image)")
       ->check(CLI::Range(1, kMaxFigures))
@@ -28,7 +31,7 @@ StimulusCommands::StimulusCommands(CLI::App& app) {
   make_figures_->add_option("NAME", figures_.base, "The new base's name (at most 5 characters)")->required();
 
   import_model_ = app.add_subcommand(
-      "import-model", "Add a 3-D model file (OBJ, STL, PLY, glTF, ...) to an object base as one object, each face a "
+      std::string(command::kImportModel), "Add a 3-D model file (OBJ, STL, PLY, glTF, ...) to an object base as one object, each face a "
                       "surface, centred and scaled to fit the object file");
   import_model_->add_option("FILE", import_.model, "The model file")->required();
   import_model_->add_option("--base", import_.base, "The object base NAME.STR (made when missing)")
@@ -38,7 +41,7 @@ StimulusCommands::StimulusCommands(CLI::App& app) {
       ->option_text("OBJ");
 
   export_model_ = app.add_subcommand(
-      "export-model", "Write an object with everything it includes as OBJ or ASCII STL; faces two cubes share are "
+      std::string(command::kExportModel), "Write an object with everything it includes as OBJ or ASCII STL; faces two cubes share are "
                       "left out");
   export_model_->add_option("--base", export_.base, "The object base NAME.STR")->option_text("NAME")->required();
   export_model_->add_option("--object", export_.object, "The object's name")->option_text("OBJ")->required();
@@ -48,6 +51,7 @@ StimulusCommands::StimulusCommands(CLI::App& app) {
       ->option_text("obj|stl")
       ->required();
   export_model_->add_option("OUT", export_.out, "The file to write")->required();
+  AddForceFlag(*export_model_, export_.force);
 
   for (CLI::App* sub : {make_figures_, import_model_, export_model_}) sub->fallthrough();  // -C after them too
 }

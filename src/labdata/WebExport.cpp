@@ -13,6 +13,7 @@
 
 #include "labdata/CommandNames.h"
 #include "labdata/ImageExport.h"
+#include "labdata/OutputRule.h"
 #include "labdata/SlideStats.h"
 #include "labdata/StoredZip.h"
 #include "platform/AtomicWrite.h"
@@ -114,8 +115,8 @@ Json OptionsJson(const ExperimentOptions& options) {
 
 std::string ImagePath(std::int16_t number) { return "images/" + ExportedImageName(number); }
 
-Json SlideJson(const Slide& slide, std::size_t position) {
-  const bool same = IsSameObjectPair(slide.Image1, slide.Image2);
+Json SlideJson(const Slide& slide, std::size_t position, TrialDescriber& trials) {
+  const TrialDescription trial = trials.Describe(slide.Image1, slide.Image2);
   return {
       {"slide", position + 1},
       {"image1", slide.Image1},
@@ -124,8 +125,11 @@ Json SlideJson(const Slide& slide, std::size_t position) {
       {"image2_file", ImagePath(slide.Image2)},
       {"text", Text(slide.Text.str())},
       {"correct_key", Text(std::string(1, slide.Correct))},
-      {"same_object", same ? "true" : "false"},
-      {"angle_deg", same ? FormatInteger(kDegreesPerClass * AngleClass(slide.Image1, slide.Image2)) : ""},
+      {"same_object", SameObjectField(trial)},
+      {"angle_deg", AngleField(trial)},
+      {"object1", Text(trial.object1)},
+      {"object2", Text(trial.object2)},
+      {"kind", Text(std::string(TrialKindName(trial.kind)))},
   };
 }
 
@@ -471,9 +475,10 @@ std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<s
   return orders;
 }
 
-std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& orders, const StudyPage& page) {
+std::string StudyJson(const SlideBase& slides, TrialDescriber& trials, const std::vector<StudyOrder>& orders,
+                      const StudyPage& page) {
   Json slide_items = Json::array();
-  for (std::size_t i = 0; i < slides.Slides.size(); ++i) slide_items.push_back(SlideJson(*slides.Slides[i], i));
+  for (std::size_t i = 0; i < slides.Slides.size(); ++i) slide_items.push_back(SlideJson(*slides.Slides[i], i, trials));
   const bool alternate = slides.Options.answer_keys == AnswerKeys::kAlternate;
   // The page writes the tables the readers read: their schemas' columns.
   return ScriptSafe({
@@ -513,6 +518,10 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   if (!page) {
     err << says << page.error() << "\n";
     return exit_code::kUsage;
+  }
+  if (const auto refused = RefuseOutputFolder(options.out_dir, options.force)) {
+    err << says << refused->reason << "\n";
+    return refused->status;
   }
   const std::filesystem::path web = std::filesystem::absolute(WebPackagesDir());
   if (const auto missing = MissingPackages(web)) {
@@ -565,7 +574,14 @@ int RunWebExport(const WebExportOptions& options, std::ostream& out, std::ostrea
   RandomSource random(static_cast<std::uint64_t>(MonotonicNow().count()));
   const auto seeds = DrawOrderSeeds(static_cast<std::size_t>(options.order_seeds), random);
   const auto orders = StudyOrders(slides, seeds);
-  auto written = WritePage(web, out_dir, StudyJson(slides, orders, *page), page->target);
+  auto trials = LoadTrialDescriber();
+  if (!trials) {
+    err << says << trials.error().Message() << "\n";
+    return exit_code::kDataProblem;
+  }
+  const std::string study = StudyJson(slides, *trials, orders, *page);
+  if (const auto note = trials->FallbackNote()) err << says << *note << "\n";
+  auto written = WritePage(web, out_dir, study, page->target);
   if (!written) {
     err << says << written.error().Message() << "\n";
     return exit_code::kDataProblem;

@@ -25,6 +25,7 @@
 #include "platform/Error.h"
 #include "platform/Expected.h"
 #include "platform/RandomSource.h"
+#include "protocol/TrialKinds.h"
 #include "slides/SlideBase.h"
 
 namespace kaze::labdata {
@@ -47,6 +48,7 @@ struct WebExportOptions {
   bool chinrest = false;                     // the screen and the viewing distance are calibrated
   std::optional<double> picture_deg;         // each picture's side in degrees (needs chinrest)
   std::string out_dir;
+  bool force = false;  // the folder may hold files already
 };
 
 enum class WebTarget { kStatic, kJatos, kDataPipe };
@@ -87,11 +89,12 @@ std::vector<StudyOrder> StudyOrders(const SlideBase& slides, const std::vector<s
 
 // The study as the page reads it: one JSON object with the base's name and
 // the SHA-256 of its file, the program's version, its options, every slide
-// (text, images, correct key, same_object and angle_deg as the answer log
-// writes them), the orders with the key map of each, the columns of the
-// answer log and of the session log, and the page's settings. Safe inside a
-// <script> element.
-std::string StudyJson(const SlideBase& slides, const std::vector<StudyOrder>& orders, const StudyPage& page);
+// (text, images, correct key, same_object, angle_deg, object1, object2 and
+// kind as the answer log writes them, described by `trials`), the orders with
+// the key map of each, the columns of the answer log and of the session log,
+// and the page's settings. Safe inside a <script> element.
+std::string StudyJson(const SlideBase& slides, TrialDescriber& trials, const std::vector<StudyOrder>& orders,
+                      const StudyPage& page);
 
 // The study description (.jas) of a JATOS study archive: the study `title`
 // whose assets are in `folder`, with one component (index.html, reloadable)

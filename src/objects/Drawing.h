@@ -34,10 +34,18 @@ struct FillBuffers {
     std::array<double, 8> depth;
     std::array<std::uint32_t, 8> point;
   };
-  std::vector<std::uint32_t> next, previous, next_equal, equal_table;
+  // A point's neighbours in the list that remains.
+  struct Links {
+    std::uint32_t next, previous;
+  };
+  std::vector<Links> links;
+  std::vector<std::uint32_t> closing;                  // of a surface's first point, its closing copy
+  std::vector<std::uint32_t> next_equal, equal_table, equal_spare;  // the table of equal points, when a closing lies far
+  std::vector<std::uint32_t> changed, games;           // the points and games a replay of the tree visits
   std::vector<std::uint8_t> alive;
-  std::vector<PointGame> leaves;                   // the depth of every point
-  std::vector<std::vector<WinnerGame>> game_levels;  // the winners of the games above them
+  std::vector<ScreenPoint> screen;  // every point on the screen
+  std::vector<PointGame> leaves;     // the depth of every point
+  std::vector<WinnerGame> winners;  // the winners of the games above them, level by level
   std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
 };
 

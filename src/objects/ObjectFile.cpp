@@ -305,4 +305,11 @@ Expected<void, Error> SaveObjectBase(const ObjectBase& base, std::string_view na
   return files::WriteAtomically(ObjectFileName(name), FormatObjectFile(base.Definitions()));
 }
 
+Expected<files::FileFingerprint, Error> SaveObjectBaseIfUnchanged(const ObjectBase& base, std::string_view name,
+                                                                  const files::FileState& expected) {
+  return files::SaveIfUnchanged(ObjectFileName(name), expected, [&base]() -> Expected<std::string, Error> {
+    return FormatObjectFile(base.Definitions());
+  });
+}
+
 }  // namespace kaze

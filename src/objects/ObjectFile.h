@@ -19,6 +19,7 @@
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
 #include "platform/ByteText.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Error.h"
 #include "platform/Expected.h"
 
@@ -61,5 +62,9 @@ Expected<void, ObjectFileError> LoadObjectBase(ObjectBase& base, std::string_vie
 // Writes base to name + ".STR" through a temporary file; a failure leaves the
 // old file in place.
 Expected<void, Error> SaveObjectBase(const ObjectBase& base, std::string_view name);
+// The same as long as the file is still as `expected` (files::SaveIfUnchanged;
+// ESTALE when it is not); the new file's fingerprint.
+Expected<files::FileFingerprint, Error> SaveObjectBaseIfUnchanged(const ObjectBase& base, std::string_view name,
+                                                                  const files::FileState& expected);
 
 }  // namespace kaze

@@ -1,5 +1,6 @@
 #include "platform/Append.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Csv.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
+#include "platform/FileNames.h"
 
 namespace kaze::files {
 
@@ -20,10 +23,11 @@ namespace {
 
 constexpr std::string_view kAction = "Cannot append to";
 
-// The longest piece after a log's last line end that can be a record of ours.
-constexpr off_t kLongestRecord = 64 * 1024;
-
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+// The longest first line looked at for the header.
+constexpr off_t kLongestHeader = 64 * 1024;
+// The longest last record handed to the format's test: beyond it (a record
+// of no program of ours) only an open quote proves a cut.
+constexpr off_t kLongestTestedRecord = 16 * 1024 * 1024;
 
 // Reads `length` bytes at `at`; none when the read fails or falls short.
 std::optional<std::string> ReadAt(int fd, off_t at, off_t length) {
@@ -40,38 +44,56 @@ struct TailRepair {
   std::optional<off_t> cut_to;
 };
 
-// The repair of a log of `size` bytes (more than none), open for reading:
-// only its last 64 KiB are looked at for the last line end.
-Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const CutShortTest& cut_short) {
-  const auto last = ReadAt(fd, size - 1, 1);
-  if (!last) return Unexpected(EIO);
-  if (IsLineEnd((*last)[0])) return TailRepair{};
-  const off_t from = size > kLongestRecord ? size - kLongestRecord : 0;
-  const auto tail = ReadAt(fd, from, size - from);
-  if (!tail) return Unexpected(EIO);
-  const std::size_t line_end = tail->find_last_of("\r\n");
-  if (line_end == std::string::npos && from > 0) return TailRepair{"\r\n", std::nullopt};  // no record of ours
-  const off_t piece_at = line_end == std::string::npos ? 0 : from + static_cast<off_t>(line_end) + 1;
-  const std::string_view piece = std::string_view(*tail).substr(static_cast<std::size_t>(piece_at - from));
-  std::optional<std::string> first_line;
-  if (piece_at > 0) {
-    const auto head = ReadAt(fd, 0, std::min<off_t>(piece_at, kLongestRecord));
-    if (!head) return Unexpected(EIO);
-    first_line = head->substr(0, std::min(head->find_first_of("\r\n"), head->size()));
+// Where the log's last record begins and whether it ends inside quotes, read
+// through once in pieces (bounded memory).
+Expected<CsvRecordStarts, int> RecordStartsOf(int fd, off_t size) {
+  constexpr off_t kPiece = 1024 * 1024;
+  CsvRecordStarts starts;
+  std::string piece;
+  for (off_t at = 0; at < size; at += static_cast<off_t>(piece.size())) {
+    auto read = ReadAt(fd, at, std::min(kPiece, size - at));
+    if (!read) return Unexpected(EIO);
+    piece = std::move(*read);
+    starts.Feed(piece);
   }
-  if (cut_short && cut_short(first_line, piece)) return TailRepair{"", piece_at};
-  return TailRepair{"\r\n", std::nullopt};
+  return starts;
+}
+
+// The repair of a log of `size` bytes (more than none), open for reading. Its
+// last record runs from the last line end outside quotes (a quoted field may
+// hold line breaks) to the end; it needs none when the file ends in a line end
+// outside quotes. Only that record is ever cut, so no byte of a row before it
+// goes; one too long to test is cut only when a quote is still open at the end
+// (no reader of the format takes it for a row, and the new record would land
+// inside the field).
+Expected<TailRepair, int> RepairOfTail(int fd, off_t size, const CutShortTest& cut_short) {
+  const auto starts = RecordStartsOf(fd, size);
+  if (!starts) return Unexpected(starts.error());
+  const auto piece_at = static_cast<off_t>(starts->LastRecord());
+  if (!starts->InQuotes() && piece_at == size) return TailRepair{};
+  const TailRepair kept{"\r\n", std::nullopt};
+  if (!cut_short) return kept;
+  // The first line as a reader takes it: up to the first line end, quoted or not.
+  const auto head = ReadAt(fd, 0, std::min<off_t>(size, kLongestHeader));
+  if (!head) return Unexpected(EIO);
+  const std::optional<std::string> first_line = FirstLine(*head);
+  if (size - piece_at > kLongestTestedRecord) return starts->InQuotes() ? TailRepair{"", piece_at} : kept;
+  const auto piece = ReadAt(fd, piece_at, size - piece_at);
+  if (!piece) return Unexpected(EIO);
+  if (cut_short(first_line, *piece)) return TailRepair{"", piece_at};
+  return kept;
 }
 
 }  // namespace
 
-PendingSync::PendingSync(int fd, std::string name, std::optional<fs::path> new_file_directory)
-    : fd_(fd), name_(std::move(name)), new_file_directory_(std::move(new_file_directory)) {}
+PendingSync::PendingSync(int fd, std::string name, std::optional<fs::path> new_file_directory, off_t record_at)
+    : fd_(fd), name_(std::move(name)), new_file_directory_(std::move(new_file_directory)), record_at_(record_at) {}
 
 PendingSync::PendingSync(PendingSync&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
-      new_file_directory_(std::move(other.new_file_directory_)) {}
+      new_file_directory_(std::move(other.new_file_directory_)),
+      record_at_(other.record_at_) {}
 
 PendingSync& PendingSync::operator=(PendingSync&& other) noexcept {
   if (this != &other) {
@@ -79,6 +101,7 @@ PendingSync& PendingSync::operator=(PendingSync&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     new_file_directory_ = std::move(other.new_file_directory_);
+    record_at_ = other.record_at_;
   }
   return *this;
 }
@@ -134,7 +157,21 @@ Expected<PendingSync, Error> AppendRecordUnsynced(std::string_view name, std::st
   if (const int error = lock->Unlock(); error != 0) return Unexpected(OsError(error, kAction, name));
   std::optional<fs::path> new_file_directory;
   if (lock->Created()) new_file_directory = lock->Path().parent_path();
-  return PendingSync(lock->Release(), std::string(name), std::move(new_file_directory));
+  const off_t record_at = size + static_cast<off_t>(bytes.size() - record.size());
+  return PendingSync(lock->Release(), std::string(name), std::move(new_file_directory), record_at);
+}
+
+Expected<void, Error> CheckWrittenAt(std::string_view name, off_t at, std::string_view bytes) {
+  const auto found = FindIgnoringCase(name);
+  const int fd = found ? ::open(found->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (fd < 0) return Unexpected(OsError(found ? errno : ENOENT, "Cannot read back", name));
+  const Descriptor file(fd);
+  std::string read(bytes.size(), '\0');
+  const ssize_t got = ::pread(file.Get(), read.data(), read.size(), at);
+  if (got == static_cast<ssize_t>(bytes.size()) && read == bytes) return {};
+  return Unexpected(Error{std::string(name), 0,
+                          std::string(name) + " does not hold the row just written when read back (another writer "
+                                              "of the file, or a folder whose copies disagree): the row may be lost"});
 }
 
 Expected<void, Error> AppendUnderLock(std::string_view name,

@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FileLock.h"
+#include "platform/FileNames.h"
 #include "platform/Machine.h"
 #include "platform/NameLookup.h"
 #include "platform/NumberFormat.h"
@@ -118,12 +120,6 @@ class TemporaryFile {
   int error_ = 0;
   bool renamed_ = false;
 };
-
-// Whether a process of this number runs on this machine.
-bool ProcessRuns(long pid) {
-  if (pid <= 0) return true;  // not ours to judge
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
 
 // The writer of a temporary file of ours, if the name is one: its process
 // number and host (empty for a name without one).
@@ -259,6 +255,38 @@ Expected<FileFingerprint, Error> WriteAtomicallyFingerprinted(std::string_view n
     return Unexpected(done.error());
   }
   return written;
+}
+
+namespace {
+
+// The lock every save of `name` takes: beside it, named in lower case so that
+// saves that spell a new file's name differently still meet.
+std::string SaveLockName(std::string_view name) {
+  const SplitName split = SplitDirectory(name);
+  return std::string(name.substr(0, name.size() - split.file.size())) + "." + LowerCopy(split.file) + ".lock";
+}
+
+bool HasNoLocks(int error) { return error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP; }
+
+}  // namespace
+
+Expected<FileFingerprint, Error> SaveIfUnchanged(std::string_view name, const FileState& expected,
+                                                 const std::function<Expected<std::string, Error>()>& text) {
+  std::optional<TransientFileLock> lock;
+  if (auto taken = TransientFileLock::Acquire(SaveLockName(name), FileLock::Wait::kUntilFree, kAction)) {
+    lock.emplace(std::move(*taken));
+  } else if (!HasNoLocks(taken.error().code)) {
+    return Unexpected(taken.error());
+  }
+  const std::optional<fs::path> found = FindIgnoringCase(name);
+  const bool unchanged = expected ? found && FingerprintOf(name) == expected : !found;
+  if (!unchanged) {
+    return Unexpected(Error{found ? found->string() : std::string(name), 0,
+                            std::string(name) + " was changed by another program", ESTALE});
+  }
+  const auto made = text();
+  if (!made) return Unexpected(made.error());
+  return WriteAtomicallyFingerprinted(name, *made);
 }
 
 int RemoveStaleTemporaries(std::string_view directory) {

@@ -5,6 +5,7 @@
 // own spelling. Every write keeps the rule of OutputTarget.h.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,21 @@ inline Expected<void, Error> WriteAtomically(std::string_view name, std::string_
 // WriteAtomically, giving the new file's fingerprint (taken from the bytes
 // written and the written file's own status, so no later change can slip in).
 Expected<FileFingerprint, Error> WriteAtomicallyFingerprinted(std::string_view name, std::string_view text);
+
+// What a save expects to find at its name: no file (none), or the file as
+// this fingerprint has it.
+using FileState = std::optional<FileFingerprint>;
+
+// WriteAtomicallyFingerprinted of what `text` makes, as long as the file is
+// still as `expected`; when it is not, nothing is written and the error has
+// code ESTALE. Every save of a name holds one exclusive lock from its look at
+// the file to the rename (a file beside it, "." + the name in lower case +
+// ".lock", there only while held), so of saves that expect the same file one
+// stands and each other finds it changed. `text` is made under the lock, so it
+// may read the file it replaces. On a file system without locks the save goes
+// on unlocked.
+Expected<FileFingerprint, Error> SaveIfUnchanged(std::string_view name, const FileState& expected,
+                                                 const std::function<Expected<std::string, Error>()>& text);
 
 // Like WriteAtomically, but never replaces anything: when an entry of that
 // name exists already (found ignoring case), the result is an error with code

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/CellText.h"
 #include "platform/NumberFormat.h"
 
 namespace kaze {
@@ -24,27 +25,33 @@ constexpr std::array<bool, 256> kFieldStops = [] {
 
 }  // namespace
 
-CsvScanner::Step CsvScanner::Faulted(std::string_view text, std::size_t at, std::size_t line, std::string reason,
-                                     bool whole) {
+CsvScanner::Step CsvScanner::Faulted(std::string_view text, const Stop& where, std::string reason, bool whole) {
   // A fault is the text's only once a line end follows it: until then the
   // record may be the piece of a write cut short, which its reader leaves out.
-  if (!whole && text.find_first_of("\r\n", at) == std::string_view::npos) return Step::kNeedMore;
-  fault_ = CsvError{{}, line, std::move(reason)};
+  if (!whole && text.find_first_of("\r\n", where.at) == std::string_view::npos) {
+    stop_ = where;
+    stop_->at = text.size();  // no line end up to here: only what follows is looked at
+    stop_->field.reset();
+    stop_->fault = std::move(reason);
+    return Step::kNeedMore;
+  }
+  fault_ = CsvError{{}, where.line, std::move(reason)};
   return Step::kFault;
 }
 
+// On kMore `at` is the first byte not taken into the span.
 CsvScanner::Scan CsvScanner::Quoted(std::string_view text, bool whole, std::size_t& at, std::size_t& line,
-                                    std::size_t& ends) {
-  Span span{false, at + 1, 0};
-  ++at;  // the opening quote
+                                    std::size_t& ends, Span& span) {
   for (;;) {
     if (at == text.size()) return Scan::kMore;  // the caller names the fault when the text is whole
-    const char c = text[at++];
+    const char c = text[at];
+    if (c == '\r' && at + 1 == text.size() && !whole) return Scan::kMore;  // a CR LF, perhaps
+    if (c == '"' && at + 1 == text.size() && !whole) return Scan::kMore;   // a doubled quote, perhaps
+    ++at;
     if (c == '\n') {
       ++line;
       ++ends;
     } else if (c == '\r') {
-      if (at == text.size() && !whole) return Scan::kMore;
       if (at == text.size() || text[at] != '\n') ++ends;
     }
     if (c != '"') {
@@ -52,7 +59,6 @@ CsvScanner::Scan CsvScanner::Quoted(std::string_view text, bool whole, std::size
       ++span.size;
       continue;
     }
-    if (at == text.size() && !whole) return Scan::kMore;
     if (at < text.size() && text[at] == '"') {
       if (!span.own) {  // the first doubled quote: the field goes on in the copy
         const std::string_view so_far = text.substr(span.at, span.size);
@@ -65,26 +71,33 @@ CsvScanner::Scan CsvScanner::Quoted(std::string_view text, bool whole, std::size
       continue;
     }
     if (at < text.size() && !IsLineEnd(text[at]) && text[at] != ',') return Scan::kFault;
-    spans_.push_back(span);
     return Scan::kDone;
   }
 }
 
-CsvScanner::Scan CsvScanner::Field(std::string_view text, bool whole, std::size_t& at, std::size_t& line,
-                                   std::size_t& ends) {
-  if (at < text.size() && text[at] == '"') return Quoted(text, whole, at, line, ends);
-  const std::size_t begin = at;
+CsvScanner::Scan CsvScanner::Unquoted(std::string_view text, bool whole, std::size_t& at, Span& span) {
   while (at < text.size() && !kFieldStops[static_cast<unsigned char>(text[at])]) ++at;
+  span.size = at - span.at;
   if (at < text.size() && text[at] == '"') return Scan::kFault;
   if (at == text.size() && !whole) return Scan::kMore;
-  spans_.push_back(Span{false, begin, at - begin});
   return Scan::kDone;
 }
 
 CsvScanner::Step CsvScanner::Next(std::string_view text, bool whole) {
+  fields_.clear();
+  if (stop_ && stop_->at <= text.size()) {
+    Stop where = *stop_;
+    stop_.reset();
+    if (where.fault) {
+      std::string reason = std::move(*where.fault);
+      where.fault.reset();
+      return Faulted(text, where, std::move(reason), whole);
+    }
+    return Scanned(text, whole, std::move(where));
+  }
+  stop_.reset();
   spans_.clear();
   copy_.clear();
-  fields_.clear();
   // Most records are one line without quotes, ended by CR LF or LF: split at
   // the commas in one pass. Anything else takes the way below.
   const std::string_view near = text.substr(0, 4096);
@@ -104,38 +117,62 @@ CsvScanner::Step CsvScanner::Next(std::string_view text, bool whole) {
     return Step::kRecord;
   }
   fields_.clear();
-  std::size_t at = 0;
-  std::size_t line = line_;
-  std::size_t ends = line_ends_;
+  Stop start;
+  start.line = line_;
+  start.ends = line_ends_;
+  return Scanned(text, whole, start);
+}
+
+CsvScanner::Step CsvScanner::Scanned(std::string_view text, bool whole, Stop where) {
+  std::size_t& at = where.at;
   for (;;) {
-    const std::size_t field_line = line;
-    const bool quoted = at < text.size() && text[at] == '"';
-    const Scan scan = Field(text, whole, at, line, ends);
+    if (!where.field) {
+      if (at == text.size() && !whole) {  // whether the field is quoted is not known yet
+        stop_ = std::move(where);
+        return Step::kNeedMore;
+      }
+      where.field_line = where.line;
+      where.quoted = at < text.size() && text[at] == '"';
+      if (where.quoted) ++at;  // the opening quote
+      where.field = Span{false, at, 0};
+    }
+    Span& span = *where.field;
+    const Scan scan = where.quoted ? Quoted(text, whole, at, where.line, where.ends, span) : Unquoted(text, whole, at, span);
     if (scan == Scan::kMore) {
-      if (!whole) return Step::kNeedMore;
-      fault_ = CsvError{{}, field_line, "a quoted field without its closing quote"};
+      if (!whole) {
+        stop_ = std::move(where);
+        return Step::kNeedMore;
+      }
+      fault_ = CsvError{{}, where.field_line, "a quoted field without its closing quote"};
       return Step::kFault;
     }
     if (scan == Scan::kFault) {
       // `at` is on the offending character: a quote in an unquoted field, or what follows a closing quote.
-      return Faulted(text, at, line, quoted ? "text after a closing quote" : "a quote inside an unquoted field", whole);
+      const bool quoted = where.quoted;
+      return Faulted(text, where, quoted ? "text after a closing quote" : "a quote inside an unquoted field", whole);
     }
+    spans_.push_back(span);
+    where.field.reset();
     if (at < text.size() && text[at] == ',') {
       ++at;
       continue;
     }
-    ended_ = at < text.size();
-    if (ended_) {
-      if (text[at] == '\r' && at + 1 == text.size() && !whole) return Step::kNeedMore;  // a CR LF, perhaps
-      at += text.substr(at, 2) == "\r\n" ? 2 : 1;
-      ++line;
-      ++ends;
-    }
     break;
   }
+  ended_ = at < text.size();
+  if (ended_) {
+    if (text[at] == '\r' && at + 1 == text.size() && !whole) {
+      spans_.clear();  // a CR LF, perhaps: the record is read again with what follows
+      copy_.clear();
+      return Step::kNeedMore;
+    }
+    at += text.substr(at, 2) == "\r\n" ? 2 : 1;
+    ++where.line;
+    ++where.ends;
+  }
   record_line_ = line_;
-  line_ = line;
-  line_ends_ = ends;
+  line_ = where.line;
+  line_ends_ = where.ends;
   size_ = at;
   for (const Span& span : spans_) fields_.push_back((span.own ? std::string_view(copy_) : text).substr(span.at, span.size));
   return Step::kRecord;
@@ -152,8 +189,9 @@ Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text) {
   return records;
 }
 
-std::string CsvField(std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
+std::string CsvField(std::string_view text) {
+  const std::string value = NeutralisedCell(text);
+  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
   std::string quoted = "\"";
   for (const char c : value) {
     if (c == '"') quoted += '"';
@@ -169,6 +207,21 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     line += CsvField(fields[i]);
   }
   return line + "\r\n";
+}
+
+void CsvRecordStarts::Feed(std::string_view piece) {
+  if (!in_quotes_ && piece.find('"') == std::string_view::npos) {
+    if (const std::size_t end = piece.find_last_of("\r\n"); end != std::string_view::npos) last_record_ = size_ + end + 1;
+  } else {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (piece[i] == '"') {
+        in_quotes_ = !in_quotes_;
+      } else if (!in_quotes_ && IsLineEnd(piece[i])) {
+        last_record_ = size_ + i + 1;
+      }
+    }
+  }
+  size_ += piece.size();
 }
 
 std::size_t AfterLastLineEnd(std::string_view text) {

@@ -27,9 +27,12 @@ using CsvError = Error;
 
 // Reads records one at a time from text that may arrive in pieces: the caller
 // keeps the text from the current record on and hands it to Next, with
-// `whole` set once nothing more follows. The fields are views into the text,
-// or into the scanner's own copy for a quoted field with doubled quotes; they
-// stay valid until the next call. Line numbers run on from record to record.
+// `whole` set once nothing more follows. After kNeedMore the next call's text
+// begins with the text of that call, longer: the scan goes on where it
+// stopped, so a record that arrives in many pieces is read once, not once a
+// piece. The fields are views into the text, or into the scanner's own copy
+// for a quoted field with doubled quotes; they stay valid until the next
+// call. Line numbers run on from record to record.
 class CsvScanner {
  public:
   enum class Step {
@@ -54,9 +57,20 @@ class CsvScanner {
     std::size_t at = 0, size = 0;
   };
   enum class Scan { kDone, kMore, kFault };
-  Scan Field(std::string_view text, bool whole, std::size_t& at, std::size_t& line, std::size_t& ends);
-  Scan Quoted(std::string_view text, bool whole, std::size_t& at, std::size_t& line, std::size_t& ends);
-  Step Faulted(std::string_view text, std::size_t at, std::size_t line, std::string reason, bool whole);
+  // Where a record's scan stopped for more text: the next byte to look at,
+  // the line ends before it, and the field under way (its span so far) or a
+  // fault that waits for a line end to be the text's.
+  struct Stop {
+    std::size_t at = 0, line = 0, ends = 0;
+    std::optional<Span> field;
+    bool quoted = false;
+    std::size_t field_line = 0;
+    std::optional<std::string> fault;  // its reason; `line` is its line
+  };
+  Scan Unquoted(std::string_view text, bool whole, std::size_t& at, Span& span);
+  Scan Quoted(std::string_view text, bool whole, std::size_t& at, std::size_t& line, std::size_t& ends, Span& span);
+  Step Faulted(std::string_view text, const Stop& where, std::string reason, bool whole);
+  Step Scanned(std::string_view text, bool whole, Stop where);
 
   std::size_t line_ = 1;
   std::size_t line_ends_ = 0;
@@ -66,6 +80,7 @@ class CsvScanner {
   std::vector<Span> spans_;
   std::string copy_;
   std::vector<std::string_view> fields_;
+  std::optional<Stop> stop_;  // of the record under way
   CsvError fault_;
 };
 
@@ -75,11 +90,31 @@ class CsvScanner {
 // Empty text has no records.
 Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text);
 
-// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line break.
+// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a
+// line break; a text a spreadsheet would take for a formula after an
+// apostrophe (NeutralisedCell, CellText.h).
 std::string CsvField(std::string_view value);
 
 // The fields as one record, each by CsvField, ended by CR LF.
 std::string CsvLine(const std::vector<std::string>& fields);
+
+// Follows a text handed over in pieces to where its last record begins: after
+// its last line end outside double quotes (a quote opens or closes a quoted
+// field; a doubled one inside it does both). Quotes are rare in a log, so a
+// piece without one costs a search for a quote and one for its last line end.
+class CsvRecordStarts {
+ public:
+  void Feed(std::string_view piece);
+  // The offset of the last record's first byte: the text's size after a line end.
+  std::size_t LastRecord() const { return last_record_; }
+  // Whether the text so far ends inside a quoted field.
+  bool InQuotes() const { return in_quotes_; }
+
+ private:
+  std::size_t size_ = 0;
+  std::size_t last_record_ = 0;
+  bool in_quotes_ = false;
+};
 
 // Where a table's text has its last line end (LF, CR LF or a lone CR) behind
 // it; 0 without one.
@@ -87,11 +122,13 @@ std::size_t AfterLastLineEnd(std::string_view text);
 // The text's first line, none when it has no line end.
 std::optional<std::string> FirstLine(std::string_view text);
 
-// Whether the bytes after a log table's last line end (`piece`) are provably
-// the piece of a record whose write was cut short (by a kill or a full disk):
-// a beginning of `header` in a file without a line end, a quoted field never
-// closed, or fewer fields than the file's first line (its header) has. A last
-// record that could be whole is never taken for one.
+// Whether a log table's last record (`piece`, from its beginning to the end of
+// the text, its quoted fields' line breaks and all; CsvRecordStarts finds it)
+// is provably the piece of a record whose write was cut short (by a kill or a
+// full disk): a beginning of `header` in a file without a line end, a quoted
+// field never closed, or fewer fields than the file's first line (its header)
+// has. A last record that could be whole is never taken for one: one whose
+// quotes close and whose fields are as many as the header's is whole.
 bool IsCsvRecordCutShort(const std::optional<std::string>& first_line, std::string_view piece,
                          std::string_view header);
 

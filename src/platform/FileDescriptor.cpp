@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -19,9 +20,12 @@ Descriptor::~Descriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
+int ReadAll(int fd, std::vector<std::uint8_t>& bytes) { return ReadAllUpTo(fd, bytes, SIZE_MAX); }
+
+int ReadAllUpTo(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit) {
   constexpr std::size_t kChunk = 64 * 1024;
   for (;;) {
+    if (bytes.size() > limit) return EFBIG;
     const std::size_t used = bytes.size();
     bytes.resize(used + kChunk);
     const ssize_t got = ::read(fd, bytes.data() + used, kChunk);

@@ -31,6 +31,8 @@ class Descriptor {
 
 // Appends everything left to read to `bytes`: 0, or the error number.
 int ReadAll(int fd, std::vector<std::uint8_t>& bytes);
+// Reads on to the end, or until more than `limit` bytes are read (then returns EFBIG).
+int ReadAllUpTo(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit);
 
 // Writes all the bytes: 0, or the error number (ENOSPC for a write that takes none).
 int WriteFully(int fd, std::string_view bytes);

@@ -78,6 +78,33 @@ std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {  // den > 0
 
 std::uint8_t Colour(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
 
+// Sets `count` > 0 pixels from `at` with a few word stores that may overlap,
+// without a call to memset, whose set-up costs more than most rows of a
+// polygon take to fill.
+inline void FillSpan(std::uint8_t* at, std::size_t count, std::uint8_t colour) {
+  const std::uint64_t eight = 0x0101010101010101ULL * colour;
+  if (count >= 16) {
+    std::uint8_t* const last = at + count - 16;
+    for (; at < last; at += 16) {
+      std::memcpy(at, &eight, sizeof eight);
+      std::memcpy(at + 8, &eight, sizeof eight);
+    }
+    std::memcpy(last, &eight, sizeof eight);
+    std::memcpy(last + 8, &eight, sizeof eight);
+  } else if (count >= 8) {
+    std::memcpy(at, &eight, sizeof eight);
+    std::memcpy(at + count - 8, &eight, sizeof eight);
+  } else if (count >= 4) {
+    const auto four = static_cast<std::uint32_t>(eight);
+    std::memcpy(at, &four, sizeof four);
+    std::memcpy(at + count - 4, &four, sizeof four);
+  } else {  // 1 to 3 pixels
+    at[0] = colour;
+    at[count / 2] = colour;
+    at[count - 1] = colour;
+  }
+}
+
 // The steps of a line of `length` steps and `rise` minor steps that lie
 // within the minor range [k_lo, k_hi], narrowed from [first, last]; then the
 // minor offset and remainder of step `first`. False when no step is left.
@@ -90,6 +117,11 @@ bool ClipSteps(std::int64_t length, std::int64_t rise, std::int64_t k_lo, std::i
     if (k_hi < rise) last = std::min(last, CeilDiv(Int(2 * k_hi + 1) * length, Int(2) * rise) - 1);
   }
   if (first > last) return false;
+  if (first == 0) {  // step 0 lies at offset 0 with remainder `length`: no division
+    k = 0;
+    rem = length;
+    return true;
+  }
   const Int twice_length = std::max<std::int64_t>(2 * length, 1);
   const Int start = Int(2) * first * rise + length;
   k = static_cast<std::int64_t>(start / twice_length);
@@ -110,22 +142,26 @@ void StepLine(std::int64_t a_major, std::int64_t a_minor, std::int64_t b_major,
   const std::int64_t length = b_major - a_major;
   const std::int64_t rise = std::abs(b_minor - a_minor);
   const int step = b_minor >= a_minor ? 1 : -1;
-
-  std::int64_t first = std::max<std::int64_t>(0, major_lo - a_major);
-  std::int64_t last = std::min<std::int64_t>(length, major_hi - a_major);
-  std::int64_t k_lo = step > 0 ? minor_lo - a_minor : a_minor - minor_hi;
-  std::int64_t k_hi = step > 0 ? minor_hi - a_minor : a_minor - minor_lo;
-  k_lo = std::max<std::int64_t>(k_lo, 0);
-  k_hi = std::min<std::int64_t>(k_hi, rise);
-  if (k_lo > k_hi || first > last) return;
-  std::int64_t k = 0, rem = 0;
-  // Below 2^30 steps both ways every product fits 64 bits; only lines far
-  // beyond the screen need 128.
-  constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
-  const bool narrow = length < kNarrow && rise < kNarrow;
-  if (narrow ? !ClipSteps<std::int64_t>(length, rise, k_lo, k_hi, first, last, k, rem)
-             : !ClipSteps<Wide>(length, rise, k_lo, k_hi, first, last, k, rem))
-    return;
+  // A line wholly inside the clip, as most are, draws from step 0 at offset 0.
+  std::int64_t first = 0, last = length, k = 0, rem = length;
+  const bool inside = a_major >= major_lo && b_major <= major_hi && std::min(a_minor, b_minor) >= minor_lo &&
+                      std::max(a_minor, b_minor) <= minor_hi;
+  if (!inside) {
+    first = std::max<std::int64_t>(0, major_lo - a_major);
+    last = std::min<std::int64_t>(length, major_hi - a_major);
+    std::int64_t k_lo = step > 0 ? minor_lo - a_minor : a_minor - minor_hi;
+    std::int64_t k_hi = step > 0 ? minor_hi - a_minor : a_minor - minor_lo;
+    k_lo = std::max<std::int64_t>(k_lo, 0);
+    k_hi = std::min<std::int64_t>(k_hi, rise);
+    if (k_lo > k_hi || first > last) return;
+    // Below 2^30 steps both ways every product fits 64 bits; only lines far
+    // beyond the screen need 128.
+    constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
+    const bool narrow = length < kNarrow && rise < kNarrow;
+    if (narrow ? !ClipSteps<std::int64_t>(length, rise, k_lo, k_hi, first, last, k, rem)
+               : !ClipSteps<Wide>(length, rise, k_lo, k_hi, first, last, k, rem))
+      return;
+  }
 
   const std::int64_t twice_length = std::max<std::int64_t>(2 * length, 1);
   const std::int64_t x = kXMajor ? a_major + first : a_minor + step * k;
@@ -221,7 +257,8 @@ void Graphics::Rectangle(int x1, int y1, int x2, int y2) {
 
 // The divisions are the cost of a small polygon's set-up, so the common
 // cases take none: an edge starting at its top row crosses it at x_top
-// exactly, and an edge steeper than 45 degrees steps 0 or -1 pixels a row.
+// exactly, an edge steeper than 45 degrees steps 0 or -1 pixels a row, and
+// one of a single row steps dx.
 inline Graphics::ActiveEdge Graphics::ScanEdge::StartAt(std::int64_t y) const {
   ActiveEdge edge;
   if (y == y_top) {
@@ -231,7 +268,7 @@ inline Graphics::ActiveEdge Graphics::ScanEdge::StartAt(std::int64_t y) const {
     edge.x = CeilDiv(numerator, dy);
     edge.rem = edge.x * dy - numerator;
   }
-  edge.step_x = dx >= 0 ? (dx < dy ? 0 : FloorDiv(dx, dy)) : (dx >= -dy ? -1 : FloorDiv(dx, dy));
+  edge.step_x = dy == 1 ? dx : dx >= 0 ? (dx < dy ? 0 : FloorDiv(dx, dy)) : (dx >= -dy ? -1 : FloorDiv(dx, dy));
   edge.step_rem = dx - edge.step_x * dy;
   edge.dy = dy;
   edge.y_end = y_end;
@@ -252,7 +289,7 @@ void Graphics::FillActiveRows(std::int64_t y, std::int64_t y_stop, std::int64_t 
       const std::int64_t right = std::min(active_[i + 1].x - 1, x_hi);
       if (left > right) continue;
       if (!row) row = frame_.MutableRow(static_cast<int>(y));
-      std::fill(row + left, row + right + 1, colour);
+      FillSpan(row + left, static_cast<std::size_t>(right - left + 1), colour);
     }
     for (ActiveEdge& edge : active_) edge.NextScanline();
   }
@@ -274,7 +311,7 @@ std::int64_t Graphics::FillTwoEdges(std::int64_t y, std::int64_t y_last, std::si
       const std::int64_t right = std::min(std::max(a.x, b.x) - 1, x_hi);
       if (left <= right) {
         std::uint8_t* row = frame_.MutableRow(static_cast<int>(y));
-        std::fill(row + left, row + right + 1, colour);
+        FillSpan(row + left, static_cast<std::size_t>(right - left + 1), colour);
       }
       a.NextScanline();
       b.NextScanline();

@@ -1,10 +1,13 @@
 #include "platform/Machine.h"
 
+#include <signal.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -29,10 +32,30 @@ std::optional<std::int64_t> MemAvailableKib(std::string_view meminfo) {
 
 }  // namespace
 
+bool ProcessRuns(long pid) {
+  if (pid <= 0) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 std::string HostName() {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0) return {};
   return host;
+}
+
+std::string RunName(std::chrono::system_clock::time_point started) {
+  std::string host = HostName();
+  for (char& c : host) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!kept) c = '_';
+  }
+  if (host.empty()) host = "station";
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(started);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[32];
+  const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  return host + "-" + std::string(stamp, length) + "-" + std::to_string(::getpid());
 }
 
 std::int64_t FreeDiskBytes() {

@@ -12,7 +12,9 @@ namespace kaze::files {
 
 // A new directory that only this user can enter (mkdtemp), removed with what
 // is in it when the value goes: for scratch files that no other user can
-// plant a link at.
+// plant a link at. Its name, prefix + pid + "@" + host + "-" + six random
+// characters, tells whose it is, so that one a killed process left behind can
+// be told and removed (RemoveStalePrivateDirectories).
 class PrivateDirectory {
  public:
   // In `parent`, or in the system's temporary directory when none is given.
@@ -29,5 +31,10 @@ class PrivateDirectory {
   explicit PrivateDirectory(std::filesystem::path path) : path_(std::move(path)) {}
   std::filesystem::path path_;
 };
+
+// Removes the directories of `prefix` in `parent` that PrivateDirectory::Make
+// made for processes of this machine that no longer run, with what is in
+// them. The number removed.
+int RemoveStalePrivateDirectories(const std::filesystem::path& parent, std::string_view prefix);
 
 }  // namespace kaze::files

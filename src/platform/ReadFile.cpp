@@ -1,9 +1,11 @@
 #include "platform/ReadFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -34,6 +36,18 @@ Expected<std::vector<std::uint8_t>, Error> ReadWhole(std::string_view name) {
   const Descriptor file(*opened);
   std::vector<std::uint8_t> bytes;
   if (const int error = ReadAll(file.Get(), bytes); error != 0) return Unexpected(OsError(error, kAction, name));
+  return bytes;
+}
+
+Expected<std::vector<std::uint8_t>, Error> ReadWholeUpTo(std::string_view name, std::size_t limit) {
+  const auto opened = OpenForReading(name);
+  if (!opened) return Unexpected(opened.error());
+  const Descriptor file(*opened);
+  struct stat status {};
+  const bool too_large = ::fstat(file.Get(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > limit;
+  std::vector<std::uint8_t> bytes;
+  const int error = too_large ? EFBIG : ReadAllUpTo(file.Get(), bytes, limit);
+  if (error != 0) return Unexpected(OsError(error, kAction, name));
   return bytes;
 }
 

@@ -9,13 +9,12 @@
 
 #include "platform/ReadFile.h"
 #include "program/XTestKeys.h"
-#include "protocol/AnswerLog.h"
 
 namespace kaze {
 
-AnswerLogWatch::AnswerLogWatch(const std::filesystem::path& directory) : file_(directory / kAnswerLogFile) {
+AnswerLogWatch::AnswerLogWatch(const std::filesystem::path& file) : file_(file) {
   inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (inotify_ >= 0 && inotify_add_watch(inotify_, directory.c_str(), IN_MODIFY | IN_CREATE) < 0) {
+  if (inotify_ >= 0 && inotify_add_watch(inotify_, file.parent_path().c_str(), IN_MODIFY | IN_CREATE) < 0) {
     close(inotify_);
     inotify_ = -1;  // then it looks every millisecond
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Waiting for answer rows to reach a folder's answers.csv, woken by inotify
+// Waiting for answer rows to reach an answer log, woken by inotify
 // rather than polling: how the timing check (and the answer-time benchmark)
 // know that a slide was answered and the next one is about to be shown.
 #include <cstddef>
@@ -12,7 +12,8 @@ namespace kaze {
 
 class AnswerLogWatch {
  public:
-  explicit AnswerLogWatch(const std::filesystem::path& directory);
+  // The log's folder must be there; the log may be made later.
+  explicit AnswerLogWatch(const std::filesystem::path& file);
   ~AnswerLogWatch();
   AnswerLogWatch(const AnswerLogWatch&) = delete;
   AnswerLogWatch& operator=(const AnswerLogWatch&) = delete;

@@ -16,6 +16,7 @@
 #include "platform/RuntimeError.h"
 #include "program/MainMenu.h"
 #include "program/NewStudy.h"
+#include "program/TimingCheck.h"
 #include "protocol/AnswerLog.h"
 #include "shell/StatusPanel.h"
 
@@ -111,6 +112,7 @@ std::int16_t NextTitleAngle(std::int16_t x) {
 int MainProgram(Workstation& ws) {
   // A save killed halfway leaves its hidden temporary file behind.
   for (const std::string_view directory : {".", "images"}) (void)files::RemoveStaleTemporaries(directory);
+  RemoveStaleTimingScratch();  // so does a timing check, its scratch folder
   LoadDefaultBase(ws);
   (void)ws.slides.Load("");  // the empty start-up base: never fails
   ws.ViewAngles = {85, 0, 0};

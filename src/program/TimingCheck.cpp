@@ -35,6 +35,7 @@
 #include "program/NewStudy.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 #include "shell/StatusPanel.h"
 #include "shell/Workstation.h"
@@ -319,6 +320,8 @@ constexpr std::string_view kTimingCheckOption = "--timing-check";
 constexpr std::string_view kShortOption = "--short";
 constexpr std::string_view kNewStudyOption = "--new-study";
 
+constexpr std::string_view kScratchPrefix = ".timing-check-";
+
 int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   const std::string kName = "kaze " + std::string(kTimingCheckOption) + ": ";
   // The lab's window settings; the examiner's keys are the check's own.
@@ -346,7 +349,8 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   const int frames = short_run ? 30 : 120;
 
   // The scratch folder, removed with everything in it however the check ends.
-  const auto scratch = files::PrivateDirectory::Make(".timing-check-", std::filesystem::current_path());
+  RemoveStaleTimingScratch();
+  const auto scratch = files::PrivateDirectory::Make(kScratchPrefix, std::filesystem::current_path());
   if (!scratch) {
     std::cerr << kName << scratch.error().Message() << '\n';
     return exit_code::kTimingGoalMissed;
@@ -354,6 +358,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   const std::filesystem::path scratch_path = std::filesystem::absolute(scratch->Path());
   const std::string started = IsoLocalTime(std::chrono::system_clock::now());
   TimingRun run;
+  std::string run_name;
   try {
     const WorkingIn working(scratch_path);
     if (auto written = WriteMaterial(slides); !written) {
@@ -372,6 +377,8 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
     }
     Graphics graphics(frame);
     Workstation ws(settings, graphics, **console);
+    run_name = ws.run_name;
+    const RunLogs scratch_logs = RunLogFiles(run_name);
     if (auto loaded = ws.slides.Load(kBaseName); !loaded) {
       std::cerr << kName << loaded.error().Message() << '\n';
       return exit_code::kTimingGoalMissed;
@@ -385,7 +392,11 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
     run.presentation = (*console)->Presentation();
     run.stated_hz = (*console)->StatedRefreshHz();
 
-    AnswerLogWatch log(scratch_path);
+    if (auto made = files::MakeDirectory(kLogFolder); !made) {  // watched before the slide show makes it
+      std::cerr << kName << made.error().Message() << '\n';
+      return exit_code::kTimingGoalMissed;
+    }
+    AnswerLogWatch log(scratch_path / scratch_logs.answers);
     Answerer answerer{**keyboard, log, settings, slides};
     std::thread answering(std::ref(answerer));
     // The answerer's failure leaves the show waiting for a key that never
@@ -414,7 +425,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
       return exit_code::kTimingGoalMissed;
     }
     run.sent = answerer.sent;
-    const auto bytes = files::ReadWhole(kAnswerLogFile);
+    const auto bytes = files::ReadWhole(scratch_logs.answers);
     if (!bytes) {
       std::cerr << kName << bytes.error().Message() << '\n';
       return exit_code::kTimingGoalMissed;
@@ -456,7 +467,7 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
   row.fullscreen = settings.fullscreen;
   row.outcome = met ? SessionOutcome::kGoalsMet : SessionOutcome::kGoalMissed;
   row.trials = static_cast<int>(figures->answers);
-  if (auto recorded = AppendSessionRow(row); !recorded) {
+  if (auto recorded = AppendSessionRow(row, RunLogFiles(run_name).sessions); !recorded) {
     std::cerr << kName << recorded.error().Message() << '\n';
     return exit_code::kTimingGoalMissed;
   }
@@ -464,6 +475,10 @@ int RunTimingCheck(bool short_run, const EnvironmentLookup& environment) {
 }
 
 }  // namespace
+
+void RemoveStaleTimingScratch() {
+  (void)files::RemoveStalePrivateDirectories(std::filesystem::current_path(), kScratchPrefix);
+}
 
 int RunWithArguments(const std::vector<std::string_view>& arguments, const EnvironmentLookup& environment) {
   if (!arguments.empty() && arguments[0] == kNewStudyOption) {

@@ -21,6 +21,10 @@ namespace kaze {
 
 constexpr std::string_view kTimingReportFile = "timing-check.txt";
 
+// Removes the scratch folders that timing checks killed halfway left in the
+// current directory (those of processes of this machine that no longer run).
+void RemoveStaleTimingScratch();
+
 // What a run recorded.
 struct TimingRun {
   std::vector<MonoTime> frames;  // when each changed frame's poll returned

@@ -10,6 +10,7 @@
 #include "platform/Console.h"
 #include "platform/Csv.h"
 #include "platform/NumberFormat.h"
+#include "platform/NumberRead.h"
 #include "platform/ReadFile.h"
 #include "protocol/ExperimentImages.h"
 
@@ -47,7 +48,7 @@ double StoredAnswerTime(MonoTime onset, MonoTime key) {
 std::string AnswerLogHeader() { return kAnswerLogSchema.Header(); }
 
 std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
-  const bool same_object = IsSameObjectPair(row.image1, row.image2);
+  const TrialDescription trial = row.trial_kind.value_or(DescribeTrialByImageNumbers(row.image1, row.image2));
   const MonoTime measured = row.key > row.onset ? row.key - row.onset : MonoTime::zero();
   return {
       row.session_started,
@@ -56,8 +57,8 @@ std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
       FormatInteger(row.slide),
       FormatInteger(row.image1),
       FormatInteger(row.image2),
-      Bool(same_object),
-      same_object ? FormatInteger(kDegreesPerClass * AngleClass(row.image1, row.image2)) : std::string(),
+      SameObjectField(trial),
+      AngleField(trial),
       KeyText(row.correct_key),
       KeyText(row.answer_key),
       Bool(row.answer_key == row.correct_key),
@@ -70,7 +71,16 @@ std::vector<std::string> AnswerLogFields(const AnswerRow& row) {
       row.order_seed ? FormatInteger(*row.order_seed) : std::string(),
       row.keys_swapped ? "swapped" : "standard",
       Bool(row.help_shown),
+      trial.object1,
+      trial.object2,
+      std::string(TrialKindName(trial.kind)),
   };
+}
+
+std::string SameObjectField(const TrialDescription& trial) { return Bool(trial.kind == TrialKind::kSame); }
+
+std::string AngleField(const TrialDescription& trial) {
+  return trial.angle_deg ? FormatInteger(*trial.angle_deg) : std::string();
 }
 
 std::string AnswerLogRow(const AnswerRow& row) { return CsvLine(AnswerLogFields(row)); }
@@ -104,9 +114,14 @@ Expected<void, Error> AnswerLog::Append(const AnswerRow& row) noexcept {
   Finish();
   Error failure{file_name_, 0, {}};
   try {
-    auto appended = files::AppendRecordUnsynced(file_name_, AnswerLogRow(row), AnswerLogHeader(), IsCutShortRow);
+    std::string record = AnswerLogRow(row);
+    auto appended = files::AppendRecordUnsynced(file_name_, record, AnswerLogHeader(), IsCutShortRow);
     if (appended) {
-      auto sync = [pending = std::move(*appended)]() mutable { return pending.Complete(); };
+      // Synced, then read back: a row not there whole counts as unwritten.
+      auto sync = [pending = std::move(*appended), name = file_name_, record = std::move(record)]() mutable {
+        if (auto synced = pending.Complete(); !synced) return synced;
+        return files::CheckWrittenAt(name, pending.RecordAt(), record);
+      };
       try {
         sync_ = std::async(std::launch::async, std::move(sync));
       } catch (const std::system_error&) {
@@ -121,6 +136,48 @@ Expected<void, Error> AnswerLog::Append(const AnswerRow& row) noexcept {
   failure_ = failure.Message();
   ++unwritten_rows_;
   return Unexpected(failure);
+}
+
+Expected<TrialDescription, Error> LoggedTrial(std::span<const std::string_view> fields) {
+  const auto fault = [](std::string reason) { return Unexpected(Error{{}, 0, std::move(reason)}); };
+  const std::string_view kind_word = fields[AnswerLogColumn("kind")];
+  const std::string_view angle_text = fields[AnswerLogColumn("angle_deg")];
+  const auto angle = [&]() -> Expected<int, Error> {
+    const auto value = ParseInteger(angle_text);
+    if (!value || *value < 0 || *value > 180)
+      return fault("angle_deg \"" + std::string(angle_text) + "\" is not an angle from 0 to 180");
+    return static_cast<int>(*value);
+  };
+  if (!kind_word.empty()) {
+    const auto kind = TrialKindNamed(kind_word);
+    if (!kind) return fault("kind \"" + std::string(kind_word) + "\" is not same, mirror or different");
+    TrialDescription trial{std::string(fields[AnswerLogColumn("object1")]), std::string(fields[AnswerLogColumn("object2")]),
+                           *kind, std::nullopt, false};
+    if (*kind != TrialKind::kDifferent) {
+      const auto degrees = angle();
+      if (!degrees) return Unexpected(degrees.error());
+      trial.angle_deg = *degrees;
+    }
+    return trial;
+  }
+  const std::string_view same = fields[AnswerLogColumn("same_object")];
+  if (same != "true" && same != "false")
+    return fault("same_object is \"" + std::string(same) + "\", not true or false");
+  if (same == "true") {
+    const auto degrees = angle();
+    if (!degrees) return Unexpected(degrees.error());
+    return TrialDescription{{}, {}, TrialKind::kSame, *degrees, true};
+  }
+  int images[2] = {};
+  for (const std::size_t i : {0u, 1u}) {
+    const std::string_view text = fields[i == 0 ? AnswerLogColumn("image1") : AnswerLogColumn("image2")];
+    const auto number = ParseInteger(text);
+    if (!number) return fault("image" + FormatInteger(i + 1) + " is \"" + std::string(text) + "\", not an image number");
+    images[i] = static_cast<int>(std::clamp<std::int64_t>(*number, -1, kMaxImageNumber + 1));
+  }
+  TrialDescription trial = DescribeTrialByImageNumbers(images[0], images[1]);
+  if (trial.kind == TrialKind::kSame) trial = {{}, {}, TrialKind::kDifferent, std::nullopt, true};  // logged as not the same
+  return trial;
 }
 
 bool IsCutShortRow(const std::optional<std::string>& first_line, std::string_view piece) {

@@ -1,12 +1,15 @@
 #pragma once
-// The answer log answers.csv: the durable record of every session, in one
-// place: its columns, the row writer, the appender and the reader. The slide
+// The answer log: the durable record of every session, in one place: its
+// columns, the row writer, the appender and the reader. Each run of the
+// program writes its own, logs/answers-RUN.csv (LogFolder.h); answers.csv is
+// the one log of earlier versions, read the same way. The slide
 // show keeps its answers in memory until the examiner saves the slide base;
 // the log gets one row per recorded answer at once, written before the next
 // slide is drawn, so a program that crashes or is killed loses none of them.
 // The row's sync to disk runs beside the next slide and is complete before the
 // next row is written: a power cut loses at most the one row whose sync was
-// under way. Rows are
+// under way. After its sync each row is read back from the file; one not
+// there whole counts as unwritten. Rows are
 // only ever appended (RFC 4180, lines ended by CR LF), never rewritten; a new
 // file starts with the header row. The lab's analysis reads it back with
 // ParseAnswerLog.
@@ -28,6 +31,7 @@
 #include "platform/Error.h"
 #include "platform/Expected.h"
 #include "protocol/LogTable.h"
+#include "protocol/TrialKinds.h"
 
 namespace kaze {
 
@@ -35,18 +39,24 @@ constexpr std::string_view kAnswerLogFile = "answers.csv";
 
 // The columns, in order, as the header row names them. phase to key_map came
 // with the experiment options; a log begun before them has the first fifteen.
-// help_shown came last; a log begun before it has the first nineteen.
+// help_shown came next; a log begun before it has the first nineteen. The
+// trial's description from the image manifest (object1, object2, kind) came
+// last; a log begun before it has the first twenty. same_object and angle_deg
+// say what kind and the description say: same_object is true for kind same,
+// angle_deg is the angle between the views for same and mirror slides.
 constexpr std::string_view kAnswerLogColumns[] = {
     "session_started", "slide_base", "subject",    "slide",       "image1",
     "image2",          "same_object", "angle_deg", "correct_key", "answer_key",
     "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns",
-    "phase",           "trial",       "order_seed", "key_map",    "help_shown"};
+    "phase",           "trial",       "order_seed", "key_map",    "help_shown",
+    "object1",         "object2",     "kind"};
 constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
-constexpr std::size_t kAnswerLogForms[] = {15, 19, kAnswerLogColumnCount};
+constexpr std::size_t kAnswerLogForms[] = {15, 19, 20, kAnswerLogColumnCount};
 // What a row written before the later columns holds there: what was true of
 // every session then (the measured slides in file order with the standard
 // keys, no seed; F1 during a slide went unrecorded, and false keeps it in the
-// analysis as it always was). A log needs the columns of the first form.
+// analysis as it always was). A row without a kind is described by
+// LoggedTrial. A log needs the columns of the first form.
 constexpr FilledColumn kAnswerLogFilledColumns[] = {
     {"phase", "measured", ""}, {"trial", "", "slide"}, {"key_map", "standard", ""}, {"help_shown", "false", ""}};
 inline constexpr LogTableSchema kAnswerLogSchema{"answer log", kAnswerLogColumns, kAnswerLogForms,
@@ -107,6 +117,8 @@ struct AnswerRow {
   std::optional<std::int64_t> order_seed;  // the seed of a shuffled order (never negative); none for file order
   bool keys_swapped = false;                // "z" meant yes and "/" no for this subject
   bool help_shown = false;                  // F1 showed the help during this slide
+  // What the two images show, from the manifest; none: by the image-number rule.
+  std::optional<TrialDescription> trial_kind;
 };
 
 // The answer time the slide base stores for a key at `key` after the slide's
@@ -119,15 +131,28 @@ std::string LoggedName(std::string_view name);
 // The header row, CR LF included.
 std::string AnswerLogHeader();
 
-// The fields of one row, in column order: same_object by the image-group rule, angle_deg
-// 20 x the angle class for a same-object slide (empty otherwise), Esc written
+// The fields of one row, in column order: object1, object2, kind and
+// angle_deg from the description (the image-number rule without one),
+// same_object true for kind same, angle_deg empty for kind different, Esc written
 // as ESC, rt_ms = key - onset in milliseconds with 3 decimals (to the nearest
 // microsecond; 0 for a key that came before the onset), stored_time with two
 // decimals as the ".SLD" file has it.
 std::vector<std::string> AnswerLogFields(const AnswerRow& row);
+// The same_object and angle_deg fields of a trial so described: true for kind
+// same; the angle for same and mirror trials, empty for different ones.
+std::string SameObjectField(const TrialDescription& trial);
+std::string AngleField(const TrialDescription& trial);
+
 // The row as the log has it, CR LF included: fields are quoted when they hold
 // a comma, a quote or a line break. ParseAnswerLog reads it back field for field.
 std::string AnswerLogRow(const AnswerRow& row);
+
+// The description of a logged row: as its kind, objects and angle_deg say;
+// a row of an older log, without a kind, by its same_object and angle_deg for
+// a same-object slide and by the image-number rule (TrialKinds.h) for the
+// others, by_image_numbers set. An error (its reason alone: the caller names
+// the place) for a kind or angle that is none, or an image that is no number.
+Expected<TrialDescription, Error> LoggedTrial(std::span<const std::string_view> fields);
 
 // The local time as 2024-05-01T14:03:07+02:00.
 std::string IsoLocalTime(std::chrono::system_clock::time_point when);
@@ -137,7 +162,7 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point when);
 // by Finish, or when the log goes.
 class AnswerLog {
  public:
-  explicit AnswerLog(std::string file_name = std::string(kAnswerLogFile));
+  explicit AnswerLog(std::string file_name);
   AnswerLog(AnswerLog&&) noexcept = default;
   AnswerLog& operator=(AnswerLog&&) noexcept = default;
   ~AnswerLog();
@@ -145,7 +170,8 @@ class AnswerLog {
   // Waits for the previous row's sync, then writes the row (and the header
   // first into a new file). Never throws: a row that cannot be written gives
   // the error, whose message is also kept for the examiner (Failure); the caller goes
-  // on. A row whose sync fails counts as unwritten when the sync is waited for.
+  // on. A row whose sync fails, or that is not there whole when read back
+  // after it, counts as unwritten when the sync is waited for.
   Expected<void, Error> Append(const AnswerRow& row) noexcept;
 
   // Waits for the sync of the last row; Failure and UnwrittenRows then tell

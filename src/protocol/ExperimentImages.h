@@ -4,6 +4,9 @@
 // to group (n - 1) div 10 (the object) and is view n - 10 * group (1 to 10).
 // A slide whose two images share a group shows one object twice; the
 // difference of the two views is its angle class, 0 to 9 for 0 to 180 degrees.
+// The objects of groups 4 to 7 are the mirror images of those of groups 0 to
+// 3, in order. This is the rule for images the manifest does not describe
+// (TrialKinds.h), and the one the three reports keep to.
 #include "slides/SlideBase.h"
 
 namespace kaze {
@@ -16,6 +19,14 @@ int ViewStep(int image);    // image - 10 * ImageGroup(image)
 // counts: its class would fall outside 0 to 9.
 bool IsSameObjectPair(int image1, int image2);
 inline bool IsSameObjectSlide(const Slide& slide) { return IsSameObjectPair(slide.Image1, slide.Image2); }
+
+constexpr int kExperimentObjects = 8;
+constexpr int kMirrorGroupDistance = 4;  // group g + 4 mirrors group g
+
+// The mirror partner of an object group of the set; -1 for a group outside it.
+int MirrorGroup(int group);
+// Image numbers of a group and its mirror partner, both of the set.
+bool IsMirrorImagePair(int image1, int image2);
 
 // |ViewStep(image1) - ViewStep(image2)|; meaningful for a same-object pair.
 int AngleClass(int image1, int image2);

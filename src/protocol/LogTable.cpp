@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/CellText.h"
 #include "platform/ReadFile.h"
 #include "platform/NumberFormat.h"
 
@@ -39,15 +40,6 @@ const FilledColumn* FillOf(const LogTableSchema& schema, std::string_view name) 
 
 bool IsNeeded(const LogTableSchema& schema, std::string_view name) {
   return std::find(schema.needed.begin(), schema.needed.end(), name) != schema.needed.end();
-}
-
-// The number of line ends in the text, a CR LF counted once.
-std::size_t LineEnds(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++count;
-  }
-  return count;
 }
 
 // Left behind by hand or by an older writer: no row.
@@ -159,7 +151,7 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
   row_.line = line;
   row_.ended = scanner_.Ended();
   if (layout->identity) {
-    std::copy(fields.begin(), fields.end(), row_.fields.begin());
+    std::transform(fields.begin(), fields.end(), row_.fields.begin(), OriginalCell);
     taking_ = take_(row_);
     return;
   }
@@ -167,7 +159,7 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
   for (std::size_t c = 0; c < row_.fields.size(); ++c) {
     const std::size_t from = layout->field_of[c];
     if (from != kFilled) {
-      row_.fields[c] = fields[from];
+      row_.fields[c] = OriginalCell(fields[from]);
       continue;
     }
     const FilledColumn* filled = FillOf(schema_, schema_.columns[c]);
@@ -210,17 +202,18 @@ bool LogTableReader::Feed(std::string_view piece) {
 
 Expected<TableSummary, Error> LogTableReader::Finish() {
   if (!fault_ && !pending_.empty()) {
-    // What is left holds the last record. The bytes after the text's last line
-    // end, when they can only be a row cut short, are no part of it.
+    // What is left is the last record, from its beginning to the end of the
+    // text; when it can only be a row cut short, it is no row.
     if (records_ == 0) {
       summary_.first_line = FirstLine(pending_);
       summary_.opening = summary_.first_line.value_or(pending_);
     }
-    const std::size_t whole = AfterLastLineEnd(pending_);
-    if (whole < pending_.size() &&
-        IsCutShortTableRow(schema_, summary_.first_line, std::string_view(pending_).substr(whole))) {
-      summary_.cut_short_line = scanner_.LineEnds() + LineEnds(std::string_view(pending_).substr(0, whole)) + 1;
-      pending_.resize(whole);
+    CsvRecordStarts starts;
+    starts.Feed(pending_);
+    const bool ended = !starts.InQuotes() && starts.LastRecord() == pending_.size();
+    if (!ended && IsCutShortTableRow(schema_, summary_.first_line, pending_)) {
+      summary_.cut_short_line = scanner_.LineEnds() + 1;
+      pending_.clear();
     }
     Scan(true);
   }

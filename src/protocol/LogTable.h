@@ -10,7 +10,9 @@
 // out, with one note; a header without a column the table cannot do without is
 // refused, naming it. A row has as many fields as the header; a file whose
 // header is an older form may also hold rows of the later forms (appended by a
-// later program since). Blank lines and repeats of a header are no rows. The
+// later program since). A field comes back as its writer had it, without the
+// apostrophe CsvField puts before a text a spreadsheet would take for a
+// formula (OriginalCell). Blank lines and repeats of a header are no rows. The
 // bytes after the last line end, when they can only be the piece of a row
 // whose write was cut short (IsCsvRecordCutShort), are left out with a note.
 #include <cstddef>

@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kFirstObject = 101;
-constexpr int kObjects = 8;
-constexpr int kPartnerDistance = 4;
 constexpr int kSlidesPerClass = 3;
 
 struct SlideAngles {
@@ -32,11 +30,9 @@ SlideAngles DrawAngles(RandomSource& random, int d) {
   return {first, first - kDegreesPerClass * d};
 }
 
-int DrawObject(RandomSource& random) { return kFirstObject + random.Random(kObjects); }
+int DrawObject(RandomSource& random) { return kFirstObject + random.Random(kExperimentObjects); }
 
-int PartnerOf(int object) {
-  return object > kFirstObject + kPartnerDistance - 1 ? object - kPartnerDistance : object + kPartnerDistance;
-}
+int PartnerOf(int object) { return kFirstObject + MirrorGroup(object - kFirstObject); }
 
 // The image of object o in the view at `angle` degrees.
 int ImageOf(int object, int angle) { return (object - kFirstObject) * 10 + 1 + angle / kDegreesPerClass; }

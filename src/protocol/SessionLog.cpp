@@ -4,7 +4,10 @@
 #include <exception>
 #include <utility>
 
+#include <filesystem>
+
 #include "platform/Append.h"
+#include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 
 #ifndef KAZE_VERSION
@@ -75,9 +78,14 @@ std::string SessionLogRow(const SessionRow& row) { return CsvLine(SessionLogFiel
 
 Expected<void, Error> AppendSessionRow(const SessionRow& row, std::string_view file) noexcept {
   try {
-    const auto appended = files::AppendRecord(file, SessionLogRow(row), SessionLogHeader(), IsCutShortSessionRow);
-    if (appended) return {};
-    return Unexpected(appended.error());
+    if (const auto folder = std::filesystem::path(file).parent_path(); !folder.empty()) {
+      if (auto made = files::MakeDirectory(folder.string()); !made) return Unexpected(made.error());
+    }
+    const std::string record = SessionLogRow(row);
+    auto appended = files::AppendRecordUnsynced(file, record, SessionLogHeader(), IsCutShortSessionRow);
+    if (!appended) return Unexpected(appended.error());
+    if (auto synced = appended->Complete(); !synced) return synced;
+    return files::CheckWrittenAt(file, appended->RecordAt(), record);
   } catch (const std::exception& error) {  // out of memory while building the row
     return Unexpected(Error{std::string(file), 0, "Cannot append to " + std::string(file) + ": " + error.what()});
   }

@@ -1,7 +1,9 @@
 #pragma once
-// The session log sessions.csv beside answers.csv: how each session of the
-// slide show ran. One row when a session starts and one when it ends, appended
-// under the file's lock and synced like the answer log's rows; a start row
+// The session log: how each session of the slide show ran, in the run's own
+// logs/sessions-RUN.csv beside its answer log (LogFolder.h; sessions.csv of
+// earlier versions is read the same way). One row when a session starts and
+// one when it ends, appended, synced and read back like the answer log's
+// rows; a start row
 // without its end row is a session that was interrupted (a crash, a power
 // cut, a kill). RFC 4180, lines ended by CR LF; a new file starts with the
 // header row.
@@ -99,9 +101,10 @@ std::string SessionLogHeader();
 std::vector<std::string> SessionLogFields(const SessionRow& row);
 std::string SessionLogRow(const SessionRow& row);
 
-// Appends the row (the header first into a new file) under the file's lock
-// and syncs it; the error when it cannot be written.
-Expected<void, Error> AppendSessionRow(const SessionRow& row, std::string_view file = kSessionLogFile) noexcept;
+// Appends the row (the header first into a new file, whose folder is made
+// when missing), syncs it and reads it back; the error when it cannot be
+// written or is not there whole.
+Expected<void, Error> AppendSessionRow(const SessionRow& row, std::string_view file) noexcept;
 
 // The rows after the header, each with every column in the order of
 // kSessionLogColumns, by the rules of every log table (LogTable.h); `file`

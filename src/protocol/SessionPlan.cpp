@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
-#include <unordered_set>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/FileNames.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 #include "protocol/RunLimitedSequences.h"
 
 namespace kaze {
@@ -16,32 +18,59 @@ namespace {
 
 constexpr std::size_t kSubjectColumn = AnswerLogColumn("subject");
 constexpr std::size_t kSlideBaseColumn = AnswerLogColumn("slide_base");
+constexpr std::size_t kStartedColumn = AnswerLogColumn("session_started");
 
 // The subject's place among the distinct subject names of a base, in the
-// order they first appear in the log; a name not there yet comes next.
+// order their first sessions started (rows of one start time in the order
+// read); a name not there yet comes next. Fed the rows of every log of a
+// folder, one file after another.
 class SubjectPlace {
  public:
   SubjectPlace(std::string_view slide_base, std::string_view subject)
       : slide_base_(slide_base), name_(LoggedName(subject)) {}
 
-  // False once the place is known: no further row can change it.
+  void NextFile() { ++file_; }
   bool Take(const LoggedRow& row) {
+    ++read_;
     if (row.fields[kSlideBaseColumn] != slide_base_) return true;
+    const std::string_view started = row.fields[kStartedColumn];
+    if (started != last_started_) {  // the rows of a session share it: parsed once
+      last_started_.assign(started);
+      last_time_ = TimeOrderOf(started);
+    }
     const std::string_view subject = row.fields[kSubjectColumn];
-    if (subject == name_) return false;
-    if (!seen_.contains(subject)) seen_.emplace(subject);
+    auto found = first_.find(subject);
+    if (found == first_.end()) {
+      first_.emplace(std::string(subject), First{last_time_, file_, read_});
+    } else if (First here{last_time_, file_, read_}; here < found->second) {
+      found->second = std::move(here);
+    }
     return true;
   }
-  bool Odd() const { return seen_.size() % 2 == 1; }
+  bool Odd() const {
+    const auto own = first_.find(std::string_view(name_));
+    const std::size_t before =
+        own == first_.end() ? first_.size()
+                            : static_cast<std::size_t>(std::count_if(first_.begin(), first_.end(), [&](const auto& entry) {
+                                return entry.second < own->second;
+                              }));
+    return before % 2 == 1;
+  }
 
  private:
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
+  // Where a name first comes: its session's start, then the file and the row.
+  using First = std::tuple<TimeOrderKey, std::size_t, std::size_t>;
   std::string_view slide_base_;
   std::string name_;
-  std::unordered_set<std::string, Hash, std::equal_to<>> seen_;  // the names before it
+  std::size_t file_ = 0;
+  std::size_t read_ = 0;
+  std::string last_started_;
+  TimeOrderKey last_time_;
+  std::unordered_map<std::string, First, Hash, std::equal_to<>> first_;
 };
 
 }  // namespace
@@ -129,22 +158,31 @@ bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std
   return ReadAnswerLog(log_text, [&place](const LoggedRow& row) { return place.Take(row); }) && place.Odd();
 }
 
-bool SwapsAnswerKeysInFile(std::string_view log_file, std::string_view slide_base, std::string_view subject) {
-  if (!files::FindIgnoringCase(log_file)) return false;
+bool SwapsAnswerKeysInFolder(const std::filesystem::path& folder, std::string_view slide_base,
+                             std::string_view subject) {
   SubjectPlace place(slide_base, subject);
-  return ReadAnswerLogFile(log_file, [&place](const LoggedRow& row) { return place.Take(row); }) && place.Odd();
+  for (const FolderLog& log : FolderLogs(folder)) {
+    if (!log.has_answers) continue;
+    if (!ReadAnswerLogFile(log.answers, [&place](const LoggedRow& row) { return place.Take(row); })) return false;
+    place.NextFile();
+  }
+  return place.Odd();
 }
 
 Expected<void, Error> CheckKeyCounting(const SlideBase& slides) {
-  if (slides.Options.answer_keys != AnswerKeys::kAlternate || !files::FindIgnoringCase(kAnswerLogFile)) return {};
+  if (slides.Options.answer_keys != AnswerKeys::kAlternate) return {};
   constexpr std::string_view kCannotStart =
       " Alternating answer keys count the subjects in it: the test cannot start until it is repaired or moved.";
-  // Only whether it reads: no row is kept.
-  const auto log = ReadAnswerLogFile(kAnswerLogFile, [](const LoggedRow&) { return false; });
-  if (log) return {};
-  Error error = log.error();
-  error.reason += (error.line == 0 ? "" : ".") + std::string(kCannotStart);
-  return Unexpected(error);
+  for (const FolderLog& log : FolderLogs({})) {
+    if (!log.has_answers) continue;
+    // Only whether it reads: no row is kept.
+    const auto read = ReadAnswerLogFile(log.answers, [](const LoggedRow&) { return false; });
+    if (read) continue;
+    Error error = read.error();
+    error.reason += (error.line == 0 ? "" : ".") + std::string(kCannotStart);
+    return Unexpected(error);
+  }
+  return {};
 }
 
 char MappedAnswer(char key, bool keys_swapped) {
@@ -171,7 +209,7 @@ SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime 
   }
   plan.order = SessionOrder(slides, plan.practice, random);
   plan.keys_swapped = options.answer_keys == AnswerKeys::kAlternate &&
-                      SwapsAnswerKeysInFile(kAnswerLogFile, slides.Name.str(), subject);
+                      SwapsAnswerKeysInFolder({}, slides.Name.str(), subject);
   return plan;
 }
 

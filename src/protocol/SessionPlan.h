@@ -4,6 +4,7 @@
 // which end of the bottom keyboard row means yes for this subject.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,18 +90,22 @@ RunLimitedOrders SessionOrders(const SlideBase& slides, std::size_t practice);
 std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t practice, RandomSource& random);
 
 // Whether the subject is the second, fourth, ... distinct subject name of the
-// base in the answer log's text (names counted in the order they first appear
-// there; a subject not in it yet comes next). A log that does not read gives
-// false: the standard keys, which the log's key_map then records.
+// base in the answer log's text (names counted in the order their first
+// sessions started, rows of one start time in the order read; a subject not
+// in it yet comes next). A log that does not read gives false: the standard
+// keys, which the log's key_map then records.
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject);
-// The same for the answer log file, read in bounded memory (a missing file has no subjects yet).
-bool SwapsAnswerKeysInFile(std::string_view log_file, std::string_view slide_base, std::string_view subject);
+// The same for every answer log of the folder ("" for the working folder,
+// LogFolder.h) taken as one, read in bounded memory (a folder without a log
+// has no subjects yet).
+bool SwapsAnswerKeysInFolder(const std::filesystem::path& folder, std::string_view slide_base,
+                             std::string_view subject);
 
 // With alternating answer keys every session counts the subjects in the
-// answer log. A log that exists but cannot be read, or does not read as a log,
-// gives the message that the test cannot start (naming the file and the
-// line); the log itself is never changed. Without alternating keys, or
-// without a log yet, nothing stops the session.
+// answer logs of the working folder. A log that exists but cannot be read, or
+// does not read as a log, gives the message that the test cannot start
+// (naming the file and the line); the log itself is never changed. Without
+// alternating keys, or without a log yet, nothing stops the session.
 Expected<void, Error> CheckKeyCounting(const SlideBase& slides);
 
 // The plan of a session of `subject` on the slide base, started at `now` on

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/FileNames.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
 
 namespace kaze {
 
@@ -22,7 +22,7 @@ bool DiffersInCaseOnly(std::string_view name, std::string_view subject) {
 
 }  // namespace
 
-std::optional<std::string> NameDifferingInCaseOnly(const SlideBase& slides, std::string_view log_file,
+std::optional<std::string> NameDifferingInCaseOnly(const SlideBase& slides, const std::filesystem::path& folder,
                                                    std::string_view subject) {
   const std::string typed = LoggedName(subject);
   if (typed.empty()) return std::nullopt;
@@ -31,14 +31,17 @@ std::optional<std::string> NameDifferingInCaseOnly(const SlideBase& slides, std:
       if (std::string name = LoggedName(answer.Name.str()); DiffersInCaseOnly(name, typed)) return name;
     }
   }
-  if (!files::FindIgnoringCase(log_file)) return std::nullopt;
   std::optional<std::string> found;
   constexpr std::size_t kSubject = AnswerLogColumn("subject");
-  const auto read = ReadAnswerLogFile(log_file, [&](const LoggedRow& row) {
-    if (DiffersInCaseOnly(row.fields[kSubject], typed)) found = std::string(row.fields[kSubject]);
-    return !found;
-  });
-  return read ? found : std::nullopt;
+  for (const FolderLog& log : FolderLogs(folder)) {
+    if (found) break;
+    if (!log.has_answers) continue;
+    (void)ReadAnswerLogFile(log.answers, [&](const LoggedRow& row) {
+      if (DiffersInCaseOnly(row.fields[kSubject], typed)) found = std::string(row.fields[kSubject]);
+      return !found;
+    });
+  }
+  return found;
 }
 
 }  // namespace kaze

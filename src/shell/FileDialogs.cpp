@@ -1,5 +1,8 @@
 #include "shell/FileDialogs.h"
 
+#include <cerrno>
+#include <filesystem>
+
 #include "shell/TypedInput.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileFingerprint.h"
@@ -30,17 +33,40 @@ bool RefusedAsUnloadable(Workstation& ws, std::string_view typed) {
   return false;
 }
 
-bool MaySaveOver(Workstation& ws, std::string_view file_name, const std::optional<files::FileFingerprint>& own) {
+namespace {
+
+std::string ChangedByAnotherProgram(std::string_view file_name, bool own_file) {
+  return std::string(file_name) + " was changed by another program " +
+         (own_file ? "since it was loaded" : "meanwhile") + ". Save under another name. ";
+}
+
+}  // namespace
+
+std::optional<files::FileState> SaveTarget(Workstation& ws, std::string_view file_name,
+                                           const std::optional<files::FileFingerprint>& own) {
   const auto existing = files::FindIgnoringCase(file_name);
-  if (!existing) return true;
+  if (!existing) return files::FileState{};
   if (own && own->path == *existing) {
-    if (files::FingerprintOf(file_name) == own) return true;
-    ShowMessage(ws.screen, existing->filename().string() +
-                               " was changed by another program since it was loaded. Save under another name. ");
-    return false;
+    if (files::FingerprintOf(file_name) == own) return files::FileState{own};
+    ShowMessage(ws.screen, ChangedByAnotherProgram(existing->filename().string(), true));
+    return std::nullopt;
   }
+  files::FileState asked = files::FingerprintOf(file_name);  // a change during the question counts
   ws.screen.Ask(std::string(file_name) + " exists. Replace it? (y/n) ");
-  return ws.screen.LastKey == 'y';
+  if (ws.screen.LastKey != 'y') return std::nullopt;
+  return asked;
+}
+
+bool IsOvertaken(const Error& error) { return error.code == ESTALE; }
+
+void ShowSaveFailure(Workstation& ws, const Error& error, const files::FileState& expected,
+                     const std::optional<files::FileFingerprint>& own) {
+  if (!IsOvertaken(error)) {
+    ShowFailure(ws, error);
+    return;
+  }
+  const bool own_file = own && expected == own;
+  ShowMessage(ws.screen, ChangedByAnotherProgram(std::filesystem::path(error.file).filename().string(), own_file));
 }
 
 }  // namespace kaze

@@ -41,6 +41,11 @@ KeyTiming Screen::ShowPrompt(std::string_view text, Drawn drawn) {
   return WaitKey(state);
 }
 
+void Screen::Write(std::string_view text) {
+  WritingState state;
+  WriteWrapped(std::string(text) + " ", state);
+}
+
 // Draws word by word; the characters after the last space or line break are
 // not drawn, which is why every prompt ends in a space.
 void Screen::WriteWrapped(std::string_view text, WritingState& state) {

@@ -48,6 +48,8 @@ class Screen {
   // text is drawn, however long; PromptText keeps its first 255 characters.
   KeyTiming AskWhole(std::string_view text);
   void InputLine(std::string& result, std::string_view prompt, std::size_t max_length);
+  // The text wrapped in the current window, as a prompt is, without waiting for a key.
+  void Write(std::string_view text);
   // Like InputLine, but every typed character is shown as an asterisk.
   void InputSecret(std::string& result, std::string_view prompt, std::size_t max_length);
 

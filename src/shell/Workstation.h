@@ -1,11 +1,15 @@
 #pragma once
 // The program-wide objects, created in the main program's order and passed by
 // reference to every menu and operation.
+#include <chrono>
+#include <string>
+
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
 #include "objects/Render.h"
 #include "platform/Canvas.h"
 #include "platform/Console.h"
+#include "platform/Machine.h"
 #include "platform/RandomSource.h"
 #include "platform/Settings.h"
 #include "shell/Screen.h"
@@ -25,6 +29,8 @@ struct Workstation {
   Workstation& operator=(const Workstation&) = delete;
 
   const Settings& settings;
+  // This run among all that share the working folder: it names the run's logs.
+  const std::string run_name = RunName(std::chrono::system_clock::now());
   Screen screen;
   ObjectBase objects;
   SlideBase slides;

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,7 +25,8 @@ namespace kaze {
 namespace {
 
 // A hand-written options file is a few lines; anything this large is some other file.
-constexpr std::size_t kMaxOptionsFileBytes = 64 * 1024;
+// The slide count when the options are read without their base: any practice count will do.
+constexpr std::size_t kUnknownSlideCount = std::numeric_limits<std::int64_t>::max();
 // Tokens quoted in a message are cut so that the message stays readable.
 constexpr std::size_t kMaxQuoted = 20;
 
@@ -139,6 +142,7 @@ class OptionsReader {
     if (key == "feedback" || key == "fixation") return " (yes or no)";
     if (key == "answer_keys") return " (fixed or alternate)";
     if (key == "instructions") return " (a file name beside the slide base)";
+    if (key == "practice" && slide_count_ == kUnknownSlideCount) return " (a whole number, 0 or more)";
     const Range range = RangeOf(key);
     return " (" + FormatInteger(range.low) + " to " + FormatInteger(range.high) + ")";
   }
@@ -148,7 +152,9 @@ class OptionsReader {
   std::array<bool, kKeys.size()> given_{};
 };
 
-Expected<ParsedOptions, OptionsFileError> Parse(std::string_view text, std::size_t slide_count) {
+// Applies every line; `refused` takes each bad line's error and says whether to read on.
+template <class Refused>
+ParsedOptions ReadLines(std::string_view text, std::size_t slide_count, Refused&& refused) {
   OptionsReader reader(slide_count);
   std::size_t line_number = 0;
   while (!text.empty()) {
@@ -156,9 +162,24 @@ Expected<ParsedOptions, OptionsFileError> Parse(std::string_view text, std::size
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (auto applied = reader.Line(line, line_number); !applied) return Unexpected(applied.error());
+    if (auto applied = reader.Line(line, line_number); !applied && !refused(applied.error())) break;
   }
   return reader.Parsed();
+}
+
+Expected<ParsedOptions, OptionsFileError> Parse(std::string_view text, std::size_t slide_count) {
+  std::optional<OptionsFileError> first;
+  ParsedOptions parsed = ReadLines(text, slide_count, [&first](OptionsFileError error) {
+    first = std::move(error);
+    return false;
+  });
+  if (first) return Unexpected(std::move(*first));
+  return parsed;
+}
+
+std::optional<OptionsFileError> TooLarge(std::size_t bytes, const std::string& shown) {
+  if (bytes <= kMaxOptionsFileBytes) return std::nullopt;
+  return OptionsFileError{shown, 0, shown + ": larger than an options file can be (64 KiB)"};
 }
 
 // The instructions' text with LF line ends, or why it is no plain text.
@@ -171,7 +192,7 @@ Expected<std::string, Error> PlainText(std::string_view bytes, std::string_view 
     if (c == '\n') {
       ++line;
     } else if (c < ' ' || c > '~') {
-      return Unexpected(Error{{}, 0,
+      return Unexpected(Error{std::string(shown), line,
                               "the instructions file " + std::string(shown) + " is no plain text (" +
                                   Printable(std::string(1, c)) + " in its line " +
                                   FormatInteger(static_cast<std::int64_t>(line)) + ")"});
@@ -179,20 +200,6 @@ Expected<std::string, Error> PlainText(std::string_view bytes, std::string_view 
     text += c;
   }
   return text;
-}
-
-// The instructions file's text, or why it cannot be shown: a reason that
-// the options file's line of the key is given with.
-Expected<std::string, Error> ReadInstructions(const std::string& name) {
-  const auto found = files::FindIgnoringCase(name);
-  if (!found) return Unexpected(Error{{}, 0, "the instructions file " + name + " is missing", ENOENT});
-  const std::string shown = found->filename().string();
-  const auto bytes = files::ReadWhole(name);
-  if (!bytes) return Unexpected(Error{{}, 0, "the instructions file " + bytes.error().Message(), bytes.error().code});
-  if (bytes->size() > kMaxOptionsFileBytes) {
-    return Unexpected(Error{{}, 0, "the instructions file " + shown + " is larger than 64 KiB"});
-  }
-  return PlainText(AsText(*bytes), shown);
 }
 
 std::size_t LongestRun(std::string_view keys) {
@@ -205,6 +212,18 @@ std::size_t LongestRun(std::string_view keys) {
 }
 
 }  // namespace
+
+Expected<std::string, Error> ReadInstructionsFile(const std::string& name) {
+  const auto found = files::FindIgnoringCase(name);
+  if (!found) return Unexpected(Error{name, 0, "the instructions file " + name + " is missing", ENOENT});
+  const std::string shown = found->filename().string();
+  const auto bytes = files::ReadWholeUpTo(name, kMaxOptionsFileBytes);
+  if (!bytes && bytes.error().code == EFBIG) {
+    return Unexpected(Error{shown, 0, "the instructions file " + shown + " is larger than 64 KiB"});
+  }
+  if (!bytes) return Unexpected(Error{name, 0, "the instructions file " + bytes.error().Message(), bytes.error().code});
+  return PlainText(AsText(*bytes), shown);
+}
 
 std::string RefusedOptionsMessage(const OptionsFileError& error) {
   return error.Message() + ". No option of this file is used.";
@@ -251,34 +270,67 @@ std::optional<std::string> RunLimitConflict(const ExperimentOptions& options, st
          FormatInteger(static_cast<std::int64_t>(yes)) + " y, " + FormatInteger(static_cast<std::int64_t>(no)) + " n)";
 }
 
+namespace {
+
+std::optional<OptionsFileError> RunLimitProblem(const ParsedOptions& parsed, std::string_view correct_keys,
+                                                const std::string& shown) {
+  const std::string_view measured = correct_keys.substr(PracticeSlides(parsed.options, correct_keys.size()));
+  if (const auto conflict = RunLimitConflict(parsed.options, measured))
+    return OptionsFileError{shown, parsed.max_run_line, *conflict};
+  return std::nullopt;
+}
+
+// Reads the instructions file the options name (in `folder`) into them.
+std::optional<OptionsFileError> TakeInstructions(ParsedOptions& parsed, const std::string& shown,
+                                                 const std::filesystem::path& folder) {
+  ExperimentOptions& options = parsed.options;
+  if (options.instructions.empty()) return std::nullopt;
+  auto text = ReadInstructionsFile((folder / options.instructions).string());
+  if (!text) return OptionsFileError{shown, parsed.instructions_line, text.error().reason};
+  options.instructions_text = std::move(*text);
+  return std::nullopt;
+}
+
+}  // namespace
+
 Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_view base_name,
                                                                     std::string_view correct_keys) {
   const std::string file_name = OptionsFileName(base_name);
   const auto found = files::FindIgnoringCase(file_name);
   if (!found) return ExperimentOptions{};
   const std::string shown = found->filename().string();
-  const auto bytes = files::ReadWhole(file_name);
+  const auto bytes = files::ReadWholeUpTo(file_name, kMaxOptionsFileBytes);
+  if (!bytes && bytes.error().code == EFBIG) return Unexpected(*TooLarge(kMaxOptionsFileBytes + 1, shown));
   if (!bytes) return Unexpected(OptionsFileError{shown, 0, bytes.error().Message(), bytes.error().code});
-  if (bytes->size() > kMaxOptionsFileBytes) {
-    return Unexpected(OptionsFileError{shown, 0, shown + ": larger than an options file can be (64 KiB)"});
-  }
   auto parsed = Parse(AsText(*bytes), correct_keys.size());
   if (!parsed) {
     OptionsFileError error = parsed.error();
     error.file = shown;
     return Unexpected(std::move(error));
   }
-  ExperimentOptions& options = parsed->options;
-  const std::string_view measured = correct_keys.substr(PracticeSlides(options, correct_keys.size()));
-  if (const auto conflict = RunLimitConflict(options, measured)) {
-    return Unexpected(OptionsFileError{shown, parsed->max_run_line, *conflict});
+  if (auto conflict = RunLimitProblem(*parsed, correct_keys, shown)) return Unexpected(std::move(*conflict));
+  if (auto instructions = TakeInstructions(*parsed, shown, {})) return Unexpected(std::move(*instructions));
+  return std::move(parsed->options);
+}
+
+OptionsFileCheck CheckExperimentOptions(std::string_view text, std::optional<std::string_view> correct_keys,
+                                        const std::string& file, const std::filesystem::path& folder) {
+  OptionsFileCheck check;
+  if (auto large = TooLarge(text.size(), file)) {
+    check.problems.push_back(std::move(*large));
+    return check;
   }
-  if (!options.instructions.empty()) {
-    auto text = ReadInstructions(options.instructions);
-    if (!text) return Unexpected(OptionsFileError{shown, parsed->instructions_line, text.error().reason});
-    options.instructions_text = std::move(*text);
-  }
-  return std::move(options);
+  ParsedOptions parsed =
+      ReadLines(text, correct_keys ? correct_keys->size() : kUnknownSlideCount, [&](OptionsFileError error) {
+        error.file = file;
+        check.problems.push_back(std::move(error));
+        return true;
+      });
+  if (correct_keys)
+    if (auto conflict = RunLimitProblem(parsed, *correct_keys, file)) check.problems.push_back(std::move(*conflict));
+  if (auto instructions = TakeInstructions(parsed, file, folder)) check.problems.push_back(std::move(*instructions));
+  check.options = std::move(parsed.options);
+  return check;
 }
 
 std::string OptionsStatusText(const ExperimentOptions& options) {

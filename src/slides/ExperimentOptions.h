@@ -16,14 +16,19 @@
 // The options never change the ".SLD" file or what is stored in it; a base
 // without an options file has every option at its default.
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Expected.h"
 
 namespace kaze {
+
+// The largest options file, and instructions file, the workstation reads (64 KiB).
+constexpr std::size_t kMaxOptionsFileBytes = 64 * 1024;
 
 enum class SlideOrder { kFile, kShuffled };
 enum class AnswerKeys { kFixed, kAlternate };
@@ -77,6 +82,26 @@ Expected<ExperimentOptions, OptionsFileError> ParseExperimentOptions(std::string
 // printable text; the error names the options file and the line of the key.
 Expected<ExperimentOptions, OptionsFileError> ReadExperimentOptions(std::string_view base_name,
                                                                     std::string_view correct_keys);
+
+// What the workstation's reader makes of an options file's text, reading on
+// past a bad line: the options of the good lines, and every problem, each
+// naming `file` and its line (0 for the file as a whole), as
+// ReadExperimentOptions would refuse them: a file larger than 64 KiB, each
+// bad line, a run limit the slides whose correct answers are `correct_keys`
+// cannot meet, and an instructions file (looked for in `folder`) that the
+// workstation would not show. Without `correct_keys` (no base known) the
+// practice count is checked only as a number and the run limit not at all.
+struct OptionsFileCheck {
+  ExperimentOptions options;
+  std::vector<OptionsFileError> problems;
+};
+OptionsFileCheck CheckExperimentOptions(std::string_view text, std::optional<std::string_view> correct_keys,
+                                        const std::string& file, const std::filesystem::path& folder);
+
+// An instructions file's text as the workstation shows it (lines ended by LF),
+// or why it is not shown: missing, unreadable, larger than 64 KiB, or not
+// printable text (the error's line is the line of the first such character).
+Expected<std::string, Error> ReadInstructionsFile(const std::string& name);
 
 // The most measured slides a shuffled order under a run limit can have: its
 // orders are counted exactly, in time growing faster than the square of the

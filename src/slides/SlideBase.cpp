@@ -61,16 +61,41 @@ Expected<SlideBaseLoaded, SlideFileError> SlideBase::Load(std::string_view name)
   return SlideBaseLoaded{};
 }
 
-Expected<void, Error> SlideBase::Save(std::string_view name) {
-  const std::string file_name = SlideFileName(name);
+namespace {
+
+// The file's text for the slides, with the note lines of the file it replaces.
+Expected<std::string, Error> SlideFileText(const SlideList& slides, const std::string& file_name) {
   std::vector<std::uint8_t> old;
   if (auto read = files::ReadWhole(file_name)) {
     old = std::move(*read);
   } else if (read.error().code != ENOENT) {
     return Unexpected(read.error());  // its note lines would be lost
   }
-  const std::string text = FormatSlideFile(Slides, AsText(old));
-  auto written = files::WriteAtomicallyFingerprinted(file_name, text);
+  return FormatSlideFile(slides, AsText(old));
+}
+
+}  // namespace
+
+Expected<void, Error> SlideBase::Save(std::string_view name) {
+  const std::string file_name = SlideFileName(name);
+  const auto text = SlideFileText(Slides, file_name);
+  if (!text) return Unexpected(text.error());
+  return Saved(name, *text, files::WriteAtomicallyFingerprinted(file_name, *text));
+}
+
+Expected<void, Error> SlideBase::SaveIfUnchanged(std::string_view name, const files::FileState& expected) {
+  const std::string file_name = SlideFileName(name);
+  std::string text;
+  auto written = files::SaveIfUnchanged(file_name, expected, [&]() -> Expected<std::string, Error> {
+    auto made = SlideFileText(Slides, file_name);
+    if (made) text = *made;
+    return made;
+  });
+  return Saved(name, text, std::move(written));
+}
+
+Expected<void, Error> SlideBase::Saved(std::string_view name, std::string_view text,
+                                       Expected<files::FileFingerprint, Error> written) {
   if (!written) return Unexpected(written.error());
   FileSha256 = Sha256Hex(text);
   Name = name;

@@ -84,6 +84,9 @@ class SlideBase {
   // unique name in the same directory, so that a stale leftover or a second
   // program saving at the same time cannot spoil a save.)
   Expected<void, Error> Save(std::string_view name);
+  // Save, as long as the file is still as `expected` (files::SaveIfUnchanged):
+  // otherwise nothing is written and the error has code ESTALE.
+  Expected<void, Error> SaveIfUnchanged(std::string_view name, const files::FileState& expected);
   // Frees every slide and answer, ImageCount 0, deletes "none.ima"; keeps Name.
   void Clear();
   void AddSlide(std::unique_ptr<Slide> slide);
@@ -118,6 +121,11 @@ class SlideBase {
   // The block stored in images/IMA.<number>, or a message when the number is
   // outside 1..999 or the file is missing, short or unreadable.
   Expected<PictureBlock, Error> LoadImage(std::int16_t number) const;
+
+ private:
+  // After a write of `text` under `name`: the base's file, or the write's error.
+  Expected<void, Error> Saved(std::string_view name, std::string_view text,
+                              Expected<files::FileFingerprint, Error> written);
 };
 
 // Counts the files images/IMA.* (any extension, case ignored), creating the

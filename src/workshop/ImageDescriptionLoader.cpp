@@ -10,14 +10,15 @@
 #include "shell/StatusPanel.h"
 #include "shell/TypedInput.h"
 #include "slides/ImageDescriptions.h"
+#include "workshop/ImageMaker.h"
 
 namespace kaze {
 
 namespace {
 
 // An empty object word names nothing (Lookup would choose by position), so it
-// draws like a name the base does not hold: no object.
-void DrawDescribed(Workstation& ws, const ImageDesc& desc) {
+// draws like a name the base does not hold: no object. Gives what was drawn.
+ObjectBase::LookupResult DrawDescribed(Workstation& ws, const ImageDesc& desc) {
   ShowStatus(ws);
   ws.screen.SelectWindow('1');
   ShortName name = desc.Object;
@@ -31,11 +32,12 @@ void DrawDescribed(Workstation& ws, const ImageDesc& desc) {
   }
   Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *def, kPictureRect, ws.ViewAngles, ws.MakerPerspective,
          ws.MakerZoom);
+  return found;
 }
 
 }  // namespace
 
-std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
+std::size_t LoadImageDescriptions(Workstation& ws, const ImagesLock& lock, std::string_view name) {
   const std::string file_name = ImageDescriptionFileName(name);
   const auto bytes = files::ReadWhole(file_name);
   if (!bytes) {
@@ -49,13 +51,14 @@ std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name) {
     ws.MakerZoom = desc.Zoom;
     ws.MakerPerspective = desc.Perspective;
     ws.ViewAngles = {desc.RotX, desc.RotY, desc.RotZ};
-    DrawDescribed(ws, desc);
+    const ObjectBase::LookupResult drawn = DrawDescribed(ws, desc);
     const auto saved = ws.slides.SaveImage(ws.screen.CaptureImage('1'), images);
     if (!saved) {
       (void)images.Sync();  // before the message waits for a key
       ShowMessage(ws.screen, Error{file_name, desc.Line, saved.error().Message()}.Message());
       break;
     }
+    RecordImage(ws, lock, *saved, drawn, DescriptionSource(file_name, desc.Line));
     ++made;
   }
   return made;

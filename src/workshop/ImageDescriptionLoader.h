@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "protocol/ImageManifest.h"
 #include "shell/Workstation.h"
 
 namespace kaze {
@@ -16,7 +17,9 @@ namespace kaze {
 // the names in images/ once, after the last image (or the failed one). A file that cannot be read, or an image that cannot be
 // saved (no number left up to 999, a write error), gives a message in window
 // `m` and "Press any key... "; the latter names the line, stops the file and
-// keeps the images made before it. Returns the number of images made.
-std::size_t LoadImageDescriptions(Workstation& ws, std::string_view name);
+// keeps the images made before it. Every image gets its row in the image
+// manifest, its source the file's name and the description's line. Returns
+// the number of images made.
+std::size_t LoadImageDescriptions(Workstation& ws, const ImagesLock& images, std::string_view name);
 
 }  // namespace kaze

@@ -142,13 +142,17 @@ void Select(Screen& screen, MakerState& state, std::string_view help, std::strin
   state.label = label;
 }
 
-void TakePhoto(Workstation& ws, MakerState& state) {
+void TakePhoto(Workstation& ws, const ImagesLock& images, MakerState& state, const ObjectBase::LookupResult& drawn) {
   const PictureBlock block = ws.screen.CaptureImage('1');
   // A picture that could not be kept must not pass for taken, nor one cut
   // by the square for whole.
-  if (const auto saved = ws.slides.SaveImage(block); !saved) {
+  const auto saved = ws.slides.SaveImage(block);
+  if (!saved) {
     ShowMessage(ws.screen, saved.error().Message());
-  } else if (state.cut) {
+  } else {
+    RecordImage(ws, images, *saved, drawn, ImageMakerSource());
+  }
+  if (saved && state.cut) {
     ShowMessage(ws.screen, "The drawing goes past the frame: image " + FormatInteger(ws.slides.ImageCount) +
                                " is saved as the frame shows it, cut at the frame. A smaller zoom keeps it whole.");
   }
@@ -157,7 +161,8 @@ void TakePhoto(Workstation& ws, MakerState& state) {
   ShowCurrent(ws, state.object.str());
 }
 
-void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
+void Act(Workstation& ws, const ImagesLock& images, MakerState& state, const ObjectBase::LookupResult& drawn) {
+  const ObjectDef& object = *drawn.def;
   Screen& screen = ws.screen;
   switch (screen.LastKey) {
     case 'c':
@@ -171,7 +176,7 @@ void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
       state.label.clear();
       screen.LastKey = 'a';
       break;
-    case 'r': TakePhoto(ws, state); break;
+    case 'r': TakePhoto(ws, images, state, drawn); break;
     case 's': Select(screen, state, kHelp, kZoomLabel); break;
     case 'x':
     case 'y':
@@ -200,7 +205,23 @@ void Act(Workstation& ws, MakerState& state, const ObjectDef& object) {
 
 }  // namespace
 
-void ImageMaker(Workstation& ws, std::string_view image_number) {
+void RecordImage(Workstation& ws, const ImagesLock& images, std::int16_t image, const ObjectBase::LookupResult& drawn,
+                 std::string source) {
+  ImageManifestRow row;
+  row.image = image;
+  if (drawn.def != nullptr && drawn.made == nullptr) row.object = ManifestObjectName(drawn.def->Name.str());
+  row.angles = ws.ViewAngles;
+  row.zoom = ws.MakerZoom;
+  row.perspective = ws.MakerPerspective;
+  row.source = std::move(source);
+  if (const auto recorded = AppendImageManifestRow(images, row); !recorded) {
+    ShowMessage(ws.screen, "Image " + FormatInteger(image) + " is saved, but " + std::string(kImageManifestFile) +
+                               " did not take its row: " + recorded.error().Message() +
+                               " Its slides are described by the image-number rule.");
+  }
+}
+
+void ImageMaker(Workstation& ws, const ImagesLock& images, std::string_view image_number) {
   Screen& screen = ws.screen;
   MakerState state;
   state.image_name = "Image " + std::string(image_number);
@@ -231,7 +252,7 @@ void ImageMaker(Workstation& ws, std::string_view image_number) {
       state.status_line = StatusLine(ws, state);
       screen.Ask(MenuText(state));
     } while (!IsMakerKey(screen.LastKey));
-    Act(ws, state, *object.def);
+    Act(ws, images, state, object);
   } while (screen.LastKey != keys::kEsc);
   screen.LastKey = '1';
 }

@@ -1,6 +1,7 @@
 #include "workshop/ObjectManagement.h"
 
 #include <string>
+#include <utility>
 
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
@@ -104,14 +105,16 @@ void SaveObjects(Workstation& ws) {
                                                     ShortName::kMaxLength));
   if (name.empty() || RefusedAsUnloadable(ws, name)) return;
   const std::string file_name = ObjectFileName(name);
-  if (!MaySaveOver(ws, file_name, ws.objects.File)) return;
-  if (const auto saved = SaveObjectBase(ws.objects, name); !saved) {
-    ShowMessage(screen, saved.error().Message());
+  const auto expected = SaveTarget(ws, file_name, ws.objects.File);
+  if (!expected) return;
+  auto saved = SaveObjectBaseIfUnchanged(ws.objects, name, *expected);
+  if (!saved) {
+    ShowSaveFailure(ws, saved.error(), *expected, ws.objects.File);
     return;
   }
   // Name stays (the status panel names the base worked on), but the file
   // saved to is now the base's own.
-  ws.objects.File = files::FingerprintOf(file_name);
+  ws.objects.File = std::move(*saved);
   ws.objects.Modified = false;
 }
 

@@ -44,7 +44,6 @@ constexpr std::string_view kDescriptionsHelp =
 constexpr std::string_view kLoadHelp =
     "Give the name of the slide base to be loaded: choose from the list in the right side of the "
     "screen. Give the name in upper case and without the extension (.SLD).    ";
-constexpr std::string_view kImagesLock = "images/.kaze-images.lock";
 constexpr std::string_view kImagesBusy =
     "Another program is making or loading images in images/. Try again when it has finished. ";
 constexpr std::string_view kDescriptionMask = "?????.IDF";
@@ -68,16 +67,15 @@ void ShowMenuPicture(Workstation& ws) {
 // One image maker or description run at a time on images/, in this program
 // or another on the same folder: two at once would take each other's numbers.
 // The lock's file is there only while a run holds it.
-std::optional<files::TransientFileLock> LockImages(Workstation& ws) {
-  (void)files::MakeDirectory("images");
-  auto lock = files::TransientFileLock::Acquire(kImagesLock, files::FileLock::Wait::kNo);
+std::optional<ImagesLock> LockImages(Workstation& ws) {
+  auto lock = ImagesLock::Acquire(files::FileLock::Wait::kNo);
   if (lock) return std::move(*lock);
-  ShowMessage(ws.screen, lock.error().code == EWOULDBLOCK ? std::string(kImagesBusy) : lock.error().Message());
+  ShowMessage(ws.screen, IsImagesBusy(lock.error()) ? std::string(kImagesBusy) : lock.error().Message());
   return std::nullopt;
 }
 
 void MakeImage(Workstation& ws) {
-  if (const auto lock = LockImages(ws)) ImageMaker(ws, FormatInteger(ws.slides.ImageCount + 1));
+  if (const auto lock = LockImages(ws)) ImageMaker(ws, *lock, FormatInteger(ws.slides.ImageCount + 1));
 }
 
 void MakeSlide(Workstation& ws) {
@@ -114,8 +112,8 @@ void LoadDescriptions(Workstation& ws) {
   LoadEveryMatch(ws, kDescriptionMask,
                  "Remember you work on objects from: " + ws.objects.Name.str() + ", for slides in: " +
                      ws.slides.Name.str() + ".\rGive the image description file name(max5chars):  ",
-                 [&ws](const std::string& name) {
-                   (void)LoadImageDescriptions(ws, name);
+                 [&ws, &lock](const std::string& name) {
+                   (void)LoadImageDescriptions(ws, *lock, name);
                    return true;
                  });
   ws.screen.LastKey = '5';
@@ -150,8 +148,12 @@ void SaveSlideBase(Workstation& ws) {
       ws, kSlideBaseMask,
       "Current Slide Database: " + ws.slides.Name.str() + "\rGive a save name (max5chars):  ",
       ShortName::kMaxLength));
-  if (!typed.empty() && !RefusedAsUnloadable(ws, typed) && MaySaveOver(ws, SlideFileName(typed), ws.slides.File)) {
-    if (const auto saved = ws.slides.Save(typed); !saved) ShowMessage(screen, saved.error().Message());
+  if (!typed.empty() && !RefusedAsUnloadable(ws, typed)) {
+    if (const auto expected = SaveTarget(ws, SlideFileName(typed), ws.slides.File)) {
+      if (const auto saved = ws.slides.SaveIfUnchanged(typed, *expected); !saved) {
+        ShowSaveFailure(ws, saved.error(), *expected, ws.slides.File);
+      }
+    }
   }
   screen.LastKey = '6';
 }

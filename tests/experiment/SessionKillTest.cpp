@@ -1,5 +1,5 @@
 // Sessions of the real program killed with SIGKILL at random moments: after
-// every kill, answers.csv holds whole rows only, still parses, its rows are the
+// every kill, the run's answer log holds whole rows only, still parses, its rows are the
 // first slides of the session with the keys the subject typed, and every
 // answer whose next slide had been drawn is there.
 //
@@ -23,6 +23,7 @@
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -83,7 +84,7 @@ int DrawnSlides(const TempWorkspace& workspace) {
 
 // Checks the log the run left; returns its number of rows.
 std::size_t CheckLog(const TempWorkspace& workspace, int drawn, bool ended_normally) {
-  const std::string text = FileText(workspace.Path() / "answers.csv");
+  const std::string text = testing::RunLogText(workspace.Path());
   const auto log = ParseAnswerLog(text);
   EXPECT_TRUE(log.has_value()) << (log ? "" : log.error().Message());
   if (!log) return 0;

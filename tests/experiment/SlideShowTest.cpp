@@ -12,6 +12,8 @@
 
 #include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
+#include "protocol/LogFolder.h"
+#include "support/RunLogs.h"
 #include "protocol/SessionPlan.h"
 #include "protocol/ReportTexts.h"
 #include "protocol/SessionLog.h"
@@ -49,14 +51,7 @@ std::string Keys(const Slide& slide) {
 
 // The fields of the log's rows.
 using LogRow = std::vector<std::string>;
-std::vector<LogRow> LogRows() {
-  const auto log = ParseAnswerLog(FileText(kAnswerLogFile));
-  if (!log) ADD_FAILURE() << log.error().Message();
-  std::vector<LogRow> rows;
-  if (log)
-    for (const CsvRecord& row : log->rows) rows.push_back(row.fields);
-  return rows;
-}
+std::vector<LogRow> LogRows() { return testing::FolderRows(); }
 
 TEST(SlideShow, AnswersAreRecordedUnderThePaddedNameWithTheirTimes) {
   WorkstationBench bench("AB<Enter><wait 1.52>y<wait 0.8>z<wait 2.005>/" + kExaminerEnds, kEmptyDirectory);
@@ -125,7 +120,7 @@ TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
   EXPECT_TRUE(bench.Text(withdrew, 'm')
                   .starts_with("The subject ann withdrew from the test (q) at slide 2. Their answers are taken out of "
                                "the slide base; a q under their name marks slide 2, where they withdrew. Every answer "
-                               "of the session stays in answers.csv."))
+                               "of the session stays in " + RunLogFiles(bench.ws.run_name).answers + "."))
       << bench.Text(withdrew, 'm');
   EXPECT_EQ(FileText("1guy.1gr"), old_report);
   EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "bob  :y ");
@@ -291,7 +286,7 @@ TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
   // n: the test runs although the log cannot be written.
   WorkstationBench bench("ann<Enter>n" "y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn", kEmptyDirectory);
   AddSlides(bench, 1);
-  std::filesystem::create_directory("answers.csv");
+  std::filesystem::create_directories(RunLogFiles(bench.ws.run_name).answers);
   std::filesystem::create_directory("BAD.SLD");
   RunSlideShow(bench.ws);
   Framebuffer failed;
@@ -511,7 +506,7 @@ TEST(SlideShowOptions, AlternateKeysNeedALogThatReads) {
   bench.workspace.WriteFile("answers.csv", broken);
   RunSlideShow(bench.ws);
   const auto lines = bench.Lines('m');
-  EXPECT_TRUE(lines[0].starts_with("answers.csv:2: 3 fields instead of 20.")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("answers.csv:2: 3 fields instead of 23.")) << lines[0];
   EXPECT_NE((lines[1] + lines[2]).find("cannot start"), std::string::npos) << lines[1] << lines[2];
   EXPECT_EQ(FileText("answers.csv"), broken);
   EXPECT_TRUE(bench.ws.slides.Slides[0]->Answers.empty());
@@ -533,7 +528,7 @@ TEST(SlideShowOptions, TheKeyMapCountsOnlyTheSubjectsOfThisBase) {
 
 TEST(SlideShowOptions, TheKeyMapCountsTheSubjectsOfTheLogFileInPieces) {
   testing::TempWorkspace workspace;
-  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "ann")) << "no log yet: the first subject";
+  EXPECT_FALSE(SwapsAnswerKeysInFolder({}, "EXP", "ann")) << "no log yet: the first subject";
   // More than the reader's piece of a megabyte: names counted across pieces.
   AnswerRow row;
   row.slide_base = "EXP";
@@ -544,13 +539,13 @@ TEST(SlideShowOptions, TheKeyMapCountsTheSubjectsOfTheLogFileInPieces) {
   }
   workspace.WriteFile("answers.csv", log);
   for (const char* name : {"s0", "s1", "s3999", "s4000", "s4001", "nobody"}) {
-    EXPECT_EQ(SwapsAnswerKeysInFile("ANSWERS.csv", "EXP", name), SwapsAnswerKeys(log, "EXP", name)) << name;
+    EXPECT_EQ(SwapsAnswerKeysInFolder({}, "EXP", name), SwapsAnswerKeys(log, "EXP", name)) << name;
   }
-  EXPECT_TRUE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s3999"));
-  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s4000"));
-  EXPECT_TRUE(SwapsAnswerKeysInFile("answers.csv", "EXP", "nobody")) << "4001 names before it";
+  EXPECT_TRUE(SwapsAnswerKeysInFolder({}, "EXP", "s3999"));
+  EXPECT_FALSE(SwapsAnswerKeysInFolder({}, "EXP", "s4000"));
+  EXPECT_TRUE(SwapsAnswerKeysInFolder({}, "EXP", "nobody")) << "4001 names before it";
   workspace.WriteFile("answers.csv", log + "1,2,3\r\n" + AnswerLogRow(row));
-  EXPECT_FALSE(SwapsAnswerKeysInFile("answers.csv", "EXP", "s1")) << "a bad row after the name: the log does not read";
+  EXPECT_FALSE(SwapsAnswerKeysInFolder({}, "EXP", "s1")) << "a bad row after the name: the log does not read";
 }
 
 // ---------------------------------------------------------------------------
@@ -678,14 +673,7 @@ TEST(SlideShowFlow, AReturningNameIsAskedAboutBeforeItsAnswersAreReplaced) {
   EXPECT_EQ(FileText("EXP.SLD"), "\r\n \" 1 2 y bob   0.00 n cy    0.00 y\r\n") << "y: replaced in place";
 }
 
-std::vector<LogRow> SessionRows() {
-  const auto rows = ParseSessionLog(FileText(kSessionLogFile));
-  if (!rows) ADD_FAILURE() << rows.error().Message();
-  std::vector<LogRow> fields;
-  if (rows)
-    for (const CsvRecord& row : rows->rows) fields.push_back(row.fields);
-  return fields;
-}
+std::vector<LogRow> SessionRows() { return testing::FolderRows({}, /*sessions=*/true); }
 
 // sessions.csv: a start and an end row for a completed, a "q" and an Esc
 // session, each end row with its outcome and the trials presented.
@@ -830,13 +818,14 @@ TEST(SessionSummary, ASessionWithoutAMeasuredAnswerOffersNoSummary) {
 TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
   const struct {
     const char* name;
-    const char* in_the_way;  // a directory of that name
-    const char* reason;
+    bool sessions;  // a directory in the place of the run's session log, else of its answer log
+    std::string action;  // before the file's name
+    const char* reason;  // after it
     const char* answer;
   } cases[] = {
-      {"the session log, stop", "sessions.csv", "Cannot append to sessions.csv:", "y"},
-      {"the answer log, stop", "answers.csv", "Cannot write answers.csv: it is a directory, not a regular file", "y"},
-      {"the answer log, go on", "answers.csv", "Cannot write answers.csv: it is a directory, not a regular file", "n"},
+      {"the session log, stop", true, "Cannot append to ", ":", "y"},
+      {"the answer log, stop", false, "Cannot write ", ": it is a directory, not a regular file", "y"},
+      {"the answer log, go on", false, "Cannot write ", ": it is a directory, not a regular file", "n"},
   };
   for (const auto& c : cases) {
     const bool goes_on = std::string_view(c.answer) == "n";
@@ -845,13 +834,15 @@ TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
                                (goes_on ? "<snap slide.png>yyyyy" "XKELP<Enter>" "x" "n" "x" "n" : ""),
                            kEmptyDirectory);
     AddClassSlides(bench);
-    std::filesystem::create_directory(c.in_the_way);
+    const RunLogs logs = RunLogFiles(bench.ws.run_name);
+    const std::string in_the_way = c.sessions ? logs.sessions : logs.answers;
+    std::filesystem::create_directories(in_the_way);
     RunSlideShow(bench.ws);
     Framebuffer told;
     bench.Snapshot("told.png", told);
     const std::string shown = bench.Text(told, 'm');
     EXPECT_TRUE(shown.starts_with("Not everything this session writes can be written:")) << c.name << ": " << shown;
-    EXPECT_NE(shown.find(c.reason), std::string::npos) << c.name << ": " << shown;
+    EXPECT_NE(shown.find(c.action + in_the_way + c.reason), std::string::npos) << c.name << ": " << shown;
     EXPECT_NE(shown.find("The answers of this session may be lost. Stop before the test? (y/n)"), std::string::npos)
         << c.name << ": " << shown;
     EXPECT_EQ(testing::InkInside(told, testing::WindowOf('1')), 0) << c.name << ": no slide yet";

@@ -1,7 +1,7 @@
 // Two workstations on one folder, as labs share one: both load the same slide
 // base, both run a session and save. The second save finds the file changed
 // by the first and asks for another name; every answer is kept, in a slide
-// base and exactly once in the shared answer log.
+// base and exactly once in the folder's answer logs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "experiment/ExperimentFixtures.h"
 #include "experiment/SlideShow.h"
 #include "protocol/AnswerLog.h"
+#include "support/RunLogs.h"
 
 namespace kaze {
 namespace {
@@ -35,11 +36,10 @@ TEST(TwoWorkstations, TheSecondSaveIsRefusedAndNoAnswerIsLost) {
   ASSERT_TRUE(testing::LoadSnapshot(first.workspace.Path() / "said.png", said));
   EXPECT_EQ(second.Lines(said, 'm').at(0), "EXP.SLD was changed by another program since it was loaded. Save");
   EXPECT_EQ(FileText("TWO.SLD"), "\r\n \" 1 2 y bob   0.00 n\r\n") << "the second session's answers, saved apart";
-  const auto log = ParseAnswerLog(FileText(kAnswerLogFile));
-  ASSERT_TRUE(log) << log.error().Message();
-  ASSERT_EQ(log->rows.size(), 2u);
-  EXPECT_EQ(log->rows[0].fields[AnswerLogColumn("subject")], "ann");
-  EXPECT_EQ(log->rows[1].fields[AnswerLogColumn("subject")], "bob");
+  const auto rows = testing::FolderRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][AnswerLogColumn("subject")], "ann");
+  EXPECT_EQ(rows[1][AnswerLogColumn("subject")], "bob");
 }
 
 }  // namespace

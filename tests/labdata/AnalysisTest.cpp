@@ -109,11 +109,14 @@ TEST(RotationAnalysis, OneSubjectAndTheTableAndCsv) {
   EXPECT_EQ(table.find("pooled"), std::string::npos);
 
   const std::string csv = FormatAnalysisCsv(Analysed(HandLog()), true);
-  EXPECT_NE(csv.find("subject,ANNA,60,4,3,0.750000,1666.667,1600.000,176.383,1122.222,8.333333,0.994109,,,,,,,,none\r\n"),
+  EXPECT_NE(csv.find("subject,ANNA,60,4,3,0.750000,1666.667,1600.000,176.383,1122.222,8.333333,0.994109,,,,,,,,7.222222,,,"
+                     "-0.018518519,,,,,2222.222,,,,,none\r\n"),
             std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("subject,ANNA,180,1,0,0.000000,,,,1122.222,8.333333,0.994109,,,,,,,,none\r\n"), std::string::npos);
-  EXPECT_NE(csv.find("pooled,,0,3,3,1.000000,1000.000,1000.000,115.470,1236.667,4.222222,0.514795,,,,,,,,none\r\n"),
+  EXPECT_NE(csv.find("subject,ANNA,180,1,0,0.000000,,,,1122.222,8.333333,0.994109,,,,,,,,7.222222,,,-0.018518519,,,,,,,,,,"
+                     "none\r\n"), std::string::npos);
+  EXPECT_NE(csv.find("pooled,,0,3,3,1.000000,1000.000,1000.000,115.470,1236.667,4.222222,0.514795,,,,,,,,0.277778,,,"
+                     "-0.074074074,,,,,1000.000,,,,,none\r\n"),
             std::string::npos);
 
   const auto log = ParseAnswerLog(HandLog());
@@ -206,7 +209,7 @@ TEST(RotationAnalysis, BadRowsNameTheirLine) {
     std::string message;
   };
   const Case cases[] = {
-      {Row("ANNA", true, "30", "y", true, "1000.000"), "line 3: angle_deg \"30\" is not one of 0, 20, ..., 180"},
+      {Row("ANNA", true, "190", "y", true, "1000.000"), "line 3: angle_deg \"190\" is not an angle from 0 to 180"},
       {Row("ANNA", true, "0", "y", true, "fast"), "line 3: rt_ms \"fast\" is not a time in milliseconds"},
       {Row("ANNA", true, "0", "y", true, "-5"), "line 3: rt_ms \"-5\""},
   };

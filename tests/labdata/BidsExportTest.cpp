@@ -23,7 +23,7 @@ using testing::FileText;
 
 std::string Row(const std::string& started, const std::string& subject, int trial) {
   return CsvLine({started, "rot", subject, std::to_string(trial), "1", "2", "true", "20", "y", "y", "true", "1234.500",
-                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false"});
+                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false", "", "", "same"});
 }
 
 int Export(const std::vector<std::string>& arguments, std::string* err = nullptr) {
@@ -65,9 +65,15 @@ TEST(BidsExport, RunsPerSessionAndTheSessionRecordInTheSidecar) {
 
   const auto columns = nlohmann::json::parse(FileText("out/task-mentalrotation_beh.json"));
   EXPECT_EQ(columns["response_time"]["Units"], "s");
-  for (const char* column : {"trial", "slide", "image1", "image2", "same_object", "angle_deg", "correct_key", "response",
-                             "correct", "phase", "order_seed", "key_map", "help_shown", "stim_file"})
+  for (const char* column : {"trial", "slide", "image1", "image2", "same_object", "angle_deg", "object1", "object2",
+                             "kind", "correct_key", "response", "correct", "phase", "order_seed", "key_map", "help_shown",
+                             "stim_file"})
     EXPECT_TRUE(columns[column].contains("Description")) << column;
+  EXPECT_EQ(columns["kind"]["Levels"].size(), 3u);
+  const std::string tsv = FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.tsv");
+  EXPECT_TRUE(tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\tcorrect_key\t"))
+      << tsv;
+  EXPECT_NE(tsv.find("\t1\t2\ttrue\t20\tn/a\tn/a\tsame\ty\t"), std::string::npos) << tsv;
   const auto description = nlohmann::json::parse(FileText("out/dataset_description.json"));
   EXPECT_EQ(description["GeneratedBy"][0]["Name"], "kaze-data");
   EXPECT_NE(err.find("Cannot read images/IMA.1"), std::string::npos) << "no pictures here: stim_file is n/a";
@@ -87,9 +93,11 @@ TEST(BidsExport, LabelsOfTypedNames) {
   };
   EXPECT_EQ(BidsLabels(log({"ann", "bob"}))->at("ann"), "ann");
   EXPECT_EQ(BidsLabels(log({"ann-1", "ann 1"})).error().Message(),
-            "subjects \"ann-1\" and \"ann 1\" map to one BIDS label (sub-ann1 and sub-ann1); rename one in the log");
+            "subjects \"ann-1\" and \"ann 1\" map to one BIDS label (sub-ann1 and sub-ann1); give one a label of its "
+            "own with --label \"ann 1=LABEL\"");
   EXPECT_EQ(BidsLabels(log({"Ann", "ann"})).error().Message(),
-            "subjects \"Ann\" and \"ann\" map to one BIDS label (sub-Ann and sub-ann); rename one in the log");
+            "subjects \"Ann\" and \"ann\" map to one BIDS label (sub-Ann and sub-ann); give one a label of its own "
+            "with --label \"ann=LABEL\"");
   EXPECT_EQ(BidsLabels(log({"--"})).error().Message(), "subject \"--\" has no letter or digit for a BIDS label");
 
   testing::TempWorkspace workspace;
@@ -98,6 +106,53 @@ TEST(BidsExport, LabelsOfTypedNames) {
   EXPECT_EQ(Export({"out"}, &err), 1);
   EXPECT_NE(err.find("\"ann-1\" and \"ann 1\""), std::string::npos) << err;
   EXPECT_FALSE(fs::exists("out"));
+}
+
+// A log that holds "a01" beside "A01" (the log is never rewritten): the
+// refusal names the option, and a label chosen for one name exports both.
+TEST(BidsExport, ALabelChosenForANameThatWouldShareOne) {
+  testing::TempWorkspace workspace;
+  workspace.WriteFile("answers.csv", AnswerLogHeader() + Row("2024-05-01T10:00:00+02:00", "a01", 1) +
+                                         Row("2024-05-01T11:00:00+02:00", "A01", 1) +
+                                         Row("2024-05-01T11:00:00+02:00", "A01", 2));
+  std::string err;
+  EXPECT_EQ(Export({"out"}, &err), 1);
+  EXPECT_NE(err.find("subjects \"a01\" and \"A01\" map to one BIDS label (sub-a01 and sub-A01); give one a label of "
+                     "its own with --label \"A01=LABEL\""),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists("out"));
+
+  ASSERT_EQ(Export({"--label", "A01=A01b", "out"}, &err), 0) << err;
+  EXPECT_EQ(FileText("out/participants.tsv"), "participant_id\tname\nsub-a01\ta01\nsub-A01b\tA01\n");
+  const std::string second = FileText("out/sub-A01b/beh/sub-A01b_task-mentalrotation_beh.tsv");
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 3) << "the header and A01's two rows";
+  const std::string first = FileText("out/sub-a01/beh/sub-a01_task-mentalrotation_beh.tsv");
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 2) << "the header and a01's row";
+
+  // Labels that cannot be taken; nothing is written.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"--label", "A01"}, "--label A01: not NAME=LABEL"},
+      {{"--label", "=x"}, "--label =x: no name before \"=\""},
+      {{"--label", "A01=A-1"}, "--label A01=A-1: a BIDS label is letters and digits only"},
+      {{"--label", "A01="}, "--label A01=: a BIDS label is letters and digits only"},
+      {{"--label", "A01=x", "--label", "A01=y"}, "--label A01=y: \"A01\" is given a label twice"},
+  };
+  for (const auto& [labels, says] : refused) {
+    std::vector<std::string> arguments = labels;
+    arguments.push_back("none");
+    EXPECT_EQ(Export(arguments, &err), 2) << says;
+    EXPECT_NE(err.find(says), std::string::npos) << err;
+  }
+  // A chosen label that collides, or a name no row has.
+  EXPECT_EQ(Export({"--label", "A01=a01", "none"}, &err), 1);
+  EXPECT_NE(err.find("subjects \"a01\" and \"A01\" map to one BIDS label (sub-a01 and sub-a01)"), std::string::npos)
+      << err;
+  EXPECT_EQ(Export({"--label", "A01=A01b", "--label", "B01=x", "none"}, &err), 1);
+  EXPECT_NE(err.find("--label B01=x: no subject \"B01\" in the logs"), std::string::npos) << err;
+  // A name with "=" in it: the last "=" splits.
+  EXPECT_EQ(ParseLabelChoices({"x=y=z1"})->at("x=y"), "z1");
+  EXPECT_FALSE(fs::exists("none"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/ReadFile.h"
 #include "protocol/SessionLog.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze::labdata {
@@ -135,6 +136,47 @@ TEST(CommandLine, AnalyseRefusesAnOutputThatIsNoOrdinaryFile) {
   }
 }
 
+// An output that is a symbolic link, to a file, a folder (empty or not) or
+// nothing, is refused and left as it was, with what it leads to.
+TEST(CommandLine, NoOutputReplacesOrFollowsALink) {
+  testing::TempWorkspace workspace;
+  const std::string log =
+      "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
+      "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
+      "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n";
+  workspace.WriteFile("pc1/answers.csv", log);
+  workspace.WriteFile("t.csv", "kept\n");
+  std::filesystem::create_directory("empty");
+  std::filesystem::create_directory("full");
+  workspace.WriteFile("full/x", "x");
+  struct Case {
+    const char* command;
+    const char* leads_to;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"merge", "t.csv", "it is a symbolic link, not a regular file"},
+      {"merge", "missing.csv", "it is a symbolic link, not a regular file"},
+      {"export-bids", "empty", "is a symbolic link; the export goes into a new folder"},
+      {"export-bids", "full", "is a symbolic link"},
+      {"export-bids", "missing", "is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " into a link to " + c.leads_to);
+    std::filesystem::remove("out");
+    std::filesystem::create_symlink(c.leads_to, "out");
+    const CommandRun run = KazeData({c.command, "out", "pc1"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink("out"));
+    EXPECT_EQ(std::filesystem::read_symlink("out"), c.leads_to);
+  }
+  EXPECT_EQ(testing::FileText("t.csv"), "kept\n");
+  EXPECT_TRUE(std::filesystem::is_empty("empty"));
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+  EXPECT_FALSE(std::filesystem::exists("missing.csv"));
+}
+
 // A definition whose surface runs past its vertices and never closes, a part
 // naming nothing, and the same name twice.
 constexpr const char* kFlawedBase =
@@ -155,6 +197,33 @@ TEST(Check, GoodFilesAreOkWithTheirCounts) {
             "MROT.IDF: ok, 80 description lines (80 images)\n"
             "EXP.SLD: ok, 2 slides, 2 answers (2 subjects on the first slide)\n"
             "DEFLT.STR: ok, 2 definitions (0 parts)\n");
+}
+
+// A slide whose key contradicts what its images show by the manifest is
+// flagged: a pyramid against a cube figure keyed as the same object, a figure
+// against its mirror keyed y, one view twice keyed n. Images without a row
+// are described by their numbers, never flagged, and counted in a note.
+TEST(Check, AKeyThatContradictsTheImagesObjectsIsFlagged) {
+  testing::TempWorkspace workspace;
+  std::filesystem::create_directory("images");
+  for (const int n : {1, 5, 9, 50}) workspace.WriteFile("images/IMA." + std::to_string(n), std::string(43666, '\0'));
+  workspace.WriteFile("MROT.MIR", "ob101 ob105\n");
+  workspace.WriteFile("images/images.csv",
+                      "image,object,x_deg,y_deg,z_deg,zoom,perspective,source\r\n"
+                      "1,pyr,0,0,0,20,0,image maker\r\n5,ob101,-30,75,0,20,0,MROT.IDF line 9\r\n"
+                      "50,ob105,-30,175,0,20,0,MROT.IDF line 54\r\n");
+  workspace.WriteFile("EXP.SLD",
+                      "pyramid and cube figure\r\n\" 1 5 y\r\nmirror keyed same\r\n\" 5 50 y\r\n"
+                      "one view twice keyed different\r\n\" 5 5 n\r\nagreeing\r\n\" 5 50 n\r\n"
+                      "an image without a row\r\n\" 9 50 y\r\n");
+  const CommandRun run = KazeData({"check", "EXP.SLD"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "EXP.SLD: 1 image has no row in images/images.csv (made by an older version or copied in): its slides are "
+            "described by the image-number rule\n"
+            "EXP.SLD:2: slide 1: images 1 (pyr) and 5 (ob101) are different objects; the correct key is y\n"
+            "EXP.SLD:4: slide 2: images 5 (ob101) and 50 (ob105) are mirror images; the correct key is y\n"
+            "EXP.SLD:6: slide 3: images 5 (ob101) and 5 (ob101) are the same object; the correct key is n\n");
 }
 
 TEST(Check, EachProblemNamesItsLine) {
@@ -184,7 +253,7 @@ TEST(Check, EachProblemNamesItsLine) {
         "WORDS.IDF:4: zoom \"10.125\" is cut to \"10.12\"", "WORDS.IDF:4: the words after the sixth are not read",
         "WORDS.IDF:5: X rotation \"x\" is not a whole number: it reads as 0",
         "WORDS.IDF:5: Y rotation \"99999\" is out of range"}},
-      {"NOTES.TXT", "x", {"NOTES.TXT: not a .STR, .SLD or .IDF file"}},
+      {"NOTES.TXT", "x", {"NOTES.TXT: not a .STR, .SLD, .IDF or .EXP file"}},
   };
   for (const Case& c : cases) {
     workspace.WriteFile(c.file, c.content);
@@ -237,7 +306,8 @@ TEST(CommandLine, AnalyseAndCheckReadTheSessionLog) {
                       "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
                       "answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns\r\n"
                       "t1,EXP,ann,1,1,1,true,0,y,y,true,1000.000,1.00,1,2\r\n"
-                      "t1,EXP,ann,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n");
+                      "t1,EXP,ann,2,1,5,true,80,y,y,true,1800.000,1.80,1,2\r\n"
+                      "t2,EXP,bob,1,1,1,true,0,y,q,false,900.000,0.90,1,2\r\n");
   std::string sessions = SessionLogHeader();
   const auto add = [&sessions](const char* started, const char* subject, bool end, SessionOutcome outcome, int trials) {
     SessionRow row;
@@ -319,11 +389,11 @@ TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
                                                                "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
                                                                "XKELP<Enter>nnn" "0y<Space>");  // leave unsaved
   ASSERT_EQ(session.exit_code, 0) << session.err;
-  const std::string log = testing::FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
-  EXPECT_NE(log.find(",standard,true\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,true,,,same\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(",y,y,true,1500.000,1.50,"), std::string::npos) << log;
-  EXPECT_NE(log.find(",standard,false\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(",standard,false,,,same\r\n"), std::string::npos) << log;
 
   const CommandRun run = KazeData({"analyse"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -355,6 +425,11 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
   EXPECT_NE(run.out.find("rt = 900.0 ms + 5.000 ms/deg"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("answers.csv:7: an unfinished last row (a write cut short) is left out"), std::string::npos)
       << run.err;
+  // Rows without a kind: the older form's, described by the image numbers 1 and 5, and said so.
+  EXPECT_NE(run.err.find("kaze-data analyse: 4 rows without a kind (older logs), of 2 images: described by the "
+                         "image-number rule\n"),
+            std::string::npos)
+      << run.err;
 
   workspace.WriteFile("answers.csv",
                       "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,"
@@ -362,7 +437,7 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
                       "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2,measured\r\n");
   const CommandRun short_row = KazeData({"analyse"});
   EXPECT_EQ(short_row.status, 1);
-  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19 or 20"), std::string::npos) << short_row.err;
+  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19, 20 or 23"), std::string::npos) << short_row.err;
 }
 
 // A log after an editor (LF) or a spreadsheet (CR) analyses as it was written;

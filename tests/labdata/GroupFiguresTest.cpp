@@ -35,7 +35,7 @@ std::string LogOf(const std::vector<Trial>& trials) {
     text += CsvLine({"2024-05-01T10:00:00+02:00", "rot", t.subject, std::to_string(n), "1", same ? "2" : "15",
                      same ? "true" : "false", same ? std::to_string(t.angle) : "", "y", t.correct ? "y" : "n",
                      t.correct ? "true" : "false", std::to_string(t.rt_ms) + ".000", "1.00", "1", "2", "measured",
-                     std::to_string(n), "", "standard", "false"});
+                     std::to_string(n), "", "standard", "false", "", "", same ? "same" : "different"});
   }
   return text;
 }
@@ -177,8 +177,16 @@ const std::vector<Trial> kExclusions = {
     {"A", -1, true, 400}, {"A", -1, true, 410},  {"A", -1, true, 420}, {"A", -1, true, 3000},
 };
 
+ExclusionRules TrialRules(std::optional<double> min_rt, std::optional<double> max_rt, std::optional<double> sd) {
+  ExclusionRules rules;
+  rules.min_rt_ms = min_rt;
+  rules.max_rt_ms = max_rt;
+  rules.sd = sd;
+  return rules;
+}
+
 TEST(Exclusions, EachRuleRemovesTheRowsWorkedOutByHand) {
-  const Analysis a = Analysed(kExclusions, {150.0, 5000.0, 1.4});
+  const Analysis a = Analysed(kExclusions, TrialRules(150.0, 5000.0, 1.4));
   EXPECT_EQ(a.excluded.below_min, 1u);
   EXPECT_EQ(a.excluded.above_max, 1u);
   EXPECT_EQ(a.excluded.beyond_sd, 2u);
@@ -192,11 +200,11 @@ TEST(Exclusions, EachRuleRemovesTheRowsWorkedOutByHand) {
 
   // Each rule alone, and a factor that keeps both outliers: four answers are
   // never further than 3 / sqrt(4) = 1.5 SD from their mean.
-  EXPECT_EQ(Analysed(kExclusions, {150.0, {}, {}}).subjects[0].angles[0].trials, 5);
-  EXPECT_EQ(Analysed(kExclusions, {{}, 5000.0, {}}).subjects[0].angles[0].trials, 5);
-  EXPECT_EQ(Analysed(kExclusions, {150.0, 5000.0, 1.6}).excluded.beyond_sd, 0u);
+  EXPECT_EQ(Analysed(kExclusions, TrialRules(150.0, {}, {})).subjects[0].angles[0].trials, 5);
+  EXPECT_EQ(Analysed(kExclusions, TrialRules({}, 5000.0, {})).subjects[0].angles[0].trials, 5);
+  EXPECT_EQ(Analysed(kExclusions, TrialRules(150.0, 5000.0, 1.6)).excluded.beyond_sd, 0u);
   // Without the floor, 100 joins the group: mean 732, SD 761.9; 2000 is still beyond 1.4 SD (1066.7).
-  const Analysis no_floor = Analysed(kExclusions, {{}, {}, 1.4});
+  const Analysis no_floor = Analysed(kExclusions, TrialRules({}, {}, 1.4));
   EXPECT_EQ(no_floor.excluded.beyond_sd, 2u);
   EXPECT_EQ(no_floor.subjects[0].angles[0].trials, 5);
   const Analysis none = Analysed(kExclusions);
@@ -225,7 +233,7 @@ TEST(Exclusions, TheCommandPrintsTheRulesAndWritesThemIntoTheFigures) {
   const auto records = ParseCsv(csv);
   ASSERT_TRUE(records.has_value());
   ASSERT_GT(records->size(), 1u);
-  for (const CsvRecord& r : *records) EXPECT_EQ(r.fields.size(), 20u) << r.line;
+  for (const CsvRecord& r : *records) EXPECT_EQ(r.fields.size(), 33u) << r.line;
   EXPECT_EQ(records->front().fields.back(), "exclusions");
   EXPECT_EQ((*records)[1].fields.back(), "min-rt 150 ms: 1 row; max-rt 5000 ms: 1 row; sd 1.4: 2 rows");
   EXPECT_GT(testing::FileText("acc.png").size(), 1000u);

@@ -18,6 +18,7 @@
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -112,7 +113,7 @@ TEST(LabModelPath, AnImportedFigureIsPhotographedShownAndAnalysed) {
   EXPECT_NE(FileText(workspace.Path() / "images/IMA.1"), FileText(workspace.Path() / "images/IMA.11"));
   EXPECT_NE(FileText(workspace.Path() / "images/IMA.1"), FileText(workspace.Path() / "images/IMA.2"));
 
-  const std::string log = FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 2 * kViews) << log;
   const auto analysed = KazeData({"analyse", "--out", "fig.csv"});
   ASSERT_EQ(analysed.status, 0) << analysed.err;

@@ -15,7 +15,7 @@
 
 #include "labdata/LabDataRun.h"
 #include "objects/CubeFigures.h"
-#include "objects/MirrorPairs.h"
+#include "protocol/MirrorPairs.h"
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
 #include "platform/Framebuffer.h"
@@ -77,15 +77,17 @@ TEST(MakeFigures, WritesTheFiguresTheirMirrorImagesAndThePairs) {
   }
   EXPECT_EQ(std::set<std::vector<Cell>>(shapes.begin(), shapes.end()).size(), 96u) << "two shapes alike";
 
-  const auto pairs = ReadMirrorPairs("FIG.MIR");
+  const auto pairs = ReadMirrorPairsFile("FIG.MIR");
   ASSERT_TRUE(pairs.has_value()) << pairs.error().Message();
   ASSERT_EQ(pairs->size(), 48u);
-  EXPECT_EQ(pairs->front().figure, "f001 ");
-  EXPECT_EQ(pairs->front().mirror, "m001 ");
-  EXPECT_EQ(pairs->back().mirror, "m048 ");
   ObjectBase base;
   ASSERT_TRUE(LoadObjectBase(base, "FIG"));
-  EXPECT_TRUE(CheckMirrorPairs(*pairs, base, "FIG.MIR"));
+  for (int n = 1; n <= 48; ++n) {
+    const std::string number = (n < 10 ? "00" : "0") + std::to_string(n);
+    EXPECT_EQ(pairs->MirrorOf("f" + number), "m" + number);
+    EXPECT_LT(base.PositionOf(PaddedName("f" + number)), base.Count()) << number;  // every declared name is an object
+    EXPECT_LT(base.PositionOf(PaddedName("m" + number)), base.Count()) << number;
+  }
 
   // The same seed elsewhere: the same bytes.
   fs::create_directory(workspace.Path() / "again");

@@ -75,7 +75,7 @@ TEST(OneMessageShape, ABadAnswerLogIsTheSameLineEverywhere) {
   testing::TempWorkspace workspace;
   const std::string log = AnswerLogOf({"ann", "bob"});
   workspace.WriteFile("answers.csv", log + "t,ROT,cy,3,1,2,true\r\n");
-  const std::string message = "answers.csv:4: 7 fields instead of 20";
+  const std::string message = "answers.csv:4: 7 fields instead of 23";
   for (const Printed& p : RunAll(kLogReaders)) {
     EXPECT_EQ(p.run.status, 1) << p.name;
     EXPECT_NE(p.run.err.find("kaze-data " + p.name + ": " + message + "\n"), std::string::npos)

@@ -46,7 +46,7 @@ CommandRun KazeData(std::vector<std::string> arguments) {
 std::string Row(const std::string& started, const std::string& subject, int trial, int angle, int rt_ms) {
   return CsvLine({started, "rot", subject, std::to_string(trial), "1", std::to_string(1 + angle / 20), "true",
                   std::to_string(angle), "y", "y", "true", std::to_string(rt_ms) + ".000", "1.00", "1", "2",
-                  "measured", std::to_string(trial), "", "standard", "false"});
+                  "measured", std::to_string(trial), "", "standard", "false", "", "", "same"});
 }
 
 // sessions.csv with its columns in an order of its own and some missing: read by name.
@@ -102,8 +102,8 @@ TEST(Pooling, MergeWritesEveryRowOnceInTimeOrderAndPrintsTheChecks) {
                          "bbb (pc2/sessions.csv): the bases differ between PCs\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Check: logs of different column sets: pc1/answers.csv 20 columns, pc2/answers.csv 20 "
-                         "columns, pc1-copy/answers.csv 20 columns and old/answers.csv 15 columns;"),
+  EXPECT_NE(run.out.find("Check: logs of different column sets: pc1/answers.csv 23 columns, pc2/answers.csv 23 "
+                         "columns, pc1-copy/answers.csv 23 columns and old/answers.csv 15 columns;"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("8 rows written to all.csv in time order\n"), std::string::npos);
@@ -120,9 +120,9 @@ TEST(Pooling, MergeWritesEveryRowOnceInTimeOrderAndPrintsTheChecks) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"ann/1/2000.000", "ann/2/2800.000", "ann/1/1000.000", "ann/2/1800.000",
                                              "bob/1/900.000", "bob/2/1300.000", "carl/1/700.000", "carl/2/1500.000"}));
-  // The old rows in the current form, as their sessions ran.
+  // The old rows in the current form, as their sessions ran, without a kind.
   EXPECT_NE(merged.find(std::string(kCarlOld) + ",rot,carl,2,1,5,true,80,y,y,true,1500.000,1.50,1,2,measured,2,,"
-                                                 "standard,false\r\n"),
+                                                 "standard,false,,,\r\n"),
             std::string::npos)
       << merged;
 
@@ -181,7 +181,7 @@ TEST(Pooling, AFolderOfOnlineDownloadsIsEachParticipantsLogWithItsOwnSessionReco
   workspace.WriteFile("empty/notes.csv", "a,b\r\n");
   const CommandRun none = KazeData({"merge", "x.csv", "empty"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_NE(none.err.find("empty: no answers.csv in this folder, nor an online study's *-answers.csv"),
+  EXPECT_NE(none.err.find("empty: no answers.csv nor logs/ in this folder, nor an online study's *-answers.csv"),
             std::string::npos)
       << none.err;
 }
@@ -201,14 +201,14 @@ TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
   EXPECT_EQ(KazeData({"merge", "out.csv"}).status, 2) << "no input";
   const CommandRun empty = KazeData({"merge", "out.csv", "."});
   EXPECT_EQ(empty.status, 1);
-  EXPECT_NE(empty.err.find(".: no answers.csv in this folder"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find(".: no answers.csv nor logs/ in this folder"), std::string::npos) << empty.err;
 
   // A row of one trial that differs between two inputs is named; a bad row names its file and line.
   fs::create_directory("pc3");
   workspace.WriteFile("pc3/answers.csv", AnswerLogHeader() + Row(kAnnPc2, "ann", 1, 0, 2100) +
                                              CsvLine({kBobPc1, "rot", "bob", "9", "1", "1", "true", "0", "y", "y",
                                                       "maybe", "900.000", "0.90", "1", "2", "measured", "9", "",
-                                                      "standard", "false"}));
+                                                      "standard", "false", "", "", "same"}));
   const CommandRun differing = KazeData({"merge", "out.csv", "pc2", "pc3"});
   EXPECT_NE(differing.out.find("Check: rows of one trial (session_started, subject, slide_base, trial) differ between "
                                "pc2/answers.csv and pc3/answers.csv; the first is kept"),
@@ -260,7 +260,7 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
                                       pick(4) ? "true" : "false", std::to_string(300 + pick(3000)) + "." + std::to_string(pick(1000)),
                                       "1.00", "1", "2", pick(8) == 0 ? "practice" : "measured",
                                       std::to_string(pick(5) == 0 ? trial + 100 : trial), "", "standard",
-                                      pick(9) == 0 ? "true" : "false"};
+                                      pick(9) == 0 ? "true" : "false", "", "", same ? "same" : "different"};
         if (with_bad && pick(25) == 0) f[std::vector<std::size_t>{6, 7, 10, 11, 19}[static_cast<std::size_t>(pick(5))]] = bad_values[pick(4)];
         rows.push_back(CsvLine(f));
       }
@@ -268,7 +268,11 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
     for (const std::string& row : rows) {
       logs[static_cast<std::size_t>(pick(input_count))] += row;
       if (pick(5) == 0) logs[static_cast<std::size_t>(pick(input_count))] += row;  // found again
-      if (pick(30) == 0) logs[static_cast<std::size_t>(pick(input_count))] += row.substr(0, row.size() - 8) + "1,false\r\n";
+      if (pick(30) == 0) {  // found again, differing in one field
+        std::string differing = row;
+        differing.replace(differing.find(",standard,"), 10, ",standard1,");
+        logs[static_cast<std::size_t>(pick(input_count))] += differing;
+      }
     }
     std::vector<std::string> names;
     for (int i = 0; i < input_count; ++i) {

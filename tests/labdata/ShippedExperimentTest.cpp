@@ -18,7 +18,7 @@
 #include "objects/Drawing.h"
 #include "objects/Flattening.h"
 #include "objects/Geometry.h"
-#include "objects/MirrorPairs.h"
+#include "protocol/MirrorPairs.h"
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
@@ -103,13 +103,13 @@ TEST(ShippedExperiment, TheMirrorPairsAreDeclaredBesideTheBase) {
   ASSERT_TRUE(pairs.has_value()) << pairs.error().Message();
   ObjectBase base;
   LoadShippedBase(base);
-  EXPECT_TRUE(CheckMirrorPairs(*pairs, base, "MROT.MIR"));
   ASSERT_EQ(pairs->size(), 4u);
   for (int n = 0; n < 4; ++n) {
-    const MirrorPair& pair = (*pairs)[static_cast<std::size_t>(n)];
-    EXPECT_EQ(pair.figure, "ob" + std::to_string(101 + n));
-    EXPECT_EQ(pair.mirror, "ob" + std::to_string(105 + n));
-    EXPECT_EQ(Cells(*base.At(base.PositionOf(pair.mirror))), Mirrored(Cells(*base.At(base.PositionOf(pair.figure)))));
+    const std::string figure = "ob" + std::to_string(101 + n);
+    const std::string mirror = "ob" + std::to_string(105 + n);
+    EXPECT_EQ(pairs->MirrorOf(figure), mirror);
+    EXPECT_EQ(Cells(*base.At(base.PositionOf(PaddedName(mirror)))),
+              Mirrored(Cells(*base.At(base.PositionOf(PaddedName(figure))))));
   }
 }
 

@@ -138,26 +138,31 @@ TEST(SlideStatsMeasures, EmptyPicturesHaveNoCentreAndNoCorrelation) {
   EXPECT_DOUBLE_EQ(both.overlap, 1.0);
 }
 
-TEST(SlideStatsMeasures, SlidesAreClassedByTheExperimentsNumbering) {
-  struct Case {
-    int image1, image2;
-    bool classed;
-    PairKind kind;
-    int angle_class;
+TEST(SlideStatsMeasures, SeparationIsTheFoldedShareOfPairsTheFirstGroupWins) {
+  // Counted pair by pair, ties half: the independent form of the rank-sum figure.
+  const auto by_pairs = [](const std::vector<double>& a, const std::vector<double>& b) {
+    double wins = 0;
+    for (const double x : a)
+      for (const double y : b) wins += x > y ? 1.0 : x == y ? 0.5 : 0.0;
+    const double auc = wins / static_cast<double>(a.size() * b.size());
+    return std::max(auc, 1.0 - auc);
   };
-  const Case cases[] = {
-      {1, 1, true, PairKind::kSameObject, 0},  {3, 10, true, PairKind::kSameObject, 7},
-      {1, 41, true, PairKind::kMirror, 0},     {45, 6, true, PairKind::kMirror, 1},
-      {80, 31, true, PairKind::kMirror, 9},    {0, 5, false, PairKind::kSameObject, 0},
-      {5, -3, false, PairKind::kSameObject, 0},
+  const std::vector<std::pair<std::vector<double>, std::vector<double>>> cases = {
+      {{1, 2, 3}, {4, 5, 6}},                      // a perfect split, the first group lower
+      {{4, 5, 6}, {1, 2, 3}},                      // and higher
+      {{1, 2, 3, 4}, {1, 2, 3, 4}},                // the same values: chance
+      {{0.5, 0.5, 0.7, 0.2, 0.9}, {0.5, 0.3, 0.8}},  // ties across the groups
+      {{0.31, 0.42, 0.42, 0.6, 0.11, 0.9}, {0.42, 0.25, 0.7, 0.7, 0.05}},
   };
-  for (const Case& c : cases) {
-    const auto got = ClassifySlide(c.image1, c.image2);
-    ASSERT_EQ(got.has_value(), c.classed) << c.image1 << " " << c.image2;
-    if (!got) continue;
-    EXPECT_EQ(got->kind, c.kind) << c.image1 << " " << c.image2;
-    EXPECT_EQ(got->angle_class, c.angle_class) << c.image1 << " " << c.image2;
+  for (const auto& [a, b] : cases) {
+    const auto got = Separation(a, b);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_NEAR(*got, by_pairs(a, b), 1e-12);
+    EXPECT_NEAR(*Separation(b, a), *got, 1e-12);  // whichever group comes first
   }
+  EXPECT_DOUBLE_EQ(*Separation({1, 2, 3}, {4, 5, 6}), 1.0);
+  EXPECT_DOUBLE_EQ(*Separation({1, 2, 3, 4}, {1, 2, 3, 4}), 0.5);
+  EXPECT_FALSE(Separation({}, {1.0}).has_value());
 }
 
 // ---------------------------------------------------------------------------
@@ -188,62 +193,80 @@ void WriteBase(const std::string& name, const std::vector<std::pair<int, int>>& 
   ASSERT_TRUE(files::WriteAtomically(SlideFileName(name), FormatSlideFile(slides, "")));
 }
 
-// A base whose same-object slides pair a 20x20 square with itself, at 0 and
-// 20 degrees, and whose mirror slides pair it with a 10x10 square in its
-// middle: area ratio 1 against 0.25, overlap 1 against 0.25.
+// A base whose same-object slides pair a 20x20 square with itself, and whose
+// mirror slides pair it with a 10x10 square in its middle: area ratio 1
+// against 0.25, overlap 1 against 0.25. Five of each kind at 0 and at 20
+// degrees; at 40 degrees two of each, too few to judge.
 void WriteBiasedBase() {
   WriteImage(1, Square(100, 100, 119, 119));
   WriteImage(2, Square(100, 100, 119, 119));
+  WriteImage(3, Square(100, 100, 119, 119));
   WriteImage(41, Square(105, 105, 114, 114));
   WriteImage(42, Square(105, 105, 114, 114));
-  WriteBase("BIAS", {{1, 1}, {1, 2}, {2, 1}, {1, 41}, {42, 1}, {2, 42}});
+  WriteBase("BIAS", {{1, 1}, {2, 2}, {1, 1}, {2, 2}, {1, 1}, {1, 41}, {42, 2}, {1, 41}, {42, 2}, {1, 41},
+                     {1, 2}, {2, 1}, {1, 2}, {2, 1}, {1, 2}, {1, 42}, {42, 1}, {2, 41}, {41, 2}, {1, 42},
+                     {1, 3}, {3, 1}, {1, 43}, {41, 3}});
 }
 
-TEST(SlideStatsCommand, TheTableAndTheCsvOfABiasedBaseAndTheFlag) {
+TEST(SlideStatsCommand, TheTableAndTheCsvOfABiasedBaseAndTheFlags) {
   TempWorkspace workspace;
   WriteBiasedBase();
+  WriteImage(43, Square(105, 105, 114, 114));
   const CommandRun run = KazeData({"slide-stats", "--out", "bias.csv"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string expected_table =
       "angle  kind    slides  lit area (range)     area ratio           overlap              correlation          "
       "centre shift px\n"
-      "    0  same        1  400 (400-400)        1.000 (1.000-1.000)  1.000 (1.000-1.000)  1.000 (1.000-1.000)  "
+      "    0  same        5  400 (400-400)        1.000 (1.000-1.000)  1.000 (1.000-1.000)  1.000 (1.000-1.000)  "
       "0.0 (0.0-0.0)\n"
-      "    0  mirror      2  250 (100-400)        0.250 (0.250-0.250)  0.250 (0.250-0.250)  0.499 (0.499-0.499)  "
+      "    0  mirror      5  250 (100-400)        0.250 (0.250-0.250)  0.250 (0.250-0.250)  0.499 (0.499-0.499)  "
       "0.0 (0.0-0.0)\n"
-      "   20  same        2  400 (400-400)        1.000 (1.000-1.000)  1.000 (1.000-1.000)  1.000 (1.000-1.000)  "
+      "   20  same        5  400 (400-400)        1.000 (1.000-1.000)  1.000 (1.000-1.000)  1.000 (1.000-1.000)  "
       "0.0 (0.0-0.0)\n"
-      "   20  mirror      1  250 (100-400)        0.250 (0.250-0.250)  0.250 (0.250-0.250)  0.499 (0.499-0.499)  "
+      "   20  mirror      5  250 (100-400)        0.250 (0.250-0.250)  0.250 (0.250-0.250)  0.499 (0.499-0.499)  "
       "0.0 (0.0-0.0)\n";
-  EXPECT_NE(run.out.find("BIAS.SLD: 6 slides"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("BIAS.SLD: 24 slides"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(expected_table), std::string::npos) << run.out;
-  for (const char* flag : {"FLAG angle 0: mean area ratio same 1.000, mirror 0.250, differ by 0.750 (more than 0.050)",
-                           "FLAG angle 0: mean overlap same 1.000, mirror 0.250, differ by 0.750 (more than 0.050)",
-                           "FLAG angle 20: mean area ratio same 1.000, mirror 0.250, differ by 0.750",
-                           "FLAG angle 20: mean overlap same 1.000, mirror 0.250, differ by 0.750"}) {
-    EXPECT_NE(run.out.find(flag), std::string::npos) << flag << "\n" << run.out;
+  // Per angle: 0 degrees is inherent, 20 flagged on all three figures, 40 too small.
+  for (const char* line :
+       {"    0     5       5        +0.750     +0.750           1.000        1.000            1.000             0.500  "
+        "identity, inherent\n",
+        "   20     5       5        +0.750     +0.750           1.000        1.000            1.000             0.500  FLAG\n",
+        "   40     2       2        +0.750     +0.750           1.000        1.000            1.000             0.500  "
+        "too few slides to judge\n",
+        "FLAG angle 20: mean area ratio same 1.000, mirror 0.250, differ by 0.750 (more than 0.050)\n",
+        "FLAG angle 20: mean overlap same 1.000, mirror 0.250, differ by 0.750 (more than 0.050)\n",
+        "FLAG angle 20: the overlap tells same from mirror with AUC 1.000 (more than 0.650)\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   }
+  EXPECT_EQ(run.out.find("FLAG angle 0"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("FLAG angle 40"), std::string::npos) << run.out;
 
   const auto csv = ParseCsv(FileText("bias.csv"));
   ASSERT_TRUE(csv.has_value());
-  ASSERT_EQ(csv->size(), 7u);
+  ASSERT_EQ(csv->size(), 25u);
   EXPECT_EQ((*csv)[0].fields,
             (std::vector<std::string>{"slide", "image1", "image2", "kind", "angle_deg", "lit_area1", "lit_area2",
                                       "area_ratio", "silhouette_area1", "silhouette_area2", "overlap", "correlation",
                                       "centre1_x", "centre1_y", "centre2_x", "centre2_y"}));
-  EXPECT_EQ((*csv)[2].fields, (std::vector<std::string>{"2", "1", "2", "same", "20", "400", "400", "1.0000", "400", "400",
-                                                        "1.0000", "1.0000", "109.5", "109.5", "109.5", "109.5"}));
-  EXPECT_EQ((*csv)[5].fields, (std::vector<std::string>{"5", "42", "1", "mirror", "20", "100", "400", "0.2500", "100",
-                                                        "400", "0.2500", "0.4991", "109.5", "109.5", "109.5", "109.5"}));
+  EXPECT_EQ((*csv)[12].fields, (std::vector<std::string>{"12", "2", "1", "same", "20", "400", "400", "1.0000", "400",
+                                                         "400", "1.0000", "1.0000", "109.5", "109.5", "109.5", "109.5"}));
+  EXPECT_EQ((*csv)[17].fields, (std::vector<std::string>{"17", "42", "1", "mirror", "20", "100", "400", "0.2500", "100",
+                                                         "400", "0.2500", "0.4991", "109.5", "109.5", "109.5", "109.5"}));
 
-  // A limit above the difference passes the same base; below it, flags it.
-  const CommandRun lenient = KazeData({"slide-stats", "--base", "bias", "--max-diff", "0.76"});
+  // Asked, 0 degrees is judged too; limits above the figures pass the base, below them flag it.
+  const CommandRun zero = KazeData({"slide-stats", "--judge-zero"});
+  EXPECT_NE(zero.out.find("FLAG angle 0: mean overlap same 1.000, mirror 0.250"), std::string::npos) << zero.out;
+  const CommandRun lenient = KazeData({"slide-stats", "--base", "bias", "--max-diff", "0.76", "--max-auc", "1"});
   EXPECT_EQ(lenient.status, 0) << lenient.out << lenient.err;
-  EXPECT_NE(lenient.out.find("Check: in no angle class do same-object and mirror slides differ by more than 0.760"),
+  EXPECT_NE(lenient.out.find("Check: at no angle judged do same-object and mirror slides differ by more than 0.760 in "
+                             "mean area ratio or mean overlap, nor does the overlap tell them apart with an AUC above "
+                             "1.000."),
             std::string::npos)
       << lenient.out;
-  EXPECT_EQ(KazeData({"slide-stats", "--base", "BIAS", "--max-diff", "0.74"}).status, 1);
+  EXPECT_EQ(KazeData({"slide-stats", "--base", "BIAS", "--max-diff", "0.76"}).status, 1);  // the AUC still
+  EXPECT_EQ(KazeData({"slide-stats", "--base", "BIAS", "--max-diff", "0.74", "--max-auc", "1"}).status, 1);
 }
 
 TEST(SlideStatsCommand, ABalancedBasePassesAndAClassWithOneKindIsNotCompared) {

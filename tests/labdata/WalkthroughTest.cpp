@@ -15,9 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "labdata/LabDataCommand.h"
+#include "protocol/AnswerLog.h"
+#include "protocol/ImageManifest.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -75,7 +78,7 @@ std::string Session(const Subject& s, const SlideList& slides) {
 
 TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   TempWorkspace workspace;
-  for (const char* file : {"DEFLT.STR", "MROT.STR", "MROT.IDF"}) {
+  for (const char* file : {"DEFLT.STR", "MROT.STR", "MROT.IDF", "MROT.MIR"}) {
     fs::copy_file(fs::path(KAZE_SOURCE_DIR) / "workspace" / file, workspace.Path() / file);
   }
   // The set-up: the object base, the 80 images, a random slide base.
@@ -85,6 +88,16 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
     ASSERT_EQ(fs::file_size(workspace.Path() / "images" / ("IMA." + std::to_string(n))), 43666u) << n;
   }
   EXPECT_FALSE(fs::exists(workspace.Path() / "images" / "IMA.81"));
+  // Every image of the description run has its manifest row: the object and view of its line.
+  const auto manifest = ParseImageManifest(FileText(workspace.Path() / "images" / "images.csv"));
+  ASSERT_TRUE(manifest) << manifest.error().Message();
+  ASSERT_EQ(manifest->rows.size(), 80u);
+  for (int n = 1; n <= 80; ++n) {
+    const ImageManifestRow& row = manifest->rows.at(static_cast<std::int16_t>(n));
+    EXPECT_EQ(row.object, "ob" + std::to_string(101 + GroupOf(n))) << n;
+    EXPECT_EQ(row.angles, (Angles{-30, static_cast<std::int16_t>(-5 + 20 * ((n - 1) % 10)), 0})) << n;
+    EXPECT_EQ(row.source, "MROT.IDF line " + std::to_string(n + 4)) << n;
+  }
   auto generated = ParseSlideFile(FileText(workspace.Path() / "rot.SLD"));
   ASSERT_TRUE(generated) << generated.error().Message();
   const SlideList& slides = *generated;
@@ -99,7 +112,8 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
     std::ostringstream out, err;
     const int status = labdata::RunLabData(static_cast<int>(argv.size()), argv.data(), out, err);
     fs::current_path(workspace.Path());
-    EXPECT_EQ(status, 1) << err.str();  // the shipped pictures differ: mirrors overlap less at 0 degrees
+    // The generated base has fewer than 5 slides of a kind at every angle: too few to judge.
+    EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(err.str(), "");
     std::istringstream page(FileText(fs::path(KAZE_SOURCE_DIR) / "docs/lab-data.md"));
     std::string line, table;
@@ -117,6 +131,24 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   const auto test = RunHeadless(workspace.Path(), "x" "13MROT<Enter>0" "26ROT<Enter>0" + Session(kAnn, slides) +
                                                       Session(kBob, slides) + "7all<Enter>" "28rep<Enter>0" "0<Space>");
   ASSERT_EQ(test.exit_code, 0) << test.err;
+
+  // Each answer names the slide's objects and kind, and the angle of same and
+  // mirror slides alike (the generator pairs each figure with its mirror only).
+  const auto answers = ParseAnswerLog(testing::RunLogText(workspace.Path()));
+  ASSERT_TRUE(answers) << answers.error().Message();
+  ASSERT_EQ(answers->rows.size(), 2 * slides.size());
+  int mirrors = 0;
+  for (const CsvRecord& row : answers->rows) {
+    const Slide& slide = *slides.at(std::stoul(row.fields[AnswerLogColumn("slide")]) - 1);
+    const bool same = SameObject(slide);
+    mirrors += same ? 0 : 1;
+    EXPECT_EQ(row.fields[AnswerLogColumn("kind")], same ? "same" : "mirror") << row.line;
+    EXPECT_EQ(row.fields[AnswerLogColumn("object1")], "ob" + std::to_string(101 + GroupOf(slide.Image1))) << row.line;
+    EXPECT_EQ(row.fields[AnswerLogColumn("object2")], "ob" + std::to_string(101 + GroupOf(slide.Image2))) << row.line;
+    EXPECT_EQ(row.fields[AnswerLogColumn("angle_deg")], std::to_string(20 * ClassOf(slide))) << row.line;
+    EXPECT_EQ(row.fields[AnswerLogColumn("same_object")], same ? "true" : "false") << row.line;
+  }
+  EXPECT_GT(mirrors, 0);
 
   const auto saved = ParseSlideFile(FileText(workspace.Path() / "rot.SLD"));
   ASSERT_TRUE(saved) << saved.error().Message();
@@ -177,7 +209,7 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
               TwoDecimals(right / (c == 0 ? 1 : c)) + "\r\n";
   }
   EXPECT_EQ(FileText(workspace.Path() / "rep.REP"), report);
-  const std::string log = FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(1 + 2 * slides.size()));
 
   // The analysis: ann's line is 500 ms + 5 ms per degree, and the plot is drawn.
@@ -193,13 +225,21 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   std::istringstream rows(figures);
   std::string row;
   bool found_ann_line = false;
+  int mirror_rows = 0;
   while (std::getline(rows, row)) {
-    if (row.find(",ann,") == std::string::npos || row.find(",0,") == std::string::npos) continue;
+    if (row.starts_with("mirror,ann,")) {  // the mirror slides by angle: ann answered each in 0.40 s
+      ++mirror_rows;
+      if (!row.starts_with("mirror,ann," + row.substr(11, row.find(',', 11) - 11) + ",0,")) {
+        EXPECT_NE(row.find(",400.000,400.000,"), std::string::npos) << row;
+      }
+    }
+    if (!row.starts_with("subject,ann,") || row.find(",0,") == std::string::npos) continue;
     found_ann_line = true;
     EXPECT_NE(row.find(",500.0"), std::string::npos) << row;  // the intercept
     EXPECT_NE(row.find(",5.0"), std::string::npos) << row;    // the slope
   }
   EXPECT_TRUE(found_ann_line) << figures;
+  EXPECT_EQ(mirror_rows, 10) << figures;
 
   // The BIDS export of both subjects, accepted by the standard validator.
   std::vector<const char*> bids{"kaze-data", "-C", dir.c_str(), "export-bids", "bids"};
@@ -217,8 +257,9 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   EXPECT_EQ(FileText(set / "participants.tsv"), "participant_id\tname\nsub-ann\tann\nsub-bob\tbob\n");
   const std::string tsv = FileText(set / "sub-bob/beh/sub-bob_task-mentalrotation_beh.tsv");
   EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'), static_cast<long>(1 + slides.size()));
-  EXPECT_TRUE(tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tcorrect_key\tresponse\tcorrect\t"
-                              "response_time\tphase\torder_seed\tkey_map\thelp_shown\tstim_file\n"))
+  EXPECT_TRUE(tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\t"
+                              "correct_key\tresponse\tcorrect\tresponse_time\tphase\torder_seed\tkey_map\thelp_shown\t"
+                              "stim_file\n"))
       << tsv;
   // The first slide as bob answered it: the time in seconds, the pair's picture.
   const Slide& first = *slides[0];

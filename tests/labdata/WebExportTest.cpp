@@ -104,7 +104,8 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   StudyPage page;
   page.scale = 2;
   page.post_url = "https://lab.example/collect";
-  const std::string json = StudyJson(base, StudyOrders(base, {}), page);
+  TrialDescriber by_numbers;
+  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), page);
   EXPECT_EQ(json.find('<'), std::string::npos) << json;
   EXPECT_NE(json.find(R"("text":"Same?\u003c/script\u003e\u003cb\u003e\"1\\2\"\nnext line")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("options":{"order":"file","practice":1,"feedback":true,"answer_keys":"alternate",)"
@@ -115,13 +116,25 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   EXPECT_NE(json.find(R"("image1_file":"images/IMA003.png","image2_file":"images/IMA005.png")"), std::string::npos);
   EXPECT_NE(json.find(R"("correct_key":"y","same_object":"true","angle_deg":"40")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("correct_key":"n","same_object":"false","angle_deg":"")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("angle_deg":"40","object1":"","object2":"","kind":"same")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("angle_deg":"","object1":"","object2":"","kind":"different")"), std::string::npos) << json;
+  // Described from the manifest: image 15 shows the mirror of image 3's object, 60 degrees on.
+  ImageManifest manifest;
+  manifest.rows[3] = ImageManifestRow{3, "ob101", {-30, 35, 0}, 20, 0, "image maker", 0};
+  manifest.rows[5] = ImageManifestRow{5, "ob101", {-30, 75, 0}, 20, 0, "image maker", 0};
+  manifest.rows[15] = ImageManifestRow{15, "ob105", {-30, 95, 0}, 20, 0, "image maker", 0};
+  TrialDescriber described(std::move(manifest), *ParseMirrorPairs("ob101 ob105\n"));
+  const std::string mirrored = StudyJson(base, described, StudyOrders(base, {}), StudyPage{});
+  EXPECT_NE(mirrored.find(R"("same_object":"false","angle_deg":"60","object1":"ob101","object2":"ob105","kind":"mirror")"),
+            std::string::npos)
+      << mirrored;
   // The file order, the only one, once with each key map.
   EXPECT_NE(json.find(R"("orders":[{"seed":null,"order":[0,1],"key_map":"standard"},)"
                       R"({"seed":null,"order":[0,1],"key_map":"swapped"}])"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find(R"("post_url":"https://lab.example/collect")"), std::string::npos);
-  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown"])"), std::string::npos);  // every log column, in order
+  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown","object1","object2","kind"])"), std::string::npos);  // every log column, in order
   EXPECT_NE(json.find(R"("scale":2)"), std::string::npos);
 }
 
@@ -156,7 +169,8 @@ TEST(WebExport, ThePageReadsBackEveryTextAndThePracticeASessionHas) {
   StudyPage page;
   page.post_url = "https://lab.example/?a=1&b=<2>";
   page.consent_text = "I agree </script> to take part. \xc3\xa9";
-  const std::string json = StudyJson(base, StudyOrders(base, {}), page);
+  TrialDescriber by_numbers;
+  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), page);
   EXPECT_EQ(json.find("</"), std::string::npos);
   EXPECT_EQ(json.find("<!--"), std::string::npos);
   for (const char c : json) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c) << " in " << json;
@@ -249,11 +263,11 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
 
     // A slide whose picture cannot be exported, an options file that is refused.
     fs::remove("images/IMA.2");
-    const auto missing = KazeData({"export-web", "--base", "EXP", "study"});
+    const auto missing = KazeData({"export-web", "--force", "--base", "EXP", "study"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("slide 1 shows image 2, which could not be exported"), std::string::npos) << missing.err;
     workspace.WriteFile("EXP.EXP", "order = sometimes\n");
-    const auto refused = KazeData({"export-web", "study"});
+    const auto refused = KazeData({"export-web", "--force", "study"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("EXP.EXP"), std::string::npos) << refused.err;
   }
@@ -275,8 +289,9 @@ TEST(WebExport, TheOrdersShareTheKeyMapsEqually) {
   base.Options.order = SlideOrder::kShuffled;
   base.Options.answer_keys = AnswerKeys::kAlternate;
   RandomSource random(7);
+  TrialDescriber by_numbers;
   for (const std::size_t count : {std::size_t{1000}, std::size_t{999}, std::size_t{2}}) {
-    const auto study = nlohmann::json::parse(StudyJson(base, StudyOrders(base, DrawOrderSeeds(count, random)), {}));
+    const auto study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, DrawOrderSeeds(count, random)), {}));
     std::map<std::string, std::size_t> maps;
     for (const auto& order : study["orders"]) ++maps[order["key_map"].get<std::string>()];
     EXPECT_EQ(maps["standard"] + maps["swapped"], count);
@@ -284,13 +299,13 @@ TEST(WebExport, TheOrdersShareTheKeyMapsEqually) {
     EXPECT_LE(maps["swapped"], maps["standard"]) << count << " orders";
   }
   base.Options.order = SlideOrder::kFile;
-  auto study = nlohmann::json::parse(StudyJson(base, StudyOrders(base, {}), {}));
+  auto study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, {}), {}));
   ASSERT_EQ(study["orders"].size(), 2u);
   EXPECT_EQ(study["orders"][0]["order"], study["orders"][1]["order"]);
   EXPECT_NE(study["orders"][0]["key_map"], study["orders"][1]["key_map"]);
   base.Options.answer_keys = AnswerKeys::kFixed;
   base.Options.order = SlideOrder::kShuffled;
-  study = nlohmann::json::parse(StudyJson(base, StudyOrders(base, DrawOrderSeeds(10, random)), {}));
+  study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, DrawOrderSeeds(10, random)), {}));
   for (const auto& order : study["orders"]) EXPECT_EQ(order["key_map"], "standard");
 }
 
@@ -307,7 +322,8 @@ TEST(WebExport, ThePageIsToldItsTargetAndScreens) {
   page.fullscreen = true;
   page.chinrest = true;
   page.picture_deg = 6.5;
-  const auto study = nlohmann::json::parse(StudyJson(base, StudyOrders(base, {}), page));
+  TrialDescriber by_numbers;
+  const auto study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, {}), page));
   EXPECT_EQ(study["target"], "datapipe");
   EXPECT_EQ(study["experiment_id"], "AbC123dEf456");
   EXPECT_EQ(study["redirect_url"], "https://recruit.example/done?cc=7&who={subject}");
@@ -315,7 +331,7 @@ TEST(WebExport, ThePageIsToldItsTargetAndScreens) {
   EXPECT_EQ(study["fullscreen"], true);
   EXPECT_EQ(study["chinrest"], true);
   EXPECT_EQ(study["picture_deg"], 6.5);
-  const auto plain = nlohmann::json::parse(StudyJson(base, StudyOrders(base, {}), {}));
+  const auto plain = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, {}), {}));
   EXPECT_EQ(plain["target"], "static");
   for (const char* none : {"experiment_id", "redirect_url", "consent_text", "consent_sha256", "picture_deg", "post_url"})
     EXPECT_TRUE(plain[none].is_null()) << none;

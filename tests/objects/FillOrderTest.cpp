@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "objects/Drawing.h"
@@ -14,6 +16,8 @@
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFixtures.h"
 #include "objects/Render.h"
+#include "platform/Graphics.h"
+#include "platform/Sha256.h"
 #include "support/ScanningFill.h"
 #include "support/RecordingCanvas.h"
 
@@ -140,6 +144,34 @@ TEST(FillOrder, LongSurfacesCutTheRestAgainLikeTheScan) {
   }
 }
 
+// Surfaces whose closing copy comes hundreds of points later (or never), in
+// several places among ordinary faces: the drawing then looks the closings up
+// in a table it builds from the end of the list back as far as it is asked.
+TEST(FillOrder, FarClosingsInSeveralPlacesMatchTheScan) {
+  for (std::uint32_t seed = 0; seed < 16; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&random](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    std::vector<Vertex> points;
+    double fresh = 0;  // a value no other point has
+    for (int part = 0; part < 12; ++part) {
+      if (below(3) == 0) {
+        const Vertex first{fresh++, 1, -static_cast<double>(below(9))};
+        points.push_back(first);
+        for (std::uint32_t k = 70 + below(300); k > 0; --k) points.push_back({fresh++, 2, -static_cast<double>(below(9))});
+        if (below(4) != 0) points.push_back(first);
+      }
+      for (std::uint32_t face = 20 + below(250); face > 0; --face) {
+        const Vertex first{static_cast<double>(below(5)), 0, -static_cast<double>(below(9))};
+        points.push_back(first);
+        for (int k = 0; k < 3; ++k) points.push_back({static_cast<double>(below(5)), 3, -static_cast<double>(below(9))});
+        points.push_back(first);
+      }
+    }
+    const Drawn drawn = DrawBoth(points, 0.0, 10.0);
+    ASSERT_EQ(drawn.fast, drawn.reference) << "scene " << seed << " of " << points.size() << " points";
+  }
+}
+
 // One set of buffers through scenes of every size, large ones with surfaces
 // thousands of points apart (the set of surface starts then has several
 // levels), small ones after them.
@@ -203,6 +235,127 @@ TEST(FillOrder, RandomObjectsRenderLikeTheScan) {
     ASSERT_EQ(FillPolyCalls(rendered), FillPolyCalls(reference)) << "object " << seed;
     ASSERT_EQ(FillPolyCalls(rendered_kept), FillPolyCalls(rendered)) << "object " << seed << " in kept buffers";
   }
+}
+
+// Large scenes, made from raw mt19937 numbers (the same sequence on every
+// standard library): small faces over a grid of 64 x 64 points whose depths
+// are coarse, so that depths tie and surfaces close early or late; now and
+// then a long or unclosed surface and a point that is not a number.
+std::vector<Vertex> LargeScene(std::uint32_t seed, std::size_t wanted) {
+  constexpr std::uint32_t kSide = 64;
+  std::mt19937 random(seed);
+  auto below = [&random](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  std::vector<Vertex> pool(kSide * kSide);
+  for (std::uint32_t i = 0; i < pool.size(); ++i) {
+    pool[i] = {static_cast<double>(i % kSide) / 4, static_cast<double>(i / kSide) / 4,
+               (static_cast<double>(below(41)) - 20) / 8};
+    if (below(500) == 0) pool[i].Z = std::numeric_limits<double>::quiet_NaN();
+  }
+  auto near = [&](std::uint32_t at) { return pool[(at + below(3) + kSide * below(3)) % pool.size()]; };
+  std::vector<Vertex> points;
+  while (points.size() < wanted) {
+    const std::uint32_t at = below(static_cast<std::uint32_t>(pool.size()));
+    const Vertex first = pool[at];
+    points.push_back(first);
+    const std::uint32_t kind = below(100);
+    const std::uint32_t more = kind == 0 ? 15 + below(40) : 1 + below(6);
+    for (std::uint32_t k = 0; k < more; ++k) points.push_back(near(at));
+    if (kind != 1) points.push_back(first);
+  }
+  return points;
+}
+
+// The sheet of the render benchmark: faces over a square grid, numbered past
+// what 16-bit surface entries hold, so that the numbers wrap round and one
+// surface runs over hundreds of thousands of points.
+std::vector<Vertex> WrappedSheet(int faces) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(faces)));
+  const double cell = 8.0 / side;
+  ObjectDef def;
+  def.Name = "sheet";
+  for (int row = 0; row <= side; ++row) {
+    for (int col = 0; col <= side; ++col) {
+      const double x = (col - side / 2.0) * cell, y = (row - side / 2.0) * cell;
+      def.Vertices.push_back({x, y, 0.5 * std::sin(x * 1.5) * std::cos(y)});
+    }
+  }
+  auto number = [side](int row, int col) { return static_cast<std::int16_t>(row * (side + 1) + col + 1); };
+  for (int face = 0; face < faces; ++face) {
+    const int row = face / side, col = face % side;
+    for (const std::int16_t n : {number(row, col), number(row, col + 1), number(row + 1, col + 1),
+                                 number(row + 1, col), number(row, col)}) {
+      def.Surfaces.push_back({n});
+    }
+  }
+  ObjectBase base;
+  return FlattenPoints(base, def, {45, -45, 0});
+}
+
+// The digests of the FillPoly calls (every point, in order) and of the
+// screen they leave.
+struct Digests {
+  std::string calls, picture;
+  friend bool operator==(const Digests&, const Digests&) = default;
+};
+
+Digests DrawLarge(std::vector<Vertex> points, double perspective, double zoom) {
+  Framebuffer frame;
+  Graphics graphics(frame);
+  graphics.SetViewPort(321, 161, 635, 475, true);
+  graphics.SetFillStyle(FillStyle::Solid, 1);
+  graphics.SetColor(14);
+  RecordingCanvas canvas(graphics);
+  FillBuffers buffers;
+  FillSurfaces(canvas, points, perspective, zoom, kRect, buffers);
+  std::string calls;
+  for (const auto& polygon : FillPolyCalls(canvas)) {
+    calls.push_back(static_cast<char>(polygon.size()));
+    for (const ScreenPoint p : polygon) {
+      char bytes[sizeof p.x + sizeof p.y];
+      std::memcpy(bytes, &p.x, sizeof p.x);
+      std::memcpy(bytes + sizeof p.x, &p.y, sizeof p.y);
+      calls.append(bytes, sizeof bytes);
+    }
+  }
+  std::string picture;
+  for (int y = 0; y < kScreenHeight; ++y) picture.append(reinterpret_cast<const char*>(frame.Row(y)), kScreenWidth);
+  return {Sha256Hex(calls), Sha256Hex(picture)};
+}
+
+// Too large for the scan: the digests were taken from the drawing when it had
+// just been checked against the scan on the scenes above, so that a faster
+// drawing must still make exactly those calls and that picture.
+TEST(FillOrder, LargeScenesDrawAsBefore) {
+  struct Case {
+    const char* name;
+    std::vector<Vertex> points;
+    double perspective, zoom;
+    Digests expected;
+  };
+  const Case cases[] = {
+      {"random faces, 300,000 points", LargeScene(1, 300000), 0.0, 17.0,
+       {"c2a4b36761b7e3c5839f5ee664ca82de0695f0ebcad5d2a268014b2e80ddeaa3",
+        "2bd23deea22e160edfe86573712867f90aa6948c972f1e41e72bcd447b68d2d0"}},
+      {"random faces, 200,000 points, perspective", LargeScene(2, 200000), 40.0, 15.0,
+       {"c0d9967ee3e9d2cba8677c420e5c08c424199733ec3e4ab7ca19d5375ebdc22e",
+        "0d415f784ce3de1bde5344e7c9166429978dca4fac1677dfb32257c488dc7beb"}},
+      {"wrapped sheet of 128,000 faces", WrappedSheet(128000), 10.0, 35.0,
+       {"eacc88c8581fcfe51e7686f20d34b4d798623bd6c145a6ee98b8ac369e0baf04",
+        "7d524b190ffb5c5b341bbf9c0e340ccb461f5479f7ccc0d6ec0188407c842070"}},
+  };
+  for (const Case& c : cases) {
+    const Digests drawn = DrawLarge(c.points, c.perspective, c.zoom);
+    EXPECT_EQ(drawn.calls, c.expected.calls) << c.name;
+    EXPECT_EQ(drawn.picture, c.expected.picture) << c.name;
+  }
+}
+
+// About the largest scene the scan checks in a fraction of a second: a
+// tournament of six levels over its points, thousands of surfaces.
+TEST(FillOrder, SceneOfFortyThousandPointsMatchesTheScan) {
+  const std::vector<Vertex> points = LargeScene(3, 40000);
+  const Drawn drawn = DrawBoth(points, 0.0, 17.0);
+  EXPECT_EQ(drawn.fast, drawn.reference);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Appends to the logs: one locked step from looking at the tail to the write,
 // only a piece the format proves cut short cut off, and several processes at once.
 #include "platform/Append.h"
+#include "platform/Csv.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -92,6 +93,38 @@ TEST_F(AppendTest, AppendCutsOffOnlyAPieceTheFormatProvesCutShort) {
   Write("log.csv", "h,i,j\r\nhalf");  // without a test nothing is ever cut
   ASSERT_TRUE(files::AppendRecord("log.csv", "n,e,w\r\n", "h,i,j\r\n"));
   EXPECT_EQ(Content("log.csv"), "h,i,j\r\nhalf\r\nn,e,w\r\n");
+}
+
+// A last record is found by CSV's quotes: a line break inside a quoted field
+// ends no record, so a whole last row with one keeps every byte, and only the
+// record whose quotes never close is cut, from its beginning.
+TEST_F(AppendTest, TheLastRecordIsFoundByItsQuotes) {
+  const files::CutShortTest by_csv = [](const std::optional<std::string>& first_line, std::string_view piece) {
+    return IsCsvRecordCutShort(first_line, piece, "h,i,j\r\n");
+  };
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const std::string head = "h,i,j\r\nw,h,o\r\n";
+  const std::string big(100 * 1024, 'x');  // longer than any record of ours
+  const Case cases[] = {
+      {"a whole last row with a quoted line break", head + "a,\"two\r\nlines\",c", head + "a,\"two\r\nlines\",c\r\nn,e,w\r\n"},
+      {"a whole last row, quoted line breaks only", head + "a,\"\r\n\",\"\n\"", head + "a,\"\r\n\",\"\n\"\r\nn,e,w\r\n"},
+      {"cut inside the quotes after a line break", head + "a,\"two\r\n", head + "n,e,w\r\n"},
+      {"cut after a quoted line break and more", head + "a,\"two\r\nli", head + "n,e,w\r\n"},
+      {"cut after the quotes closed: too few fields", head + "a,\"two\r\nlines\"", head + "n,e,w\r\n"},
+      {"an open quote longer than any record", head + "a,\"" + big, head + "n,e,w\r\n"},
+      {"a closed one as long, kept", head + "a,\"" + big + "\",c", head + "a,\"" + big + "\",c\r\nn,e,w\r\n"},
+      {"no line end outside quotes: the header cut inside them", "h,\"i\r\nj", "h,i,j\r\nn,e,w\r\n"},
+      {"doubled quotes inside", head + "a,\"say \"\"hi\"\"\r\n\",c", head + "a,\"say \"\"hi\"\"\r\n\",c\r\nn,e,w\r\n"},
+  };
+  for (const Case& c : cases) {
+    Write("log.csv", c.before);
+    ASSERT_TRUE(files::AppendRecord("log.csv", "n,e,w\r\n", "h,i,j\r\n", by_csv)) << c.what;
+    EXPECT_EQ(Content("log.csv"), c.after) << c.what;
+  }
 }
 
 TEST_F(AppendTest, AppendRefusesALinkADeviceOrAPipe) {

@@ -169,3 +169,49 @@ TEST_F(AtomicWriteTest, WriteIntoAReadOnlyDirectoryKeepsTheOldFile) {
 
 }  // namespace
 }  // namespace kaze
+
+namespace kaze {
+namespace {
+
+// A save writes only onto the file it expects, found under its lock; the lock
+// leaves nothing behind.
+TEST_F(AtomicWriteTest, ASaveIfUnchangedWritesOnlyOntoTheFileItExpects) {
+  const auto text = []() -> Expected<std::string, Error> { return std::string("new"); };
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: no file
+    bool expect_what_was_there;
+    const char* meanwhile;  // written after the expectation was taken; nullptr: nothing
+    bool written;
+  };
+  const Case cases[] = {
+      {"a new file", nullptr, true, nullptr, true},
+      {"a new file another program made meanwhile", nullptr, true, "theirs", false},
+      {"the file as it was", "old", true, nullptr, true},
+      {"the file another program replaced", "old", true, "theirs", false},
+      {"a file that was not expected", "old", false, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("EXP.SLD");
+    if (c.before) Write("EXP.SLD", c.before);
+    const files::FileState expected = c.expect_what_was_there ? files::FingerprintOf("EXP.SLD") : files::FileState{};
+    if (c.meanwhile) {
+      ASSERT_TRUE(files::WriteAtomically("EXP.SLD", c.meanwhile));
+    }
+    const std::string left = c.meanwhile ? c.meanwhile : c.before ? c.before : "";
+    const auto saved = files::SaveIfUnchanged("EXP.SLD", expected, text);
+    EXPECT_EQ(saved.has_value(), c.written);
+    if (saved) {
+      EXPECT_EQ(Content("EXP.SLD"), "new");
+      EXPECT_EQ(files::FingerprintOf("EXP.SLD"), *saved) << "the new file's fingerprint";
+    } else {
+      EXPECT_EQ(saved.error().code, ESTALE) << saved.error().Message();
+      EXPECT_EQ(Content("EXP.SLD"), left) << "nothing written";
+    }
+    EXPECT_EQ(Entries(), (Names{"EXP.SLD"})) << "no lock file left";
+  }
+}
+
+}  // namespace
+}  // namespace kaze

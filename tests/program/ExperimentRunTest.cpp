@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -52,7 +53,7 @@ TEST(ExperimentRun, TwoSubjectsTheirAnswersAndEveryReport) {
             "Slide# 2\tI(0.70s)\tC(0.50s)\tC= 1,I= 1\t0.60\t0.50\r\n"
             "Slide# 3\tC(2.00s)\tI(3.20s)\tC= 1,I= 1\t2.60\t2.00\r\n");
   // The log holds all six answers, whatever is saved.
-  const std::string log = FileText(workspace.Path() / "answers.csv");
+  const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 7);
   EXPECT_NE(log.find(",EXP,bob,3,10,11,false,,n,y,false,3200.000,3.20,"), std::string::npos) << log;
 }

@@ -48,8 +48,8 @@ TEST(ReadOnlyFolder, TheExaminerIsToldBeforeTheFirstSlideAndMayStop) {
   ASSERT_TRUE(testing::LoadSnapshot(shots / "told.png", told));
   std::string shown;
   for (const std::string& line : testing::LinesOf(told, testing::WindowOf('m'))) shown += line + " ";
-  for (const char* reason : {"Not everything this session writes can be written:", "Cannot append to sessions.csv:",
-                             "Cannot create answers.csv:", "The slide base cannot be saved: Cannot make a file in the working folder:",
+  for (const char* reason : {"Not everything this session writes can be written:", "Cannot make directory logs:",
+                             "Cannot create logs/answers-", "The slide base cannot be saved: Cannot make a file in the working folder:",
                              "The answers of this session may be lost. Stop before the test? (y/n)"}) {
     EXPECT_NE(shown.find(reason), std::string::npos) << reason << " in: " << shown;
   }
@@ -59,7 +59,7 @@ TEST(ReadOnlyFolder, TheExaminerIsToldBeforeTheFirstSlideAndMayStop) {
   ASSERT_TRUE(testing::LoadSnapshot(shots / "menu.png", menu));
   EXPECT_EQ(testing::LinesOf(menu, testing::WindowOf('m')).at(0), "Main Menu") << "y stopped before the first slide";
   EXPECT_EQ(FileText(workspace.Path() / "EXP.SLD"), "\r\n \" 1 2 y\r\n");
-  EXPECT_FALSE(std::filesystem::exists(workspace.Path() / "answers.csv"));
+  EXPECT_FALSE(std::filesystem::exists(workspace.Path() / "logs"));
 }
 
 }  // namespace

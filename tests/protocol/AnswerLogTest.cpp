@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
-    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map,help_shown\r\n";
+    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map,help_shown,object1,object2,kind\r\n";
 // The header of a log begun before help_shown.
 constexpr std::string_view kSecondHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
@@ -60,7 +60,7 @@ TEST(AnswerLogRowTest, HeaderNamesTheColumnsInOrder) { EXPECT_EQ(AnswerLogHeader
 
 TEST(AnswerLogRowTest, ASameObjectAnswer) {
   EXPECT_EQ(AnswerLogRow(SampleRow()),
-            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard,false\r\n");
+            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same\r\n");
 }
 
 TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
@@ -72,7 +72,7 @@ TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
   row.subject = "    ";
   row.stored_time = 0.0;
   row.key = row.onset + 999ns;  // 0.999 us rounds to 0.001 ms
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard,false\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard,false,,,different\r\n");
 }
 
 TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
@@ -82,7 +82,7 @@ TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
   row.answer_key = 'q';
   row.key = row.onset - 5ms;  // pressed while the slide was still being drawn
   row.stored_time = 0.0;
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard,false\r\n");
+  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard,false,,,same\r\n");
   row.image1 = 41;
   row.image2 = 50;
   EXPECT_NE(AnswerLogRow(row).find(",41,50,true,180,"), std::string::npos);
@@ -95,14 +95,14 @@ TEST(AnswerLogRowTest, APracticeAnswerOfAShuffledSessionWithSwappedKeys) {
   row.order_seed = 18446744073709551;
   row.keys_swapped = true;
   const std::string text = AnswerLogRow(row);
-  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped,false\r\n");
+  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped,false,,,same\r\n");
 }
 
 TEST(AnswerLogRowTest, AnAnswerAfterTheHelpIsMarkedInTheLastColumn) {
   AnswerRow row = SampleRow();
   row.help_shown = true;
   const std::string text = AnswerLogRow(row);
-  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,measured,3,,standard,true\r\n");
+  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,measured,3,,standard,true,,,same\r\n");
   EXPECT_EQ(AnswerLogFields(row).at(AnswerLogColumn("help_shown")), "true");
 }
 
@@ -112,7 +112,7 @@ TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   row.subject = "Q\"T  ";
   row.correct_key = '\n';
   EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
-                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard,false\r\n");
+                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same\r\n");
   const auto parsed = ParseAnswerLog(std::string(kHeader) + AnswerLogRow(row));
   ASSERT_TRUE(parsed) << parsed.error().Message();
   const std::vector<std::string>& fields = parsed->rows.at(0).fields;
@@ -213,7 +213,7 @@ TEST(IsoLocalTimeTest, LocalTimeWithTheZonesOffset) {
 
 TEST(AnswerLogTest, ANewLogStartsWithTheHeaderAndGrowsByOneRowPerAnswer) {
   const TempWorkspace workspace;
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   AnswerRow row = SampleRow();
   ASSERT_TRUE(log.Append(row));
   row.slide = 4;
@@ -228,7 +228,7 @@ TEST(AnswerLogTest, AnotherSessionAppendsToTheOldRows) {
   const TempWorkspace workspace;
   const std::string old = std::string(kHeader) + AnswerLogRow(SampleRow());
   workspace.WriteFile("answers.csv", old);
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   ASSERT_TRUE(log.Append(SampleRow()));
   EXPECT_EQ(FileText("answers.csv"), old + AnswerLogRow(SampleRow()));
 }
@@ -236,7 +236,7 @@ TEST(AnswerLogTest, AnotherSessionAppendsToTheOldRows) {
 TEST(AnswerLogTest, ARowThatCannotBeWrittenGivesTheReasonAndTheLogGoesOn) {
   const TempWorkspace workspace;
   std::filesystem::create_directory("answers.csv");
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   const auto first = log.Append(SampleRow());
   ASSERT_FALSE(first);
   EXPECT_NE(first.error().Message().find("answers.csv"), std::string::npos) << first.error().Message();
@@ -264,7 +264,7 @@ TEST(AnswerLogTest, KilledAtRandomMomentsTheLogKeepsEveryRowItReportedWritten) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(pipe_ends[0]);
-      AnswerLog log;
+      AnswerLog log{"answers.csv"};
       for (int slide = next_slide;; ++slide) {
         AnswerRow row = SampleRow();
         row.slide = slide;
@@ -317,7 +317,7 @@ TEST(AnswerLogTest, WritersAtOnceLoseNoRowAndWriteOneHeader) {
       ::close(start[1]);
       char go = 0;
       if (::read(start[0], &go, 1) != 0) ::_exit(4);  // every writer waits for the pipe to close
-      AnswerLog log;
+      AnswerLog log{"answers.csv"};
       for (int slide = 1; slide <= kRows; ++slide) {
         AnswerRow row = SampleRow();
         row.subject = "W" + std::to_string(writer);
@@ -376,7 +376,7 @@ TEST(AnswerLogTest, EveryCompleteRowSurvivesTheNextAnswerWhateverTheLineEnds) {
     const auto before = ParseAnswerLog(c.before);
     ASSERT_TRUE(before) << c.name << ": " << before.error().Message();
     EXPECT_EQ(before->rows.size(), c.rows_before) << c.name;
-    AnswerLog log;
+    AnswerLog log{"answers.csv"};
     ASSERT_TRUE(log.Append(SampleRow())) << c.name;
     const std::string after = FileText("answers.csv");
     EXPECT_TRUE(after.starts_with(c.before)) << c.name << ": an old byte changed";
@@ -391,7 +391,7 @@ TEST(AnswerLogTest, ALinkOrAPipeAtTheLogsNameIsRefusedAndLeftAlone) {
   const TempWorkspace workspace;
   workspace.WriteFile("elsewhere.txt", "precious");
   std::filesystem::create_symlink("elsewhere.txt", "answers.csv");
-  AnswerLog log;
+  AnswerLog log{"answers.csv"};
   const auto linked = log.Append(SampleRow());
   ASSERT_FALSE(linked);
   EXPECT_NE(linked.error().Message().find("answers.csv"), std::string::npos) << linked.error().Message();
@@ -417,7 +417,7 @@ TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
   EXPECT_EQ(Parsed(kHeader), "0 rows");
   EXPECT_EQ(Parsed(""), "0 rows");
   EXPECT_EQ(Parsed(row), "line 1: not the answer log's header row");
-  EXPECT_EQ(Parsed(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row), "line 2: 7 fields instead of 20");
+  EXPECT_EQ(Parsed(std::string(kHeader) + row.substr(0, 40) + "\r\n" + row), "line 2: 7 fields instead of 23");
   const auto log = ParseAnswerLog(std::string(kHeader) + row + row);
   ASSERT_TRUE(log);
   EXPECT_EQ(log->rows[1].line, 3u) << "each row knows the line it starts on";
@@ -440,16 +440,16 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
     ASSERT_EQ(old.size(), kAnswerLogColumnCount) << "an old row comes back whole";
     EXPECT_EQ(old[3], "4");
     EXPECT_EQ(std::vector<std::string>(old.begin() + 15, old.end()),
-              (std::vector<std::string>{"measured", "4", "", "standard", "false"}))
+              (std::vector<std::string>{"measured", "4", "", "standard", "false", "", "", ""}))
         << "every old session was measured, in file order, with the standard keys";
   }
   const std::vector<std::string>& later = log->rows[1].fields;
   EXPECT_EQ(std::vector<std::string>(later.begin() + 15, later.end()),
-            (std::vector<std::string>{"practice", "1", "77", "swapped", "false"}));
+            (std::vector<std::string>{"practice", "1", "77", "swapped", "false", "", "", "same"}));
   // The new header takes only whole new rows; the old one either form.
-  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 15 fields instead of 20");
+  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 15 fields instead of 23");
   EXPECT_EQ(Parsed(std::string(kFirstHeader) + old_row + AnswerLogRow(appended).substr(0, 60) + "\r\n"),
-            "line 3: 12 fields instead of 15, 19 or 20");
+            "line 3: 12 fields instead of 15, 19, 20 or 23");
 }
 
 // A log begun before help_shown: its 19-field rows read with help_shown false;
@@ -457,19 +457,23 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
 TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   const TempWorkspace workspace;
   std::string old_row = AnswerLogRow(SampleRow());
-  old_row.erase(old_row.rfind(",false"), 6);  // the row as the 19-column writer wrote it
+  const std::size_t help = old_row.rfind(",false");
+  old_row.erase(help, old_row.size() - 2 - help);  // the row as the 19-column writer wrote it
   const std::string first_form_row = "2024-05-01T14:03:07+02:00,EXP,AB,4,3,7,true,80,y,y,true,1523.457,1.52,"
                                      "1000000000,2523456789\r\n";
   workspace.WriteFile("answers.csv", std::string(kSecondHeader) + old_row);
   AnswerRow helped = SampleRow();
   helped.help_shown = true;
-  ASSERT_TRUE(AnswerLog().Append(helped));
+  ASSERT_TRUE(AnswerLog("answers.csv").Append(helped));
   const std::string text = FileText("answers.csv");
   EXPECT_EQ(text, std::string(kSecondHeader) + old_row + AnswerLogRow(helped)) << "no header is added";
   const auto log = ParseAnswerLog(text);
   ASSERT_TRUE(log) << log.error().Message();
   ASSERT_EQ(log->rows.size(), 2u);
-  EXPECT_EQ(log->rows[0].fields, AnswerLogFields(SampleRow())) << "an old row comes back whole, help_shown false";
+  std::vector<std::string> old_fields = AnswerLogFields(SampleRow());
+  for (const std::size_t column : {AnswerLogColumn("object1"), AnswerLogColumn("object2"), AnswerLogColumn("kind")})
+    old_fields[column] = "";
+  EXPECT_EQ(log->rows[0].fields, old_fields) << "an old row comes back whole, help_shown false, without a kind";
   EXPECT_EQ(log->rows[1].fields, AnswerLogFields(helped));
   // A log of the first form takes the rows of every later form.
   const auto first = ParseAnswerLog(std::string(kFirstHeader) + first_form_row + old_row + AnswerLogRow(helped));
@@ -480,8 +484,8 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   EXPECT_EQ(first->rows[1].fields[AnswerLogColumn("help_shown")], "false");
   EXPECT_EQ(first->rows[2].fields[AnswerLogColumn("help_shown")], "true");
   // No form takes rows of an older one.
-  EXPECT_EQ(Parsed(std::string(kSecondHeader) + first_form_row), "line 2: 15 fields instead of 19 or 20");
-  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 19 fields instead of 20");
+  EXPECT_EQ(Parsed(std::string(kSecondHeader) + first_form_row), "line 2: 15 fields instead of 19, 20 or 23");
+  EXPECT_EQ(Parsed(std::string(kHeader) + old_row), "line 2: 19 fields instead of 23");
   EXPECT_EQ(Parsed(std::string(kSecondHeader) + old_row + std::string(kSecondHeader) + old_row), "2 rows")
       << "a repeated old header is no row";
 }
@@ -545,6 +549,7 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
       header + row + quoted_row.substr(0, 40),                 // cut short inside the quotes
       header + row + row.substr(0, 31),                        // cut short
       header + row + row.substr(0, row.size() - 2),            // whole but for its line end
+      header + row + quoted_row.substr(0, quoted_row.size() - 2),  // the same with quoted line breaks
       std::string(kFirstHeader) + old_row + row + old_row.substr(0, old_row.size() - 2),
       std::string(kSecondHeader) + row,
       header.substr(0, 20),
@@ -565,15 +570,24 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
     }
     for (const std::size_t size : {1, 2, 3, 5, 7, 64}) EXPECT_EQ(ReadInPiecesOf(text, size), whole) << size << "\n" << text;
   }
+  // A last row whose quoted field holds line breaks is whole once its quotes close.
+  const auto unended = ParseAnswerLog(header + row + quoted_row.substr(0, quoted_row.size() - 2));
+  ASSERT_TRUE(unended) << unended.error().Message();
+  ASSERT_EQ(unended->rows.size(), 2u);
+  EXPECT_FALSE(unended->rows[1].ended);
+  EXPECT_EQ(unended->rows[1].fields[AnswerLogColumn("slide_base")], quoted.slide_base);
+  EXPECT_FALSE(unended->cut_short_line);
   // Faults and rows that are none: the first fault of the text comes before a bad row earlier in it.
-  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "x,\"y\r\n", 3), "error line 4: a quoted field without its closing quote");
-  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row, 3), "error line 2: 2 fields instead of 20");
+  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row + "\"a\"b,c\r\n", 3), "error line 4: text after a closing quote");
+  EXPECT_EQ(ReadInPiecesOf(header + "a,b\r\n" + row, 3), "error line 2: 2 fields instead of 23");
   EXPECT_EQ(ReadInPiecesOf(header + row + "\"a\"b,c", 2), "error line 3: text after a closing quote");
   // A fault in the piece after the last line end is none when that piece is a row cut short.
   const std::string one_row = ReadInPiecesOf(header + row, 4);
   ASSERT_TRUE(one_row.ends_with("\ncut short at -"));
   const std::string one_row_then_cut = one_row.substr(0, one_row.size() - 1) + "3";
-  for (const std::string& piece : {row.substr(0, 31), std::string("x,\"a\"b,\""), std::string("a,b\"c")}) {
+  // A quote still open at the end, line ends inside it or not, is such a piece too.
+  for (const std::string& piece : {row.substr(0, 31), std::string("x,\"a\"b,\""), std::string("a,b\"c"),
+                                   std::string("x,\"y\r\n"), std::string("x,\"y\r\nz,\r\n")}) {
     for (const std::size_t size : {std::size_t{4}, std::size_t{4096}})
       EXPECT_EQ(ReadInPiecesOf(header + row + piece, size), one_row_then_cut) << piece;
   }
@@ -606,6 +620,65 @@ TEST(AnswerLogReaderTest, ReadsALogFileInBoundedPieces) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().line, 0u);
   EXPECT_NE(missing.error().code, 0);
+}
+
+}  // namespace
+}  // namespace kaze
+
+namespace kaze {
+namespace {
+
+// A row described from the manifest names its objects and kind, and a mirror
+// slide has its angle too; an older row, without a kind, is described by its
+// same_object and angle_deg and, for the other slides, by the image numbers.
+TEST(AnswerLogTrialTest, RowsNameTheirObjectsKindAndAngleAndOlderRowsAreCompleted) {
+  AnswerRow mirror = SampleRow();
+  mirror.image1 = 5;
+  mirror.image2 = 50;
+  mirror.correct_key = 'n';
+  mirror.trial_kind = TrialDescription{"ob101", "ob105", TrialKind::kMirror, 100, false};
+  const std::string text = AnswerLogRow(mirror);
+  EXPECT_NE(text.find(",5,50,false,100,n,"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(",standard,false,ob101,ob105,mirror\r\n")) << text;
+  AnswerRow pyramid = SampleRow();
+  pyramid.image1 = 1;
+  pyramid.image2 = 5;  // one group of ten: the image-number rule would call it same
+  pyramid.trial_kind = TrialDescription{"pyr", "ob101", TrialKind::kDifferent, std::nullopt, false};
+  EXPECT_NE(AnswerLogRow(pyramid).find(",1,5,false,,y,"), std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::string row;  // a whole row of the current form
+    std::optional<TrialDescription> read;
+    std::string error;
+  };
+  const std::string head = "t,EXP,ann,1,";
+  const std::string tail = ",y,y,true,1.000,0.00,1,2,measured,1,,standard,false,";
+  const Case cases[] = {
+      {"a mirror row", head + "5,50,false,100" + tail + "ob101,ob105,mirror", TrialDescription{"ob101", "ob105", TrialKind::kMirror, 100, false}, ""},
+      {"a different row", head + "1,5,false," + tail + "pyr,ob101,different", TrialDescription{"pyr", "ob101", TrialKind::kDifferent, std::nullopt, false}, ""},
+      {"an old same row", head + "3,7,true,80" + tail + ",,", TrialDescription{"", "", TrialKind::kSame, 80, true}, ""},
+      {"an old mirror row by number", head + "5,50,false," + tail + ",,", TrialDescription{"", "", TrialKind::kMirror, 100, true}, ""},
+      {"an old row of two unpaired groups", head + "1,11,false," + tail + ",,", TrialDescription{"", "", TrialKind::kDifferent, std::nullopt, true}, ""},
+      {"an unknown kind", head + "1,2,true,20" + tail + "a,a,alike", std::nullopt, "kind \"alike\" is not same, mirror or different"},
+      {"a mirror without an angle", head + "1,2,false," + tail + "a,b,mirror", std::nullopt, "angle_deg \"\" is not an angle from 0 to 180"},
+      {"an angle past 180", head + "1,2,true,190" + tail + "a,a,same", std::nullopt, "angle_deg \"190\" is not an angle from 0 to 180"},
+      {"an old row with a bad image", head + "x,2,false," + tail + ",,", std::nullopt, "image1 is \"x\", not an image number"},
+  };
+  for (const Case& c : cases) {
+    const auto log = ParseAnswerLog(std::string(kHeader) + c.row + "\r\n");
+    ASSERT_TRUE(log) << c.name << ": " << log.error().Message();
+    const CsvRecord& record = log->rows.at(0);
+    const std::vector<std::string_view> fields(record.fields.begin(), record.fields.end());
+    const auto trial = LoggedTrial(fields);
+    if (c.read) {
+      ASSERT_TRUE(trial) << c.name << ": " << trial.error().reason;
+      EXPECT_EQ(*trial, *c.read) << c.name;
+    } else {
+      ASSERT_FALSE(trial) << c.name;
+      EXPECT_EQ(trial.error().reason, c.error) << c.name;
+    }
+  }
 }
 
 }  // namespace

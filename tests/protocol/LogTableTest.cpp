@@ -97,7 +97,7 @@ TEST(LogTable, AnswerLogOlderFormsAreCompletedAndLaterRowsTaken) {
                     "false\r\n",
        "2:ann|4|measured|swapped|false|\n"},
       {"a first-form row under the current header", AnswerLogHeader() + old_row,
-       "error t.csv:2: 15 fields instead of 20"},
+       "error t.csv:2: 15 fields instead of 23"},
       {"a column of the first form missing", "session_started,slide_base,subject\r\n",
        "error t.csv:1: not the answer log's header row (no slide, image1, image2, same_object, angle_deg, correct_key, "
        "answer_key, is_correct, rt_ms, stored_time, onset_ns and key_ns columns)"},

@@ -15,7 +15,10 @@ cd "$tmp"
 fail() { echo "$*" >&2; exit 1; }
 "$bin/kaze" --new-study study >out.txt || fail "--new-study failed: $(cat out.txt)"
 grep -q "$tmp/moved/share/kaze/workspace" out.txt || fail "not copied from the moved prefix: $(cat out.txt)"
-for file in DEFLT.STR MROT.STR MROT.IDF; do cmp -s "study/$file" "$source/workspace/$file" || fail "study/$file differs"; done
+for shipped in "$source"/workspace/*; do
+  file=${shipped##*/}
+  cmp -s "study/$file" "$shipped" || fail "study/$file differs"
+done
 
 # Refused, creating nothing: over an existing study, onto a file, where nothing can be made.
 : >plain-file
@@ -33,6 +36,9 @@ KAZE_VIDEO=headless KAZE_KEYS=keys.txt "$bin/kaze" >kaze.log 2>&1 || fail "the h
 env -u KAZE_WEB_DIR "$bin/kaze-data" export-web --base ROT --order-seeds 2 web >web.log 2>&1 || fail "export-web: $(cat web.log)"
 [ -f web/jspsych/jspsych.js ] || fail "export-web copied no engine"
 [ -f web/jspsych/plugin-pipe.js ] || fail "export-web copied no DataPipe plugin: is @jspsych-contrib installed?"
+# The shipped picture-plane design makes its images and slides in the new study.
+"$bin/kaze-data" design PLANE.DSG >design.log 2>&1 || fail "design PLANE.DSG: $(cat design.log)"
+[ -f PLANE.SLD ] && [ -f PLANE.EXP ] && [ -f images/IMA.432 ] || fail "design PLANE.DSG wrote too little: $(tail -1 design.log)"
 
 # Without DEFLT.STR the workstation says how to make a study folder.
 mkdir "$tmp/empty" && cd "$tmp/empty"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # kaze --timing-check --short under Xvfb: the report timing-check.txt read back
-# and every field checked; the lab's answers.csv beside it untouched and no
+# and every field checked; the lab's answers.csv beside it untouched, the
+# machine's row in the run's own logs/sessions-RUN.csv, and no
 # scratch folder left. Without a display, and on a display without the X test
 # extension, it says so and exits 2 writing nothing.
 # Usage: timing_check.sh KAZE_BINARY SOURCE_DIR
@@ -71,11 +72,14 @@ if grep -q "^verdict: every goal met" "$report"; then expected=0; else expected=
 # The report on stdout too; the lab's files untouched, the scratch folder gone.
 grep -q "^verdict: " "$work/lab/out.txt" || fail "the report is not on stdout"
 [ "$(cat "$work/lab/answers.csv")" = "$(printf 'the lab'"'"'s own log\r\n')" ] || fail "the lab's answers.csv was changed"
-[ "$(ls -A "$work/lab" | sort | tr '\n' ' ')" = "answers.csv err.txt out.txt sessions.csv timing-check.txt " ] ||
+[ "$(ls -A "$work/lab" | sort | tr '\n' ' ')" = "answers.csv err.txt logs out.txt timing-check.txt " ] ||
   fail "left in the folder: $(ls -A "$work/lab")"
-# The machine's record in sessions.csv: the header, then one timing-check row with its verdict.
-sessions="$work/lab/sessions.csv"
-[ "$(wc -l <"$sessions")" = 2 ] || fail "sessions.csv: not a header and one row"
+# The machine's record in its run's own session log: the header, then one timing-check row with its verdict.
+set -- "$work/lab/logs/"*
+[ $# = 1 ] && case "${1##*/}" in sessions-*-[0-9]*T[0-9]*Z-[0-9]*.csv) true ;; *) false ;; esac ||
+  fail "logs/ does not hold the run's session log alone: $(ls -A "$work/lab/logs")"
+sessions=$1
+[ "$(wc -l <"$sessions")" = 2 ] || fail "the run's session log: not a header and one row"
 outcome=$([ "$expected" = 0 ] && echo goals-met || echo goal-missed)
 tail -n 1 "$sessions" | grep -q ",timing-check,.*,$outcome,8" || fail "sessions.csv: no timing-check row with $outcome and 8 trials: $(tail -n 1 "$sessions")"
 

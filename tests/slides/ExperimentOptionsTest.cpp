@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "slides/SlideBase.h"
@@ -153,6 +155,19 @@ TEST(ExperimentOptionsTest, LimitsNoOrderMeetsAndMissingInstructionsAreRefused) 
       EXPECT_EQ(RefusedOptionsMessage(read.error()), c.message);
     }
   }
+  // Files far past the limit are refused by their size, without being read.
+  workspace.WriteFile("EXP.EXP", "instructions = huge.txt\n");
+  workspace.WriteFile("HUGE.TXT", "");
+  std::filesystem::resize_file(workspace.Path() / "HUGE.TXT", std::uintmax_t{6} << 30);
+  const auto huge_instructions = ReadExperimentOptions("EXP", "yn");
+  ASSERT_FALSE(huge_instructions);
+  EXPECT_EQ(RefusedOptionsMessage(huge_instructions.error()),
+            "EXP.EXP:1: the instructions file HUGE.TXT is larger than 64 KiB. No option of this file is used.");
+  workspace.WriteFile("EXP.EXP", "");
+  std::filesystem::resize_file(workspace.Path() / "EXP.EXP", std::uintmax_t{6} << 30);
+  const auto huge_options = ReadExperimentOptions("EXP", "yn");
+  ASSERT_FALSE(huge_options);
+  EXPECT_EQ(huge_options.error().Message(), "EXP.EXP: larger than an options file can be (64 KiB)");
   workspace.WriteFile("EXP.EXP", "instructions = ins.txt\n");
   workspace.WriteFile("INS.TXT", "Look at both pictures.\r\nAnswer quickly.\n");
   const auto read = ReadExperimentOptions("EXP", "yn");

@@ -42,8 +42,12 @@ ProgramResult RunHeadless(const std::filesystem::path& directory, std::string_vi
 }
 
 HeadlessRun::HeadlessRun(const std::filesystem::path& directory, std::string_view key_script,
-                         const std::vector<std::string>& environment) {
-  std::ofstream(directory / "keys.txt", std::ios::binary) << key_script;
+                         const std::vector<std::string>& environment, std::string_view tag) {
+  const auto named = [tag](std::string_view stem) {
+    return std::string(stem) + (tag.empty() ? "" : "-") + std::string(tag) + ".txt";
+  };
+  const std::string keys = named("keys"), out_name = named("stdout"), err_name = named("stderr");
+  std::ofstream(directory / keys, std::ios::binary) << key_script;
   // Everything the child needs is built before fork: after it, only calls that
   // are safe in a child of a possibly threaded parent.
   std::vector<std::string> entries;
@@ -52,7 +56,7 @@ HeadlessRun::HeadlessRun(const std::filesystem::path& directory, std::string_vie
     if (!text.starts_with("KAZE_")) entries.emplace_back(text);
   }
   entries.emplace_back("KAZE_VIDEO=headless");
-  entries.emplace_back("KAZE_KEYS=keys.txt");
+  entries.emplace_back("KAZE_KEYS=" + keys);
   entries.insert(entries.end(), environment.begin(), environment.end());
   std::vector<char*> envp;
   for (std::string& entry : entries) envp.push_back(entry.data());
@@ -65,8 +69,8 @@ HeadlessRun::HeadlessRun(const std::filesystem::path& directory, std::string_vie
   if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid_ == 0) {
     if (chdir(place.c_str()) != 0) _exit(127);
-    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
     execve(binary.c_str(), argv, envp.data());
     _exit(127);

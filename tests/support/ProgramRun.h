@@ -25,11 +25,13 @@ ProgramResult RunHeadless(const std::filesystem::path& directory, std::string_vi
 // The program started headless in `directory` with `key_script` (written to
 // keys.txt there), its output in stdout.txt and stderr.txt, for a test that
 // ends it at a moment of its choosing. `environment` holds extra "NAME=value"
-// entries. The destructor kills a run that is still going and reaps it.
+// entries. `tag`, for runs that share one directory, goes into those three
+// names ("keys-TAG.txt", "stdout-TAG.txt", "stderr-TAG.txt"). The destructor
+// kills a run that is still going and reaps it.
 class HeadlessRun {
  public:
   HeadlessRun(const std::filesystem::path& directory, std::string_view key_script,
-              const std::vector<std::string>& environment = {});
+              const std::vector<std::string>& environment = {}, std::string_view tag = {});
   ~HeadlessRun();
   HeadlessRun(const HeadlessRun&) = delete;
   HeadlessRun& operator=(const HeadlessRun&) = delete;

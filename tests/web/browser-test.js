@@ -494,6 +494,24 @@ async function main() {
     await page.click("#jspsych-survey-text-next");
     await screenStarting("In this study");
 
+    // An ID is letters, digits, "-", "_" and ".", at most 64 characters: any
+    // other, from the address or typed, is refused on the ID screen.
+    const idInput = "#jspsych-survey-text-form input";
+    const preamble = () => page.$eval("#jspsych-survey-text-preamble", (e) => e.textContent);
+    const refused = async () => (await preamble()).includes("That ID cannot be taken");
+    await page.goto(origin + "/site/index.html?subject=" + encodeURIComponent('=HYPERLINK("http://x")'), { waitUntil: "load" });
+    await page.waitForSelector(idInput);
+    check(await refused(), "an ID of other characters in the address is not refused");
+    for (const bad of ["a b", "x".repeat(65), "+1+2", "@SUM(1,2)", "-2+3", "a/b", "caf\u00e9", "tab\there"]) {
+      await page.type(idInput, bad);
+      await page.click("#jspsych-survey-text-next");
+      await page.waitForFunction((input) => { const e = document.querySelector(input); return e && e.value === ""; }, {}, idInput);
+      check(await refused(), "the ID " + JSON.stringify(bad) + " is taken: " + await preamble());
+    }
+    await page.type(idInput, "a-B_9." + "x".repeat(58));  // 64 characters
+    await page.click("#jspsych-survey-text-next");
+    await screenStarting("In this study");
+
     await page.goto(origin + "/site/index.html?subject=web01", { waitUntil: "load" });
     const study = await page.evaluate(() => JSON.parse(document.getElementById("kaze-study").textContent));
     // The page's clock against ours: the probe with the shortest round trip.

@@ -17,6 +17,7 @@
 #include "platform/Graphics.h"
 #include "platform/HeadlessConsole.h"
 #include "platform/Settings.h"
+#include "protocol/ImageManifest.h"
 #include "support/WorkstationBench.h"
 #include "shell/Workstation.h"
 #include "support/ScreenText.h"
@@ -61,6 +62,13 @@ class ImageDescriptionLoaderTest : public ::testing::Test {
     return testing::WindowLines(frame, f.x1 + 1, f.y1 + 1, f.x2 - f.x1 - 1, f.y2 - f.y1 - 1);
   }
 
+  // The run's hold on images/, as slide management takes it.
+  static ImagesLock Locked() {
+    auto lock = ImagesLock::Acquire(files::FileLock::Wait::kNo);
+    if (!lock) throw std::runtime_error(lock.error().Message());
+    return std::move(*lock);
+  }
+
   testing::WorkstationBench bench;
   testing::TempWorkspace& workspace = bench.workspace;
   const Framebuffer& frame = bench.frame;
@@ -85,7 +93,7 @@ TEST_F(ImageDescriptionLoaderTest, EveryDescriptionLineMakesTheNextImageOfItsVie
                       "   a comment line\r\n"
                       "3  nobody 20 1 0 0 0\r\n");
 
-  EXPECT_EQ(LoadImageDescriptions(ws, "CUBES"), 3u);
+  EXPECT_EQ(LoadImageDescriptions(ws, Locked(), "CUBES"), 3u);
   EXPECT_EQ(ws.slides.ImageCount, 5);
   EXPECT_FALSE(fs::exists("images/IMA.6"));
   // The view of the last line stays.
@@ -106,11 +114,38 @@ TEST_F(ImageDescriptionLoaderTest, EveryDescriptionLineMakesTheNextImageOfItsVie
     }
   }
   EXPECT_EQ(ImageFile(1), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+
+  // Each image's manifest row: the object drawn (none for a name the base
+  // does not hold), its view, the zoom it was drawn at, and its line.
+  const auto manifest = ReadImageManifest();
+  ASSERT_TRUE(manifest) << manifest.error().Message();
+  ASSERT_EQ(manifest->rows.size(), 3u) << "the two old images have no row";
+  EXPECT_EQ(manifest->Find(1), nullptr);
+  double fitted = 0.0;
+  Drawn(views[0], fitted);
+  const struct {
+    int image;
+    const char* object;
+    Angles angles;
+    double zoom, perspective;
+    const char* source;
+  } rows[] = {{3, "cube", {45, -45, 0}, fitted, 10, "CUBES.IDF line 2"},
+              {4, "cube", {30, 60, -90}, 30, 1, "CUBES.IDF line 4"},
+              {5, "", {0, 0, 0}, 20, 1, "CUBES.IDF line 6"}};
+  for (const auto& row : rows) {
+    const ImageManifestRow* read = manifest->Find(row.image);
+    ASSERT_NE(read, nullptr) << row.image;
+    EXPECT_EQ(read->object, row.object) << row.image;
+    EXPECT_EQ(read->angles, row.angles) << row.image;
+    EXPECT_NEAR(read->zoom, row.zoom, 5e-5) << row.image;
+    EXPECT_EQ(read->perspective, row.perspective) << row.image;
+    EXPECT_EQ(read->source, row.source) << row.image;
+  }
 }
 
 TEST_F(ImageDescriptionLoaderTest, AZeroZoomLeavesTheFittedValueForTheNextLine) {
   workspace.WriteFile("FIT.IDF", "1  cube 0 1 10 20 30\r\n");
-  ASSERT_EQ(LoadImageDescriptions(ws, "FIT"), 1u);
+  ASSERT_EQ(LoadImageDescriptions(ws, Locked(), "FIT"), 1u);
   double fitted = 0.0;
   Drawn({"cube", 0, 1, {10, 20, 30}}, fitted);
   EXPECT_GT(ws.MakerZoom, 0.0);
@@ -118,7 +153,7 @@ TEST_F(ImageDescriptionLoaderTest, AZeroZoomLeavesTheFittedValueForTheNextLine) 
 }
 
 TEST_F(WithAKeyForTheMessage, AFileThatCannotBeReadGivesAMessageAndNoImage) {
-  EXPECT_EQ(LoadImageDescriptions(ws, "NOPE"), 0u);
+  EXPECT_EQ(LoadImageDescriptions(ws, Locked(), "NOPE"), 0u);
   EXPECT_EQ(ws.slides.ImageCount, 0);
   const auto lines = MessageLines();
   EXPECT_EQ(lines[0], "Cannot read NOPE.IDF: No such file or directory");
@@ -128,7 +163,7 @@ TEST_F(WithAKeyForTheMessage, AFileThatCannotBeReadGivesAMessageAndNoImage) {
 TEST_F(WithAKeyForTheMessage, ImagesPast999StopTheFileAtTheirLineAndKeepTheOthers) {
   ws.slides.ImageCount = 998;
   workspace.WriteFile("MANY.IDF", "1  cube 20 1 0 0 0\r\nheading\r\n2  cube 20 1 10 0 0\r\n3  cube 20 1 20 0 0\r\n");
-  EXPECT_EQ(LoadImageDescriptions(ws, "MANY"), 1u);
+  EXPECT_EQ(LoadImageDescriptions(ws, Locked(), "MANY"), 1u);
   EXPECT_EQ(ws.slides.ImageCount, 999);
   EXPECT_EQ(ImageFile(999).size(), kPictureBlockSize);
   EXPECT_EQ(ws.ViewAngles, (Angles{10, 0, 0}));  // the third line was not read

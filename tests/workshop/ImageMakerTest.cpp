@@ -12,6 +12,7 @@
 #include "platform/NumberFormat.h"
 #include "support/Pictures.h"
 #include "support/WorkstationBench.h"
+#include "protocol/ImageManifest.h"
 #include "workshop/ImageMaker.h"
 #include "workshop/Turntable.h"
 
@@ -34,6 +35,13 @@ PictureBlock DrawnSquare(const ObjectBase& base, const Angles& angles, double pe
   return graphics.GetImage(10, 10, 304, 304);
 }
 
+// The run's hold on images/, as slide management takes it.
+ImagesLock Locked() {
+  auto lock = ImagesLock::Acquire(files::FileLock::Wait::kNo);
+  if (!lock) throw std::runtime_error(lock.error().Message());
+  return std::move(*lock);
+}
+
 TEST(ImageMakerSteps, SumsThenTakesTheRemainderKeepingTheSign) {
   std::int16_t up = 300, down = -300;
   std::vector<std::int16_t> ups, downs;
@@ -49,7 +57,7 @@ TEST(ImageMakerSteps, SumsThenTakesTheRemainderKeepingTheSign) {
 TEST(ImageMaker, PhotosAreTheFittedWireFrameThenTheFilledDrawing) {
   // "r" at once photographs the fitted wire frame; after "x" and "u" the drawing is filled.
   WorkstationBench bench("<Enter>r0xur<Esc>");
-  ImageMaker(bench.ws, "1");
+  ImageMaker(bench.ws, Locked(), "1");
   EXPECT_EQ(bench.ws.screen.LastKey, '1');
   EXPECT_EQ(bench.ws.slides.ImageCount, 2);
   // The zoom fitted by the first drawing is what the maker kept: the second picture is filled at it.
@@ -62,6 +70,22 @@ TEST(ImageMaker, PhotosAreTheFittedWireFrameThenTheFilledDrawing) {
             DrawnSquare(bench.ws.objects, {46, -45, 0}, 1.0, fitted_zoom));
   EXPECT_DOUBLE_EQ(bench.ws.MakerZoom, fitted_zoom);
   EXPECT_EQ(bench.ws.ViewAngles, (Angles{46, -45, 0}));
+
+  // Each photograph's manifest row: the object, its view and zoom as drawn.
+  const auto manifest = ReadImageManifest();
+  ASSERT_TRUE(manifest) << manifest.error().Message();
+  ASSERT_EQ(manifest->rows.size(), 2u);
+  const std::string object = ManifestObjectName(bench.ws.objects.At(1)->Name.str());
+  for (const auto& [image, angles] : {std::pair{1, Angles{45, -45, 0}}, std::pair{2, Angles{46, -45, 0}}}) {
+    const ImageManifestRow* row = manifest->Find(image);
+    ASSERT_NE(row, nullptr) << image;
+    EXPECT_EQ(row->object, object);
+    EXPECT_FALSE(row->object.empty());
+    EXPECT_EQ(row->angles, angles) << image;
+    EXPECT_NEAR(row->zoom, fitted_zoom, 5e-5) << image;
+    EXPECT_EQ(row->perspective, 1.0);
+    EXPECT_EQ(row->source, "image maker");
+  }
 }
 
 // The pixels of window 1's viewport in a frame: (x, y) from its top-left corner.
@@ -94,7 +118,7 @@ TEST(ImageMaker, TheSquareIsFramedAndADrawingCutByItIsSaidAtR) {
   };
   for (const auto& c : cases) {
     WorkstationBench bench("<Enter>" + c.keys + "<snap framed.png>r<snap after.png>x<Esc>");
-    ImageMaker(bench.ws, "1");
+    ImageMaker(bench.ws, Locked(), "1");
     Framebuffer framed, after;
     bench.Snapshot("framed.png", framed);
     bench.Snapshot("after.png", after);
@@ -117,7 +141,7 @@ TEST(ImageMaker, TheSquareIsFramedAndADrawingCutByItIsSaidAtR) {
 TEST(ImageMaker, TheStatusLineAndMenuShowTheView) {
   WorkstationBench bench("<Enter>p<snap p.png>v0.5<Enter><snap half.png>i10<Enter>u<snap ten.png><Esc>");
   bench.ws.ViewAngles = {400, -7, 0};
-  ImageMaker(bench.ws, "13");
+  ImageMaker(bench.ws, Locked(), "13");
   Framebuffer p, half, ten;
   bench.Snapshot("p.png", p);
   bench.Snapshot("half.png", half);
@@ -148,7 +172,7 @@ TEST(ImageMaker, TheStatusLineAndMenuShowTheView) {
 TEST(ImageMaker, StepKeysDoNothingUntilAValueIsSelectedAndZeroIsNoAnswer) {
   WorkstationBench bench("<Enter>uduv0<Tab>a<Space>u5<Esc>");
   bench.ws.random.Seed(1);
-  ImageMaker(bench.ws, "1");
+  ImageMaker(bench.ws, Locked(), "1");
   // "a" turned the cube (space at its prompt: no frame drawn), and after it no value is selected.
   EXPECT_EQ(bench.ws.ViewAngles, (Angles{45, -45, 0}));
   EXPECT_EQ(bench.ws.slides.ImageCount, 0);
@@ -156,7 +180,7 @@ TEST(ImageMaker, StepKeysDoNothingUntilAValueIsSelectedAndZeroIsNoAnswer) {
 
 TEST(ImageMaker, AZoomBroughtToZeroFitsAgain) {
   WorkstationBench bench("<Enter>sv0<Enter><snap fitted.png><Esc>");
-  ImageMaker(bench.ws, "1");
+  ImageMaker(bench.ws, Locked(), "1");
   EXPECT_EQ(bench.SnapshotLines("fitted.png", '1').front(), "cube") << "a wire frame with the name";
   EXPECT_GT(bench.ws.MakerZoom, 0.0);
 }
@@ -164,7 +188,7 @@ TEST(ImageMaker, AZoomBroughtToZeroFitsAgain) {
 TEST(ImageMaker, TheHeaderAndThePanelNameTheNextImageAndTheFittedZoom) {
   WorkstationBench bench("<Enter><snap entry.png>r<snap first.png>r<snap second.png><Esc>");
   bench.WriteImages(82);
-  ImageMaker(bench.ws, "83");
+  ImageMaker(bench.ws, Locked(), "83");
   ASSERT_EQ(bench.ws.slides.ImageCount, 84);
   // The first drawing fits the cube: the zoom shown is the one it fitted, not the zoom on entry.
   ASSERT_NE(FormatShortReal(bench.ws.MakerZoom), FormatShortReal(kMakerZoom));
@@ -203,7 +227,7 @@ TEST(ImageMaker, ANegativeOrHugeZoomDrawsOnlyInsideWindowOne) {
   };
   for (const auto& c : cases) {
     WorkstationBench bench(std::string("<Enter><snap fitted.png>") + c.keys + "<snap wide.png><Esc>");
-    ImageMaker(bench.ws, "1");
+    ImageMaker(bench.ws, Locked(), "1");
     Framebuffer fitted, wide;
     bench.Snapshot("fitted.png", fitted);
     bench.Snapshot("wide.png", wide);

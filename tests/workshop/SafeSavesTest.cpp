@@ -169,7 +169,8 @@ TEST(ImagesLock, ASecondImageMakerOrDescriptionRunIsRefused) {
 }
 
 // The lock that keeps two runs off images/ is there only while one runs:
-// after the image maker and a description file, images/ holds the images alone.
+// after the image maker and a description file, images/ holds the images and
+// their manifest alone.
 TEST(ImagesLock, NoRunLeavesItsLockInImages) {
   WorkstationBench bench("1<Enter>r<Esc>" "2views<Enter>" "0");
   bench.workspace.WriteFile("VIEWS.IDF", "one view\r\n1  cube 0 1 0 0 0\r\n");
@@ -179,7 +180,7 @@ TEST(ImagesLock, NoRunLeavesItsLockInImages) {
     entries.push_back(entry.path().filename().string());
   }
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"IMA.1", "IMA.2"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"IMA.1", "IMA.2", "images.csv"}));
 }
 
 }  // namespace

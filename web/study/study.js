@@ -23,8 +23,14 @@
       (offset < 0 ? "-" : "+") + digits(Math.floor(minutes / 60), 2) + ":" + digits(minutes % 60, 2);
   }
 
+  // A text a spreadsheet would take for a formula gets an apostrophe first, as
+  // the lab's own writers do; kaze-data reads it back without.
+  function neutralised(text) {
+    const number = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+    return /^'*[=+\-@]/.test(text) && !number.test(text) ? "'" + text : text;
+  }
   function csvField(text) {
-    const value = String(text);
+    const value = neutralised(String(text));
     return /[",\r\n]/.test(value) ? '"' + value.replace(/"/g, '""') + '"' : value;
   }
   function csvLine(fields) { return fields.map(csvField).join(",") + "\r\n"; }
@@ -56,6 +62,12 @@
   let shownTrial = 0;  // the trial on screen, or the last one shown
   let leaving = false; // the page itself leaves fullscreen at the end
   const rows = () => state.rows;
+  // An ID names the participant's files and every row: letters, digits, "-",
+  // "_" and ".", at most 64 characters. Any other, from the address or typed,
+  // is refused on the ID screen.
+  const kIdRule = /^[A-Za-z0-9._-]{1,64}$/;
+  const kIdWords = "An ID is 1 to 64 letters, digits, '-', '_' or '.'.";
+  let refusedId = "";  // the ID last refused, shown on the ID screen
   const frameTimes = [];
   const persist = () => { if (state.consented) KazeSessionStore.save(study, state); };
 
@@ -158,6 +170,9 @@
           order_seed: chosen.seed === null ? "" : chosen.seed,
           key_map: swapped ? "swapped" : "standard",
           help_shown: data.help_shown ? "true" : "false",
+          object1: slide.object1,
+          object2: slide.object2,
+          kind: slide.kind,
         };
         rows().push(data.kaze_row);
         if (data.answer_key === "q") ended = "quit"; // the subject withdraws, as at the workstation
@@ -196,10 +211,24 @@
     }
     if (!subject) {
       const asked = unlessEnded({
-        type: jsPsychSurveyText,
-        questions: [{ prompt: "Your participant ID:", name: "subject", required: true }],
-        button_label: "Go on",
-        on_finish: (data) => { subject = String(data.response.subject).trim(); },
+        timeline: [{
+          type: jsPsychSurveyText,
+          preamble: () => refusedId
+            ? '<p class="kaze-refused">That ID cannot be taken. ' + kIdWords + "</p>"
+            : "<p>" + kIdWords + "</p>",
+          questions: [{ prompt: "Your participant ID:", name: "subject", required: true }],
+          button_label: "Go on",
+          on_finish: (data) => {
+            const typed = String(data.response.subject).trim();
+            if (kIdRule.test(typed)) {
+              subject = typed;
+              refusedId = "";
+            } else {
+              refusedId = typed || " ";
+            }
+          },
+        }],
+        loop_function: () => !subject,
       });
       asked.on_timeline_finish = () => { state.subject = subject; persist(); };
       steps.push(asked);
@@ -284,7 +313,7 @@
   }
 
   function fileStem() {
-    const name = subject.replace(/[^A-Za-z0-9_-]/g, "_") || "subject";
+    const name = subject.replace(/[^A-Za-z0-9._-]/g, "_") || "subject";
     return study.slide_base.trim() + "-" + name + "-" + started.slice(0, 19).replace(/[-:]/g, "");
   }
 
@@ -406,7 +435,8 @@
     const kept = KazeSessionStore.resumable(KazeSessionStore.load(study), named);
     state = kept || newState();
     if (!kept && study.target === "jatos") await batchKeyMap(state);
-    subject = state.subject || named;
+    subject = state.subject || (kIdRule.test(named) ? named : "");
+    refusedId = subject ? "" : named;
     state.subject = subject;
     started = state.started;
     chosen = study.orders[state.order_index];
