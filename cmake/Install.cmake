@@ -16,6 +16,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/workspace/ DESTINATION ${KAZE_SHARED_DIR}/
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/web/study DESTINATION ${KAZE_SHARED_DIR}/web)
 # Only the packages a study's page runs on; the browser test's driver stays out.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/web/node_modules/jspsych ${CMAKE_SOURCE_DIR}/web/node_modules/@jspsych
+                  ${CMAKE_SOURCE_DIR}/web/node_modules/@jspsych-contrib
         DESTINATION ${KAZE_SHARED_DIR}/web/node_modules
         PATTERN "src" EXCLUDE PATTERN "*.map" EXCLUDE PATTERN "README.md" EXCLUDE)
 

@@ -20,7 +20,7 @@ constexpr std::size_t kLeastForSd = 3;  // with two answers neither can stand ou
 // As typed: the fewest decimals (up to six) that give the value back.
 std::string Number(double value) {
   for (int decimals = 0; decimals < 6; ++decimals) {
-    const std::string text = FormatFixed(value, 0, decimals);
+    std::string text = FormatFixed(value, 0, decimals);
     if (std::abs(std::strtod(text.c_str(), nullptr) - value) < 1e-9) return text;
   }
   return FormatFixed(value, 0, 6);

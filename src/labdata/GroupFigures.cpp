@@ -136,6 +136,7 @@ std::optional<ConditionIntervals> IntervalsOf(const std::vector<std::vector<doub
   const std::size_t conditions = values.front().size();
   if (conditions < 2) return std::nullopt;
   std::vector<double> subject_means;
+  subject_means.reserve(subjects);
   for (const std::vector<double>& row : values) subject_means.push_back(Mean(row));
   const double grand = Mean(subject_means);
   const double morey = std::sqrt(static_cast<double>(conditions) / static_cast<double>(conditions - 1));

@@ -518,9 +518,32 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->option_text("K")
       ->capture_default_str();
   export_web
+      ->add_option("--target", web_options.target,
+                   "Where the study runs: static (any web server), jatos (a study archive FOLDER.jzip to import) "
+                   "or datapipe (the answers saved to the OSF through DataPipe)")
+      ->option_text("static|jatos|datapipe")
+      ->capture_default_str();
+  export_web
       ->add_option("--post-url", web_options.post_url,
-                   "Also send each participant's answers and session record there (POST, text/csv)")
+                   "static: also send each answer and the session record there as they come (POST, text/csv)")
       ->option_text("URL");
+  export_web->add_option("--experiment-id", web_options.experiment_id, "datapipe: the experiment's ID at DataPipe")
+      ->option_text("ID");
+  export_web->add_option("--consent", web_options.consent_file,
+                         "Show this text file first; a participant who declines ends the study and nothing is saved")
+      ->option_text("FILE");
+  export_web->add_option("--redirect", web_options.redirect_url,
+                         "Send the participant there at the end; {subject} in it is the participant's ID, else "
+                         "subject=ID is added")
+      ->option_text("URL");
+  export_web->add_flag("--fullscreen", web_options.fullscreen,
+                       "Ask for fullscreen before the slides; the trials during which it was left are logged");
+  export_web->add_flag("--chinrest", web_options.chinrest,
+                       "Calibrate the screen (a card held to it) and the viewing distance (the blind spot); both logged");
+  export_web->add_option("--picture-deg", web_options.picture_deg,
+                         "With --chinrest: each picture's side in degrees of visual angle")
+      ->check(CLI::Range(0.5, 60.0))
+      ->option_text("DEG");
   export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")
       ->required();
   export_web->add_flag("--force", web_options.force,

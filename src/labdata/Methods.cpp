@@ -231,6 +231,7 @@ std::string Orders(const std::vector<const PooledSession*>& rows) {
     text += ")";
     const std::vector<std::string> runs = Distinct(rows, SessionLogColumn("max_run"));
     std::vector<std::string> limits;
+    limits.reserve(runs.size());
     for (const std::string& run : runs) limits.push_back(run.empty() ? std::string("none") : run);
     text += "; the run limit (the most slides in a row with one correct answer) was " + Listed(limits) + ".";
   }

@@ -97,6 +97,7 @@ SeriesFigures EmptySeries(std::string subject, const std::vector<int>& angles) {
 // angle logged, in order.
 std::vector<int> TableAngles(const std::set<int>& logged) {
   std::vector<int> standard;
+  standard.reserve(static_cast<std::size_t>(kAngleClasses));
   for (int c = 0; c < kAngleClasses; ++c) standard.push_back(c * kDegreesPerClass);
   const bool all_standard = std::ranges::all_of(logged, [](int angle) { return angle % kDegreesPerClass == 0; });
   return all_standard ? standard : std::vector<int>(logged.begin(), logged.end());

@@ -190,7 +190,7 @@ Expected<std::vector<CsvRecord>, CsvError> ParseCsv(std::string_view text) {
 }
 
 std::string CsvField(std::string_view text) {
-  const std::string value = NeutralisedCell(text);
+  std::string value = NeutralisedCell(text);
   if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
   std::string quoted = "\"";
   for (const char c : value) {

@@ -67,6 +67,11 @@ std::vector<std::string> SessionLogFields(const SessionRow& row) {
       row.details.age,
       row.details.sex,
       row.details.handedness,
+      row.px_per_cm,
+      row.view_distance_cm,
+      row.picture_deg,
+      row.fullscreen_exits,
+      row.consent_sha256,
   };
 }
 

@@ -24,14 +24,17 @@ namespace kaze {
 constexpr std::string_view kSessionLogFile = "sessions.csv";
 
 // The columns, in order. The second form added what the hash is of, the
-// scale and picture size in use on screen and the subject's answers to the
-// optional questions; a log begun before it has the first 21.
+// scale and picture size in use on screen, the subject's answers to the
+// optional questions and what an online session measured of the screen; a
+// log begun before it has the first 21.
 constexpr std::string_view kSessionLogColumns[] = {
     "session_started", "event",       "slide_base", "slide_base_sha256", "subject",     "station",
     "program_version", "presentation", "refresh_hz", "scale",            "fullscreen",  "order",
     "practice",        "feedback",    "answer_keys", "max_run",          "iti_ms",      "break_every",
     "order_seed",      "outcome",     "trials",
-    "slide_base_sha256_of", "scale_in_use", "picture_px", "age", "sex", "handedness"};
+    "slide_base_sha256_of", "scale_in_use", "picture_px", "age", "sex", "handedness",
+    // What an online session measured of the participant's screen: empty for the workstation's.
+    "px_per_cm",       "view_distance_cm", "picture_deg", "fullscreen_exits", "consent_sha256"};
 constexpr std::size_t kSessionLogColumnCount = std::size(kSessionLogColumns);
 constexpr std::size_t kSessionLogForms[] = {21, kSessionLogColumnCount};
 // What slide_base_sha256 is the hash of: "slides" (SlidesSha256, the same
@@ -102,6 +105,12 @@ struct SessionRow {
   SessionOutcome outcome = SessionOutcome::kCompleted;  // end row only
   int trials = 0;                                       // end row only
   SubjectDetails details;  // the answers to the optional questions, empty where not asked or not given
+  // Only an online session fills these (the page writes its rows itself).
+  std::string px_per_cm;         // the screen's pixels per centimetre, calibrated
+  std::string view_distance_cm;  // the participant's distance from it, estimated
+  std::string picture_deg;       // each picture's side in degrees of visual angle
+  std::string fullscreen_exits;  // end row: the trials during which fullscreen was left, spaced
+  std::string consent_sha256;    // of the consent text the participant agreed to
 };
 
 std::string SessionLogHeader();
@@ -109,7 +118,8 @@ std::string SessionLogHeader();
 // decimals; fullscreen and feedback true|false and yes|no as the options
 // file has them; an empty max_run, break_every or order_seed when there is
 // none; outcome completed|quit|escape and trials only on the end row;
-// slide_base_sha256_of "slides"; scale_in_use and picture_px empty when 0.
+// slide_base_sha256_of "slides"; scale_in_use and picture_px empty when 0;
+// the online screen's columns as the row has them.
 std::vector<std::string> SessionLogFields(const SessionRow& row);
 std::string SessionLogRow(const SessionRow& row);
 

@@ -340,7 +340,7 @@ TEST(CommandLine, AnalyseAndCheckReadTheSessionLog) {
   workspace.WriteFile("sessions.csv", sessions + "t4,start,EXP\r\n");
   const CommandRun bad = KazeData({"check", "sessions.csv"});
   EXPECT_NE(bad.status, 0);
-  EXPECT_NE(bad.out.find("sessions.csv:7: 3 fields instead of 27"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("sessions.csv:7: 3 fields instead of 32"), std::string::npos) << bad.out;
 }
 
 TEST(CommandLine, AnalyseWritesTableCsvAndPlotButNeverOverTheLog) {

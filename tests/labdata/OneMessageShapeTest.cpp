@@ -156,7 +156,7 @@ TEST_F(SessionLogs, AMissingColumnIsTheSameErrorEverywhere) {
 
 TEST_F(SessionLogs, ABadRowIsTheSameLineEverywhere) {
   workspace.WriteFile("sessions.csv", SessionLogHeader() + "t,start,ROT\r\n");
-  const std::string error = "sessions.csv:2: 3 fields instead of 27\n";
+  const std::string error = "sessions.csv:2: 3 fields instead of 32\n";
   for (const Printed& p : RunEveryReader()) {
     EXPECT_EQ(p.run.status, 1) << p.name << "\n" << p.Text();
     EXPECT_NE(p.Text().find(error), std::string::npos) << p.name << " prints\n" << p.Text();

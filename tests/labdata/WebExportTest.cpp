@@ -5,13 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "labdata/LabDataRun.h"
+#include "labdata/StoredZip.h"
 #include "labdata/WebExport.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Framebuffer.h"
@@ -98,8 +101,11 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   base.Options.break_every = 20;
   base.Options.instructions = "INSTR.TXT";
   base.Options.instructions_text = "Look closely.\nThen answer.\n";
+  StudyPage page;
+  page.scale = 2;
+  page.post_url = "https://lab.example/collect";
   TrialDescriber by_numbers;
-  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), 2, std::string("https://lab.example/collect"));
+  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), page);
   EXPECT_EQ(json.find('<'), std::string::npos) << json;
   EXPECT_NE(json.find(R"("text":"Same?\u003c/script\u003e\u003cb\u003e\"1\\2\"\nnext line")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("options":{"order":"file","practice":1,"feedback":true,"answer_keys":"alternate",)"
@@ -118,11 +124,15 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   manifest.rows[5] = ImageManifestRow{5, "ob101", {-30, 75, 0}, 20, 0, "image maker", 0};
   manifest.rows[15] = ImageManifestRow{15, "ob105", {-30, 95, 0}, 20, 0, "image maker", 0};
   TrialDescriber described(std::move(manifest), *ParseMirrorPairs("ob101 ob105\n"));
-  const std::string mirrored = StudyJson(base, described, StudyOrders(base, {}), 2, std::nullopt);
+  const std::string mirrored = StudyJson(base, described, StudyOrders(base, {}), StudyPage{});
   EXPECT_NE(mirrored.find(R"("same_object":"false","angle_deg":"60","object1":"ob101","object2":"ob105","kind":"mirror")"),
             std::string::npos)
       << mirrored;
-  EXPECT_NE(json.find(R"("orders":[{"seed":null,"order":[0,1]}])"), std::string::npos) << json;
+  // The file order, the only one, once with each key map.
+  EXPECT_NE(json.find(R"("orders":[{"seed":null,"order":[0,1],"key_map":"standard"},)"
+                      R"({"seed":null,"order":[0,1],"key_map":"swapped"}])"),
+            std::string::npos)
+      << json;
   EXPECT_NE(json.find(R"("post_url":"https://lab.example/collect")"), std::string::npos);
   EXPECT_NE(json.find(R"("order_seed","key_map","help_shown","object1","object2","kind","key_pressed"])"), std::string::npos);  // every log column, in order
   EXPECT_NE(json.find(R"("scale":2)"), std::string::npos);
@@ -156,8 +166,11 @@ TEST(WebExport, ThePageReadsBackEveryTextAndThePracticeASessionHas) {
   for (std::size_t i = 0; i < texts.size(); ++i) AddSlide(base, 3, 5 + static_cast<int>(i), 'y', {}, texts[i]);
   base.Options.practice = 7;  // slides deleted after the options were read
   base.Options.instructions_text = "Look <b>closely</b>.\n";
+  StudyPage page;
+  page.post_url = "https://lab.example/?a=1&b=<2>";
+  page.consent_text = "I agree </script> to take part. \xc3\xa9";
   TrialDescriber by_numbers;
-  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), 1, std::string("https://lab.example/?a=1&b=<2>"));
+  const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), page);
   EXPECT_EQ(json.find("</"), std::string::npos);
   EXPECT_EQ(json.find("<!--"), std::string::npos);
   for (const char c : json) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c) << " in " << json;
@@ -167,6 +180,7 @@ TEST(WebExport, ThePageReadsBackEveryTextAndThePracticeASessionHas) {
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(study["slides"][i]["text"], AsShown(texts[i])) << i;
   EXPECT_EQ(study["slide_base"], "R<!--");
   EXPECT_EQ(study["post_url"], "https://lab.example/?a=1&b=<2>");
+  EXPECT_EQ(study["consent_text"], *page.consent_text);
   EXPECT_EQ(study["options"]["instructions_text"], "Look <b>closely</b>.\n");
   EXPECT_EQ(study["options"]["practice"], 7) << "the options as the file gives them";
   EXPECT_EQ(study["practice"], base.PracticeCount());
@@ -193,7 +207,10 @@ class WebDirSetting {
 fs::path FakeWebDir(const fs::path& at) {
   for (const char* file : {"node_modules/jspsych/dist/index.browser.min.js", "node_modules/jspsych/css/jspsych.css",
                            "node_modules/@jspsych/plugin-html-keyboard-response/dist/index.browser.min.js",
-                           "node_modules/@jspsych/plugin-survey-text/dist/index.browser.min.js"}) {
+                           "node_modules/@jspsych/plugin-survey-text/dist/index.browser.min.js",
+                           "node_modules/@jspsych/plugin-fullscreen/dist/index.browser.min.js",
+                           "node_modules/@jspsych/plugin-virtual-chinrest/dist/index.browser.min.js",
+                           "node_modules/@jspsych-contrib/plugin-pipe/dist/index.browser.min.js"}) {
     fs::create_directories((at / file).parent_path());
     EXPECT_TRUE(files::WriteAtomically((at / file).string(), std::string("// ") + file + "\n"));
   }
@@ -241,7 +258,8 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
         ++loads;
       }
     }
-    EXPECT_EQ(loads, 8u);  // four engine files, the page's three scripts and its style sheet
+    EXPECT_EQ(loads, 14u);  // seven engine files, the page's six scripts and its style sheet
+    EXPECT_EQ(page.find("jatos.js"), std::string::npos) << "a static page loads no JATOS library";
 
     // A slide whose picture cannot be exported, an options file that is refused.
     fs::remove("images/IMA.2");
@@ -259,6 +277,213 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
   EXPECT_NE(run.err.find("the browser packages are not installed"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("npm ci"), std::string::npos);
   EXPECT_FALSE(fs::exists("elsewhere"));
+}
+
+
+// The key maps of the exported orders: with alternating keys every other
+// order swapped, so that each map has an equal share however many there are;
+// the file order once with each; fixed keys always standard.
+TEST(WebExport, TheOrdersShareTheKeyMapsEqually) {
+  SlideBase base;
+  AddSlides(base, 12);
+  base.Options.order = SlideOrder::kShuffled;
+  base.Options.answer_keys = AnswerKeys::kAlternate;
+  RandomSource random(7);
+  TrialDescriber by_numbers;
+  for (const std::size_t count : {std::size_t{1000}, std::size_t{999}, std::size_t{2}}) {
+    const auto study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, DrawOrderSeeds(count, random)), {}));
+    std::map<std::string, std::size_t> maps;
+    for (const auto& order : study["orders"]) ++maps[order["key_map"].get<std::string>()];
+    EXPECT_EQ(maps["standard"] + maps["swapped"], count);
+    EXPECT_LE(maps["standard"] - maps["swapped"], 1u) << count << " orders";
+    EXPECT_LE(maps["swapped"], maps["standard"]) << count << " orders";
+  }
+  base.Options.order = SlideOrder::kFile;
+  auto study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, {}), {}));
+  ASSERT_EQ(study["orders"].size(), 2u);
+  EXPECT_EQ(study["orders"][0]["order"], study["orders"][1]["order"]);
+  EXPECT_NE(study["orders"][0]["key_map"], study["orders"][1]["key_map"]);
+  base.Options.answer_keys = AnswerKeys::kFixed;
+  base.Options.order = SlideOrder::kShuffled;
+  study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, DrawOrderSeeds(10, random)), {}));
+  for (const auto& order : study["orders"]) EXPECT_EQ(order["key_map"], "standard");
+}
+
+// What the page is told of its target and screens; the consent's digest as
+// SHA-256 has it for "abc".
+TEST(WebExport, ThePageIsToldItsTargetAndScreens) {
+  SlideBase base;
+  AddSlides(base, 2);
+  StudyPage page;
+  page.target = WebTarget::kDataPipe;
+  page.experiment_id = "AbC123dEf456";
+  page.redirect_url = "https://recruit.example/done?cc=7&who={subject}";
+  page.consent_text = "abc";
+  page.fullscreen = true;
+  page.chinrest = true;
+  page.picture_deg = 6.5;
+  TrialDescriber by_numbers;
+  const auto study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, {}), page));
+  EXPECT_EQ(study["target"], "datapipe");
+  EXPECT_EQ(study["experiment_id"], "AbC123dEf456");
+  EXPECT_EQ(study["redirect_url"], "https://recruit.example/done?cc=7&who={subject}");
+  EXPECT_EQ(study["consent_sha256"], "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(study["fullscreen"], true);
+  EXPECT_EQ(study["chinrest"], true);
+  EXPECT_EQ(study["picture_deg"], 6.5);
+  const auto plain = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, {}), {}));
+  EXPECT_EQ(plain["target"], "static");
+  for (const char* none : {"experiment_id", "redirect_url", "consent_text", "consent_sha256", "picture_deg", "post_url"})
+    EXPECT_TRUE(plain[none].is_null()) << none;
+  // The session record's columns name what the page measures of the screen.
+  const auto columns = plain["session_columns"];
+  for (const char* column : {"px_per_cm", "view_distance_cm", "picture_deg", "fullscreen_exits", "consent_sha256"})
+    EXPECT_NE(std::find(columns.begin(), columns.end(), column), columns.end()) << column;
+}
+
+// The check value of CRC-32 (ZIP's, PNG's), and the empty input.
+TEST(StoredZip, Crc32HasItsCheckValue) {
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32(""), 0u);
+  EXPECT_EQ(Crc32(std::string(1, '\0')), 0xD202EF8Du);
+}
+
+std::uint32_t Le(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The entries of a ZIP archive, read through its central directory as an
+// unzipper reads it: name -> bytes (each stored, its CRC and sizes checked).
+std::map<std::string, std::string> Unzipped(const std::string& zip) {
+  std::map<std::string, std::string> entries;
+  const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  EXPECT_NE(end, std::string::npos);
+  if (end == std::string::npos) return entries;
+  const std::uint32_t count = Le(zip, end + 10, 2);
+  std::size_t at = Le(zip, end + 16, 4);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(Le(zip, at, 4), 0x02014b50u);
+    const std::uint32_t method = Le(zip, at + 10, 2), crc = Le(zip, at + 16, 4), size = Le(zip, at + 24, 4);
+    const std::uint32_t name_length = Le(zip, at + 28, 2), extra = Le(zip, at + 30, 2), comment = Le(zip, at + 32, 2);
+    const std::uint32_t local = Le(zip, at + 42, 4);
+    const std::string name = zip.substr(at + 46, name_length);
+    EXPECT_EQ(method, 0u) << name;
+    EXPECT_EQ(Le(zip, local, 4), 0x04034b50u) << name;
+    EXPECT_EQ(zip.substr(local + 30, name_length), name);
+    const std::string bytes = zip.substr(local + 30 + name_length + Le(zip, local + 28, 2), size);
+    EXPECT_EQ(Crc32(bytes), crc) << name;
+    entries[name] = bytes;
+    at += 46 + name_length + extra + comment;
+  }
+  return entries;
+}
+
+TEST(WebExport, AJatosArchiveHoldsTheStudyDescriptionAndTheAssetsFolder) {
+  TempWorkspace workspace;
+  const fs::path web = FakeWebDir(workspace.Path() / "webpkg");
+  ASSERT_TRUE(fs::create_directory("images"));
+  const PictureBlock block = Block(1);
+  ASSERT_TRUE(files::WriteAtomically("images/IMA.1", block.data(), block.size()));
+  SlideBase base;
+  AddSlide(base, 1, 1, 'y', {});
+  ASSERT_TRUE(base.Save("EXP"));
+  const WebDirSetting setting(web);
+  const auto run = KazeData({"export-web", "--target", "jatos", "--order-seeds", "3", "my_study/"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("my_study.jzip"), std::string::npos) << run.out;
+  const auto entries = Unzipped(FileText("my_study.jzip"));
+  ASSERT_TRUE(entries.contains("my_study.jas"));
+  const auto jas = nlohmann::json::parse(entries.at("my_study.jas"));
+  EXPECT_EQ(jas["version"], "3");
+  EXPECT_EQ(jas["data"]["dirName"], "my_study");
+  EXPECT_EQ(jas["data"]["title"], "EXP");
+  ASSERT_EQ(jas["data"]["componentList"].size(), 1u);
+  const auto& component = jas["data"]["componentList"][0];
+  EXPECT_EQ(component["htmlFilePath"], "index.html");
+  EXPECT_EQ(component["reloadable"], true);
+  std::set<std::string> uuids{jas["data"]["uuid"], component["uuid"], jas["data"]["batchList"][0]["uuid"]};
+  EXPECT_EQ(uuids.size(), 3u);
+  for (const std::string& uuid : uuids) {
+    ASSERT_EQ(uuid.size(), 36u) << uuid;
+    EXPECT_EQ(uuid[14], '4') << uuid;  // version 4, random
+    EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos) << uuid;
+  }
+  // Every file of the folder under its name, as the folder holds it, and nothing else but the .jas.
+  std::size_t files_seen = 0;
+  for (const auto& [name, bytes] : entries) {
+    if (name == "my_study.jas") continue;
+    ASSERT_TRUE(name.starts_with("my_study/")) << name;
+    if (name.ends_with("/")) {
+      EXPECT_TRUE(fs::is_directory(name)) << name;
+      continue;
+    }
+    EXPECT_EQ(bytes, FileText(name)) << name;
+    ++files_seen;
+  }
+  EXPECT_EQ(files_seen, 7u + 6u + 1u + 1u + 1u);  // engine, the page's scripts and style, index.html, the picture
+  const std::string page = entries.at("my_study/index.html");
+  EXPECT_NE(page.find("<script src=\"jatos.js\"></script>"), std::string::npos);
+  EXPECT_LT(page.find("jatos.js"), page.find("kaze/study.js")) << "jatos.js before the page's own script";
+  EXPECT_NE(page.find(R"("target":"jatos")"), std::string::npos);
+}
+
+// Options that cannot make a study are refused with the reason, before anything is written.
+TEST(WebExport, BadOptionsAreRefusedWithTheReasonAndNothingWritten) {
+  TempWorkspace workspace;
+  const fs::path web = FakeWebDir(workspace.Path() / "webpkg");
+  ASSERT_TRUE(fs::create_directory("images"));
+  const PictureBlock block = Block(1);
+  ASSERT_TRUE(files::WriteAtomically("images/IMA.1", block.data(), block.size()));
+  SlideBase base;
+  AddSlide(base, 1, 1, 'y', {});
+  ASSERT_TRUE(base.Save("EXP"));
+  workspace.WriteFile("BINARY.TXT", std::string("I agree\0\x01\x02", 10));
+  workspace.WriteFile("LATIN1.TXT", "Einverst\xe4ndnis\n");
+  workspace.WriteFile("BLANK.TXT", " \r\n\n");
+  const WebDirSetting setting(web);
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--target", "osf"}, "unknown --target \"osf\": static, jatos or datapipe"},
+      {{"--target", "datapipe"}, "--target datapipe needs --experiment-id"},
+      {{"--target", "datapipe", "--experiment-id", "abc-def"}, "is not a DataPipe ID"},
+      {{"--experiment-id", "ABCDEF123456"}, "--experiment-id is for --target datapipe only"},
+      {{"--target", "jatos", "--post-url", "https://lab.example/c"}, "--post-url is for --target static only"},
+      {{"--post-url", "ftp://lab.example/c"}, "--post-url \"ftp://lab.example/c\" is not an http or https URL"},
+      {{"--post-url", "https://ann:secret@lab.example/c"}, "--post-url holds credentials"},
+      {{"--post-url", "https://token@lab.example/c?x=1"}, "--post-url holds credentials"},
+      {{"--redirect", "javascript:alert(1)"}, "--redirect \"javascript:alert(1)\" is not an http or https URL"},
+      {{"--redirect", "https:///nohost"}, "is not an http or https URL"},
+      {{"--redirect", "https://a.example/x y"}, "is not an http or https URL"},
+      {{"--consent", "BINARY.TXT"}, "--consent BINARY.TXT is not text: byte 8"},
+      {{"--consent", "LATIN1.TXT"}, "--consent LATIN1.TXT is not text: byte 9 "},
+      {{"--consent", "BLANK.TXT"}, "--consent BLANK.TXT is empty"},
+      {{"--consent", "MISSING.TXT"}, "--consent: "},
+      {{"--picture-deg", "5"}, "--picture-deg needs --chinrest"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"export-web"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("study");
+    const auto run = KazeData(args);
+    EXPECT_EQ(run.status, 2) << args[2];
+    EXPECT_TRUE(run.err.starts_with("kaze-data export-web: ")) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists("study")) << args[2] << ": something was written";
+  }
+  const auto odd_name = KazeData({"export-web", "--target", "jatos", "my study"});
+  EXPECT_EQ(odd_name.status, 2);
+  EXPECT_NE(odd_name.err.find("letters, digits, _ and - only"), std::string::npos) << odd_name.err;
+  EXPECT_FALSE(fs::exists("my study"));
+  // A consent text in UTF-8 with a byte order mark is text.
+  workspace.WriteFile("UTF8.TXT", "\xef\xbb\xbf" "Einverst\xc3\xa4ndnis \xe2\x9c\x93\n");
+  const auto good = KazeData({"export-web", "--consent", "UTF8.TXT", "--redirect", "https://r.example/{subject}", "study"});
+  ASSERT_EQ(good.status, 0) << good.err;
+  EXPECT_NE(FileText("study/index.html").find(R"("consent_text":"Einverst\u00e4ndnis \u2713\n")"), std::string::npos);
 }
 
 // The page names the base as the workstation's logs do, in upper case,

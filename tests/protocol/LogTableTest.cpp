@@ -68,7 +68,7 @@ TEST(LogTable, SessionLogRules) {
        "error t.csv:1: not the session log's header row (no event and subject columns)"},
       {"no header at all", "t1,start,rot,ann\r\n", "error t.csv:1: not the session log's header row"},
       {"a row of another field count", header + row + "t4,start,EXP\r\n" + row,
-       "error t.csv:3: 3 fields instead of 27"},
+       "error t.csv:3: 3 fields instead of 32"},
       {"a later version's row count is its header's", "subject,event,session_started,slide_base,x\r\nann,end,t,rot\r\n",
        "error t.csv:2: 4 fields instead of 5"},
       {"a CSV fault comes first", header + "a,b\r\nx\"y\r\n", "error t.csv:3: a quote inside an unquoted field"},

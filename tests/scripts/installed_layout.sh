@@ -35,6 +35,7 @@ printf 'x13MROT<Enter>022MROT<Enter>05rot<Enter>1<Enter>0<Space>' >keys.txt
 KAZE_VIDEO=headless KAZE_KEYS=keys.txt "$bin/kaze" >kaze.log 2>&1 || fail "the headless set-up failed: $(cat kaze.log)"
 env -u KAZE_WEB_DIR "$bin/kaze-data" export-web --base ROT --order-seeds 2 web >web.log 2>&1 || fail "export-web: $(cat web.log)"
 [ -f web/jspsych/jspsych.js ] || fail "export-web copied no engine"
+[ -f web/jspsych/plugin-pipe.js ] || fail "export-web copied no DataPipe plugin: is @jspsych-contrib installed?"
 # The shipped picture-plane design makes its images and slides in the new study.
 "$bin/kaze-data" design PLANE.DSG >design.log 2>&1 || fail "design PLANE.DSG: $(cat design.log)"
 [ -f PLANE.SLD ] && [ -f PLANE.EXP ] && [ -f images/IMA.432 ] || fail "design PLANE.DSG wrote too little: $(tail -1 design.log)"

@@ -5,7 +5,9 @@
 // that draws the slide draws it whole; the onset is that frame's
 // requestAnimationFrame time, the answer's time the key event's own
 // timeStamp, both on the page's clock (performance.now()). The page announces
-// each onset as the event "kaze:slide-shown" on the document.
+// each onset as the event "kaze:slide-shown" on the document. F1 shows the
+// whole key help in place of the key line while the clock runs on, and the
+// answer says so (help_shown).
 var KazeSlidePlugin = (function (jspsych) {
   "use strict";
 
@@ -17,7 +19,8 @@ var KazeSlidePlugin = (function (jspsych) {
       title: { type: jspsych.ParameterType.STRING, default: "" },
       key_help: { type: jspsych.ParameterType.STRING, default: "" },
       size: { type: jspsych.ParameterType.INT, default: 295 }, // pixels of a pane's square
-      keys: { type: jspsych.ParameterType.OBJECT, default: {} }, // key -> 'y' | 'n'
+      keys: { type: jspsych.ParameterType.OBJECT, default: {} }, // key -> 'y' | 'n' | 'q' | 'ESC'
+      help: { type: jspsych.ParameterType.STRING, default: "" }, // what F1 shows
       trial: { type: jspsych.ParameterType.INT, default: 0 },
     },
     data: {
@@ -25,6 +28,7 @@ var KazeSlidePlugin = (function (jspsych) {
       answer_key: { type: jspsych.ParameterType.STRING },
       onset_ms: { type: jspsych.ParameterType.FLOAT },
       key_ms: { type: jspsych.ParameterType.FLOAT },
+      help_shown: { type: jspsych.ParameterType.BOOL },
     },
   };
 
@@ -62,14 +66,22 @@ var KazeSlidePlugin = (function (jspsych) {
       const panes = document.createElement("div");
       panes.className = "kaze-panes";
       panes.append(first.box, second.box);
-      view.append(line("kaze-title", trial.title), panes, line("kaze-question", slide.text),
-                  line("kaze-keys", trial.key_help));
+      const keyLine = line("kaze-keys", trial.key_help);
+      view.append(line("kaze-title", trial.title), panes, line("kaze-question", slide.text), keyLine);
       display_element.replaceChildren(view);
 
       const onset_ms = await new Promise((shown) => requestAnimationFrame(shown));
       document.dispatchEvent(new CustomEvent("kaze:slide-shown", { detail: { trial: trial.trial, slide: slide.slide, onset_ms } }));
+      let help_shown = false;
       const answered = await new Promise((done) => {
         const listener = (event) => {
+          if (event.key === "F1") { // the browser's own help stays closed
+            event.preventDefault();
+            help_shown = true;
+            keyLine.textContent = trial.help;
+            keyLine.classList.add("kaze-help");
+            return;
+          }
           if (event.repeat || !(event.key in trial.keys)) return;
           event.preventDefault();
           document.removeEventListener("keydown", listener, true);
@@ -78,7 +90,7 @@ var KazeSlidePlugin = (function (jspsych) {
         document.addEventListener("keydown", listener, true);
       });
       display_element.replaceChildren();
-      return { key: answered.key, answer_key: trial.keys[answered.key], onset_ms, key_ms: answered.key_ms };
+      return { key: answered.key, answer_key: trial.keys[answered.key], onset_ms, key_ms: answered.key_ms, help_shown };
     }
   }
   KazeSlide.info = info;
