@@ -3,11 +3,13 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 
 #include "experiment/Reports.h"
 #include "experiment/SessionScreens.h"
+#include "platform/FileLock.h"
 #include "platform/FileNames.h"
 #include "platform/Machine.h"
 #include "platform/NumberFormat.h"
@@ -54,6 +56,12 @@ constexpr MonoTime kFeedbackTime = std::chrono::milliseconds(800);
 constexpr std::string_view kClosing = "Thank you for taking the test.\rPlease call the examinator. ";
 // The subject reads it: it says nothing of how the screen is left.
 constexpr std::string_view kClosingHelp = "The test is over. Please call the examinator.   ";
+// Held by a session of alternating answer keys from counting the subjects to
+// its start row's sync; there only while held.
+constexpr std::string_view kKeyCountingLock = ".kaze-answer-keys.lock";
+// How far ahead of this machine's clock another's recorded start may be and
+// still be waited for.
+constexpr std::chrono::seconds kLongestStartWait{2};
 constexpr std::string_view kPasswordPrompt = "Password: ";
 constexpr std::size_t kPasswordLength = 4;
 
@@ -292,6 +300,40 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   if (const auto appended = AppendSessionRow(row, session.files.sessions); !appended) session.record_failure = appended.error().Message();
 }
 
+// The session's start time, logged to the second: one after `latest` (a start
+// already recorded), waiting into the next second when it is this one, so the
+// logs' order of sessions is the order in which they counted. A clock behind
+// another machine's by more than kLongestStartWait is not waited for.
+std::string StartTimeAfter(std::optional<std::int64_t> latest) {
+  while (true) {
+    const auto now = std::chrono::system_clock::now();
+    std::string started = IsoLocalTime(now);
+    const auto instant = IsoInstant(started);
+    if (!latest || !instant || *instant > *latest || *latest - *instant >= kLongestStartWait.count()) return started;
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now));
+  }
+}
+
+// The session's start, its plan and its start row. With alternating answer
+// keys the subjects are counted and the start row (naming the subject,
+// synced) written under one folder-wide lock, so sessions starting at once
+// on many workstations each count the ones before them and take turns in
+// the key maps. A lock that cannot be taken leaves the count unguarded; the
+// row's failure is asked about next.
+void StartSession(Workstation& ws, Session& session) {
+  std::optional<files::TransientFileLock> lock;
+  KeyCount keys;
+  if (ws.slides.Options.answer_keys == AnswerKeys::kAlternate) {
+    if (auto taken = files::TransientFileLock::Acquire(kKeyCountingLock, files::FileLock::Wait::kUntilFree)) {
+      lock.emplace(std::move(*taken));
+    }
+    keys = CountSubjectsInFolder({}, ws.slides.Name.str(), session.subject.str());
+  }
+  session.started = StartTimeAfter(keys.latest_start);
+  session.plan = PlanSession(ws.slides, ws.random, ws.screen.Keyboard().Now(), keys);
+  RecordSession(ws, session, /*end=*/false);
+}
+
 // Whether the subject has answers stored in the base already (which the
 // session would replace in place).
 bool HasAnswers(const SlideBase& slides, const ShortName& subject) {
@@ -475,10 +517,8 @@ void RunSlideShow(Workstation& ws) {
   session.log = AnswerLog(session.files.answers);
   session.subject = subject;
   if (ws.slides.Options.questions.Any()) session.details = AskSubjectDetails(screen, ws.slides.Options.questions);
-  session.started = IsoLocalTime(std::chrono::system_clock::now());
   session.slides_sha256 = SlidesSha256(ws.slides.Slides);
-  session.plan = PlanSession(ws.slides, ws.random, screen.Keyboard().Now(), subject.str());
-  RecordSession(ws, session, /*end=*/false);
+  StartSession(ws, session);
   if (const std::string unwritable = UnwritableRecords(session);
       !unwritable.empty() && Agreed(screen, unwritable + std::string(kUnwritableQuestion), kUnwritableHelp)) {
     session.outcome = SessionOutcome::kEscape;  // ended before its first slide

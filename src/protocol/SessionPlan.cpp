@@ -11,6 +11,7 @@
 #include "protocol/AnswerLog.h"
 #include "protocol/LogFolder.h"
 #include "protocol/RunLimitedSequences.h"
+#include "protocol/SessionLog.h"
 
 namespace kaze {
 
@@ -19,6 +20,10 @@ namespace {
 constexpr std::size_t kSubjectColumn = AnswerLogColumn("subject");
 constexpr std::size_t kSlideBaseColumn = AnswerLogColumn("slide_base");
 constexpr std::size_t kStartedColumn = AnswerLogColumn("session_started");
+constexpr std::size_t kSessionStartedColumn = SessionLogColumn("session_started");
+constexpr std::size_t kSessionEventColumn = SessionLogColumn("event");
+constexpr std::size_t kSessionBaseColumn = SessionLogColumn("slide_base");
+constexpr std::size_t kSessionSubjectColumn = SessionLogColumn("subject");
 
 // The subject's place among the distinct subject names of a base, in the
 // order their first sessions started (rows of one start time in the order
@@ -30,22 +35,13 @@ class SubjectPlace {
       : slide_base_(slide_base), name_(LoggedName(subject)) {}
 
   void NextFile() { ++file_; }
-  bool Take(const LoggedRow& row) {
-    ++read_;
-    if (row.fields[kSlideBaseColumn] != slide_base_) return true;
-    const std::string_view started = row.fields[kStartedColumn];
-    if (started != last_started_) {  // the rows of a session share it: parsed once
-      last_started_.assign(started);
-      last_time_ = TimeOrderOf(started);
-    }
-    const std::string_view subject = row.fields[kSubjectColumn];
-    auto found = first_.find(subject);
-    if (found == first_.end()) {
-      first_.emplace(std::string(subject), First{last_time_, file_, read_});
-    } else if (First here{last_time_, file_, read_}; here < found->second) {
-      found->second = std::move(here);
-    }
-    return true;
+  // An answer row, or a session log's row (only a start row names a session's first moment).
+  bool TakeAnswer(const LoggedRow& row) {
+    return Take(row.fields[kStartedColumn], row.fields[kSlideBaseColumn], row.fields[kSubjectColumn]);
+  }
+  bool TakeSession(const TableRow& row) {
+    if (row.fields[kSessionEventColumn] != kSessionStartEvent) return true;
+    return Take(row.fields[kSessionStartedColumn], row.fields[kSessionBaseColumn], row.fields[kSessionSubjectColumn]);
   }
   bool Odd() const {
     const auto own = first_.find(std::string_view(name_));
@@ -56,6 +52,7 @@ class SubjectPlace {
                               }));
     return before % 2 == 1;
   }
+  std::optional<std::int64_t> LatestStart() const { return latest_; }
 
  private:
   struct Hash {
@@ -64,6 +61,23 @@ class SubjectPlace {
   };
   // Where a name first comes: its session's start, then the file and the row.
   using First = std::tuple<TimeOrderKey, std::size_t, std::size_t>;
+  bool Take(std::string_view started, std::string_view slide_base, std::string_view subject) {
+    ++read_;
+    if (slide_base != slide_base_) return true;
+    if (started != last_started_) {  // the rows of a session share it: parsed once
+      last_started_.assign(started);
+      last_time_ = TimeOrderOf(started);
+      if (!std::get<0>(last_time_)) latest_ = std::max(latest_.value_or(std::get<1>(last_time_)), std::get<1>(last_time_));
+    }
+    auto found = first_.find(subject);
+    if (found == first_.end()) {
+      first_.emplace(std::string(subject), First{last_time_, file_, read_});
+    } else if (First here{last_time_, file_, read_}; here < found->second) {
+      found->second = std::move(here);
+    }
+    return true;
+  }
+
   std::string_view slide_base_;
   std::string name_;
   std::size_t file_ = 0;
@@ -71,6 +85,7 @@ class SubjectPlace {
   std::string last_started_;
   TimeOrderKey last_time_;
   std::unordered_map<std::string, First, Hash, std::equal_to<>> first_;
+  std::optional<std::int64_t> latest_;
 };
 
 }  // namespace
@@ -155,32 +170,48 @@ std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t pract
 
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject) {
   SubjectPlace place(slide_base, subject);
-  return ReadAnswerLog(log_text, [&place](const LoggedRow& row) { return place.Take(row); }) && place.Odd();
+  return ReadAnswerLog(log_text, [&place](const LoggedRow& row) { return place.TakeAnswer(row); }) && place.Odd();
+}
+
+KeyCount CountSubjectsInFolder(const std::filesystem::path& folder, std::string_view slide_base,
+                               std::string_view subject) {
+  SubjectPlace place(slide_base, subject);
+  for (const FolderLog& log : FolderLogs(folder)) {
+    // A run's start row comes before its answers.
+    if (log.sessions &&
+        !ReadLogTableFile(kSessionLogSchema, *log.sessions, [&place](const TableRow& row) { return place.TakeSession(row); })) {
+      return {};
+    }
+    if (log.has_answers && !ReadAnswerLogFile(log.answers, [&place](const LoggedRow& row) { return place.TakeAnswer(row); })) {
+      return {};
+    }
+    place.NextFile();
+  }
+  return {place.Odd(), place.LatestStart()};
 }
 
 bool SwapsAnswerKeysInFolder(const std::filesystem::path& folder, std::string_view slide_base,
                              std::string_view subject) {
-  SubjectPlace place(slide_base, subject);
-  for (const FolderLog& log : FolderLogs(folder)) {
-    if (!log.has_answers) continue;
-    if (!ReadAnswerLogFile(log.answers, [&place](const LoggedRow& row) { return place.Take(row); })) return false;
-    place.NextFile();
-  }
-  return place.Odd();
+  return CountSubjectsInFolder(folder, slide_base, subject).keys_swapped;
 }
 
 Expected<void, Error> CheckKeyCounting(const SlideBase& slides) {
   if (slides.Options.answer_keys != AnswerKeys::kAlternate) return {};
   constexpr std::string_view kCannotStart =
       " Alternating answer keys count the subjects in it: the test cannot start until it is repaired or moved.";
-  for (const FolderLog& log : FolderLogs({})) {
-    if (!log.has_answers) continue;
-    // Only whether it reads: no row is kept.
-    const auto read = ReadAnswerLogFile(log.answers, [](const LoggedRow&) { return false; });
-    if (read) continue;
-    Error error = read.error();
+  const auto cannot_start = [kCannotStart](Error error) {
     error.reason += (error.line == 0 ? "" : ".") + std::string(kCannotStart);
-    return Unexpected(error);
+    return Unexpected(std::move(error));
+  };
+  for (const FolderLog& log : FolderLogs({})) {
+    // Only whether they read: no row is kept.
+    if (log.sessions) {
+      const auto read = ReadLogTableFile(kSessionLogSchema, *log.sessions, [](const TableRow&) { return false; });
+      if (!read) return cannot_start(read.error());
+    }
+    if (!log.has_answers) continue;
+    const auto read = ReadAnswerLogFile(log.answers, [](const LoggedRow&) { return false; });
+    if (!read) return cannot_start(read.error());
   }
   return {};
 }
@@ -199,6 +230,11 @@ std::string KeysAnswering(char answer, bool keys_swapped) {
 }
 
 SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject) {
+  const bool alternate = slides.Options.answer_keys == AnswerKeys::kAlternate;
+  return PlanSession(slides, random, now, alternate ? CountSubjectsInFolder({}, slides.Name.str(), subject) : KeyCount{});
+}
+
+SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, const KeyCount& keys) {
   const ExperimentOptions& options = slides.Options;
   SessionPlan plan;
   plan.practice = slides.PracticeCount();
@@ -208,8 +244,7 @@ SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime 
     random.Seed(static_cast<std::uint64_t>(*plan.seed));
   }
   plan.order = SessionOrder(slides, plan.practice, random);
-  plan.keys_swapped = options.answer_keys == AnswerKeys::kAlternate &&
-                      SwapsAnswerKeysInFolder({}, slides.Name.str(), subject);
+  plan.keys_swapped = options.answer_keys == AnswerKeys::kAlternate && keys.keys_swapped;
   return plan;
 }
 

@@ -95,14 +95,25 @@ std::vector<std::size_t> SessionOrder(const SlideBase& slides, std::size_t pract
 // in it yet comes next). A log that does not read gives false: the standard
 // keys, which the log's key_map then records.
 bool SwapsAnswerKeys(std::string_view log_text, std::string_view slide_base, std::string_view subject);
-// The same for every answer log of the folder ("" for the working folder,
-// LogFolder.h) taken as one, read in bounded memory (a folder without a log
-// has no subjects yet).
+// What the logs of a folder ("" for the working folder, LogFolder.h) tell a
+// new session of the subject: whether it is the second, fourth, ... distinct
+// subject name of the base, counted over the answer rows and the session
+// start rows of every log taken as one (a subject who started but has not
+// answered yet counts; a log that does not read gives the standard keys), and
+// the latest instant a session of the base started, in seconds since the
+// epoch. Read in bounded memory.
+struct KeyCount {
+  bool keys_swapped = false;
+  std::optional<std::int64_t> latest_start;
+};
+KeyCount CountSubjectsInFolder(const std::filesystem::path& folder, std::string_view slide_base,
+                               std::string_view subject);
+// Its keys_swapped.
 bool SwapsAnswerKeysInFolder(const std::filesystem::path& folder, std::string_view slide_base,
                              std::string_view subject);
 
 // With alternating answer keys every session counts the subjects in the
-// answer logs of the working folder. A log that exists but cannot be read, or
+// answer logs and session logs of the working folder. A log that exists but cannot be read, or
 // does not read as a log, gives the message that the test cannot start
 // (naming the file and the line); the log itself is never changed. Without
 // alternating keys, or without a log yet, nothing stops the session.
@@ -110,9 +121,10 @@ Expected<void, Error> CheckKeyCounting(const SlideBase& slides);
 
 // The plan of a session of `subject` on the slide base, started at `now` on
 // the monotonic clock. A shuffled order re-seeds `random` from `now` and keeps
-// the seed. Alternating answer keys count the subjects in the answer log. At
-// least one slide stays measured, even when slides were deleted after the
-// options were read.
+// the seed. Alternating answer keys count the subjects in the working
+// folder's logs (or take `keys`, counted already). At least one slide stays
+// measured, even when slides were deleted after the options were read.
 SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject);
+SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, const KeyCount& keys);
 
 }  // namespace kaze

@@ -15,13 +15,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "experiment/ExperimentFixtures.h"
 #include "slides/SlideFile.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -122,6 +125,49 @@ TEST(ConcurrentSaves, OfSimultaneousSavesOneStandsAndEveryOtherIsSavedApart) {
     EXPECT_EQ(tally.lost, 0);
     EXPECT_GT(tally.refused, 0) << "no two saves met: the run shows nothing";
   }
+}
+
+// Workstations started at once, each with a new subject, on a base whose
+// answer keys alternate: each session counts the subjects before it, so the
+// key maps follow the order of the sessions' starts, one after the other.
+// Each station answers "z" to both slides, keeps the base as loaded ("n" to
+// the save), leaves the summary and the program.
+TEST(ConcurrentSaves, SimultaneousNewSubjectsTakeTurnsInTheKeyMaps) {
+  constexpr int kStations = 8;
+  const TempWorkspace workspace;
+  WriteStudy(workspace);
+  workspace.WriteFile("EXP.EXP", "answer_keys = alternate\n");
+  {
+    std::vector<std::unique_ptr<HeadlessRun>> runs;
+    for (int k = 0; k < kStations; ++k) {
+      const std::string script = "yx26EXP<Enter>03" + Subject(k) + "<Enter>" + std::string(kSlides, 'z') +
+                                 "XKELP<Enter>n" + "nn0y<Space>";
+      runs.push_back(std::make_unique<HeadlessRun>(workspace.Path(), script, std::vector<std::string>{}, std::to_string(k)));
+    }
+    for (int k = 0; k < kStations; ++k) {
+      EXPECT_EQ(runs[static_cast<std::size_t>(k)]->Wait(), 0)
+          << "station " << k << ": " << FileText(workspace.Path() / ("stderr-" + std::to_string(k) + ".txt"));
+    }
+  }
+  // The subjects in the order of their start rows, and the key map each answer row of a subject records.
+  std::vector<std::string> started;
+  for (const auto& row : testing::FolderRows(workspace.Path(), /*sessions=*/true)) {
+    if (row[SessionLogColumn("event")] == kSessionStartEvent) started.push_back(row[SessionLogColumn("subject")]);
+  }
+  std::map<std::string, std::set<std::string>> maps;
+  for (const auto& row : testing::FolderRows(workspace.Path()))
+    maps[row[AnswerLogColumn("subject")]].insert(row[AnswerLogColumn("key_map")]);
+  ASSERT_EQ(started.size(), static_cast<std::size_t>(kStations));
+  ASSERT_EQ(std::set<std::string>(started.begin(), started.end()).size(), started.size()) << "one start a subject";
+  std::map<std::string, int> tally;
+  for (std::size_t place = 0; place < started.size(); ++place) {
+    const std::string expected = place % 2 == 0 ? "standard" : "swapped";
+    EXPECT_EQ(maps[started[place]], std::set<std::string>{expected})
+        << started[place] << ", the subject started " << place + 1 << ". of " << kStations;
+    for (const std::string& map : maps[started[place]]) ++tally[map];
+  }
+  EXPECT_EQ(tally["standard"], kStations / 2);
+  EXPECT_EQ(tally["swapped"], kStations / 2);
 }
 
 }  // namespace
