@@ -15,8 +15,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -40,9 +40,7 @@ namespace {
 
 constexpr double kTitlePerspective = 10.0;
 
-void SetWindowTwo(Canvas& graphics) {
-  graphics.SetViewPort(321, 161, 635, 475, false);
-}
+void SetWindowTwo(Canvas& graphics) { graphics.SetViewPort(321, 161, 635, 475, false); }
 
 ObjectList ShippedBase() {
   const auto bytes = files::ReadWhole(std::string(KAZE_SOURCE_DIR) + "/workspace/DEFLT.STR");
@@ -100,8 +98,8 @@ ObjectDef Sheet(int faces) {
   auto number = [side](int row, int col) { return static_cast<std::int16_t>(row * (side + 1) + col + 1); };
   for (int face = 0; face < faces; ++face) {
     const int row = face / side, col = face % side;
-    for (const std::int16_t n : {number(row, col), number(row, col + 1), number(row + 1, col + 1),
-                                 number(row + 1, col), number(row, col)}) {
+    for (const std::int16_t n :
+         {number(row, col), number(row, col + 1), number(row + 1, col + 1), number(row + 1, col), number(row, col)}) {
       def.Surfaces.push_back({n});
     }
   }
@@ -125,8 +123,20 @@ void BM_SheetRender(benchmark::State& state, bool filled) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK_CAPTURE(BM_SheetRender, Wireframe, false)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SheetRender, Filled, true)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetRender, Wireframe, false)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(128000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetRender, Filled, true)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(128000)
+    ->Unit(benchmark::kMillisecond);
 
 // The same pseudo-random shapes for both rasterisers: convex polygons of 4 to
 // 8 corners, 20 to 120 pixels across, and lines up to 200 pixels long.
@@ -197,8 +207,8 @@ std::vector<Span> SpansOf(const std::vector<std::vector<ScreenPoint>>& polygons,
   const int top = graphics.GetViewSettings().y1;
   for (const auto& polygon : polygons) {
     graphics.FillPolyInterior(polygon);
-    const auto [low, high] = std::minmax_element(polygon.begin(), polygon.end(),
-                                                 [](ScreenPoint a, ScreenPoint b) { return a.y < b.y; });
+    const auto [low, high] =
+        std::minmax_element(polygon.begin(), polygon.end(), [](ScreenPoint a, ScreenPoint b) { return a.y < b.y; });
     for (int y = std::max(0, top + low->y); y <= std::min(kScreenHeight - 1, top + high->y); ++y) {
       std::uint8_t* row = frame.MutableRow(y);
       for (int x = 0; x < kScreenWidth;) {
@@ -228,7 +238,8 @@ const std::vector<Span>& TestSpans() {
 void MemsetSpans(benchmark::State& state, const std::vector<Span>& spans, std::size_t polygons) {
   Framebuffer frame;
   for (auto _ : state) {
-    for (const Span& span : spans) std::memset(frame.MutableRow(span.y) + span.x1, 15, static_cast<std::size_t>(span.x2 - span.x1 + 1));
+    for (const Span& span : spans)
+      std::memset(frame.MutableRow(span.y) + span.x1, 15, static_cast<std::size_t>(span.x2 - span.x1 + 1));
     benchmark::DoNotOptimize(frame.Row(240));
     benchmark::ClobberMemory();
   }
@@ -363,8 +374,7 @@ BENCHMARK(BM_OurLine);
 // An 8-bit surface with the 16-colour palette and a software renderer over it.
 class GfxSurface {
  public:
-  GfxSurface()
-      : surface_(SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8)) {
+  GfxSurface() : surface_(SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 8, SDL_PIXELFORMAT_INDEX8)) {
     if (!surface_) throw std::runtime_error(SDL_GetError());
     SDL_Color colours[16];
     for (int i = 0; i < 16; ++i) colours[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b, 255};

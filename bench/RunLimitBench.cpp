@@ -39,11 +39,7 @@ void BM_RunLimitFirstOrder(benchmark::State& state) {
   }
   state.counters["peak_rss_MB"] = PeakResidentMegabytes();
 }
-BENCHMARK(BM_RunLimitFirstOrder)
-    ->Args({10000, 3})
-    ->Args({10000, 1})
-    ->Args({10000, 20})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLimitFirstOrder)->Args({10000, 3})->Args({10000, 1})->Args({10000, 20})->Unit(benchmark::kMillisecond);
 
 void BM_RunLimitExportOrders(benchmark::State& state) {
   const std::string keys = CorrectKeys(static_cast<std::size_t>(state.range(0)));

@@ -2,10 +2,10 @@
 // a message, never crash or hang; and a row built from the bytes, as the
 // program writes it, reads back with the same fields, also in a log begun
 // before help_shown.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < practice; ++i)
     if (order[i] != i) std::abort();
 
-  const auto yes = static_cast<std::size_t>(std::count(correct.begin() + static_cast<std::ptrdiff_t>(practice),
-                                                       correct.end(), 'y'));
+  const auto yes =
+      static_cast<std::size_t>(std::count(correct.begin() + static_cast<std::ptrdiff_t>(practice), correct.end(), 'y'));
   const std::size_t no = correct.size() - practice - yes;
   const auto limit = static_cast<std::size_t>(max_run);
   if (std::max(yes, no) > limit * (std::min(yes, no) + 1)) return 0;  // no order meets it

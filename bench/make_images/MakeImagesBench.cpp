@@ -79,7 +79,8 @@ void WriteInputs(int images) {
     const int k = (line - 1) / kViews % kObjects, view = (line - 1) % kViews + (line - 1) / (kObjects * kViews);
     std::string number = kaze::FormatInteger(line);
     number.resize(3, ' ');
-    descriptions += number + "ob" + kaze::FormatInteger(101 + k) + " 9 1 30 " + kaze::FormatInteger(view * 20) + " 0\r\n";
+    descriptions +=
+        number + "ob" + kaze::FormatInteger(101 + k) + " 9 1 30 " + kaze::FormatInteger(view * 20) + " 0\r\n";
   }
   if (!kaze::files::WriteAtomically("BENCH.IDF", descriptions)) std::exit(2);
 }

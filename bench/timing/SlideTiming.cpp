@@ -20,8 +20,8 @@
 //
 // Usage: kaze_slide_timing KAZE_BINARY SCRATCH_DIR [SLIDES [IDLE_SECONDS [SEED [ITI_MS]]]]
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -39,11 +39,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/PictureBlock.h"
 #include "program/AnswerLogWatch.h"
-#include "protocol/LogFolder.h"
 #include "program/XTestKeys.h"
 #include "protocol/AnswerLog.h"
-#include "platform/PictureBlock.h"
+#include "protocol/LogFolder.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 
@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
   const auto parsed = kaze::ParseAnswerLog(ReadText(answers));
   if (!parsed) Fail("the answer log does not parse: " + parsed.error().Message());
   const std::vector<kaze::CsvRecord>& rows = parsed->rows;
-  if (rows.size() != static_cast<std::size_t>(slides)) Fail("the answer log has " + std::to_string(rows.size()) + " rows");
+  if (rows.size() != static_cast<std::size_t>(slides))
+    Fail("the answer log has " + std::to_string(rows.size()) + " rows");
   const std::size_t onset_column = kaze::AnswerLogColumn("onset_ns"), key_column = kaze::AnswerLogColumn("key_ns");
   const std::size_t stored_column = kaze::AnswerLogColumn("stored_time"), slide_column = kaze::AnswerLogColumn("slide");
   std::vector<std::int64_t> errors, next_slide;
@@ -309,27 +310,28 @@ int main(int argc, char** argv) {
   }
 
   const double idle_wall = static_cast<double>(idle_end.at_ns - idle_start.at_ns);
-  const double cpu_ticks_percent =
-      100.0 * static_cast<double>(idle_end.ticks - idle_start.ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-      (idle_wall / 1e9);
+  const double cpu_ticks_percent = 100.0 * static_cast<double>(idle_end.ticks - idle_start.ticks) /
+                                   static_cast<double>(sysconf(_SC_CLK_TCK)) / (idle_wall / 1e9);
   const double cpu_run_percent = 100.0 * static_cast<double>(idle_end.run_ns - idle_start.run_ns) / idle_wall;
 
-  std::printf("slides answered: %d (seed %u), key delays %d-%d ms after the previous row\n", slides, seed,
-              iti_ms + 100, iti_ms + 400);
+  std::printf("slides answered: %d (seed %u), key delays %d-%d ms after the previous row\n", slides, seed, iti_ms + 100,
+              iti_ms + 400);
   std::printf("key time stamp error |key_ns - sent|: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
               Ms(Percentile(errors, 50)), Ms(Percentile(errors, 99)), Ms(Percentile(errors, 100)),
               Verdict(Percentile(errors, 50) <= kNsPerMs && Percentile(errors, 99) <= 2 * kNsPerMs));
-  std::printf("  most negative key_ns - sent: %.3f ms; keys sent before their slide's onset: %lld; "
-              "longest XFlush of a key: %.3f ms\n",
-              Ms(most_negative), static_cast<long long>(early_keys), Ms(longest_flush_ns));
+  std::printf(
+      "  most negative key_ns - sent: %.3f ms; keys sent before their slide's onset: %lld; "
+      "longest XFlush of a key: %.3f ms\n",
+      Ms(most_negative), static_cast<long long>(early_keys), Ms(longest_flush_ns));
   std::printf("stored_time differing from (key_ns - onset_ns) rounded half up to 0.01 s: %lld of %zu  (%s)\n",
               static_cast<long long>(mismatches), rows.size(), Verdict(mismatches == 0));
   if (iti_ms > 0) std::printf("with iti_ms = %d, the figures below are onset - key - %d ms\n", iti_ms, iti_ms);
   std::printf("answer key to next slide on screen: median %.3f ms, p99 %.3f ms, max %.3f ms  (%s)\n",
               Ms(Percentile(next_slide, 50)), Ms(Percentile(next_slide, 99)), Ms(Percentile(next_slide, 100)),
               Verdict(Percentile(next_slide, 99) * 6 <= 100 * kNsPerMs));  // 16.7 ms
-  std::printf("CPU while slide %d waited %.1f s: %.3f %% (on-CPU time of all threads), %.2f %% (/proc stat ticks)  (%s)\n",
-              idle_slide, idle_wall / 1e9, cpu_run_percent, cpu_ticks_percent,
-              Verdict(cpu_run_percent < 1.0 && cpu_ticks_percent < 1.0));
+  std::printf(
+      "CPU while slide %d waited %.1f s: %.3f %% (on-CPU time of all threads), %.2f %% (/proc stat ticks)  (%s)\n",
+      idle_slide, idle_wall / 1e9, cpu_run_percent, cpu_ticks_percent,
+      Verdict(cpu_run_percent < 1.0 && cpu_ticks_percent < 1.0));
   return 0;
 }

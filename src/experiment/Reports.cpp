@@ -1,9 +1,9 @@
 #include "experiment/Reports.h"
 
-#include <optional>
 #include <algorithm>
-#include <utility>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/Append.h"
 #include "platform/NumberFormat.h"
@@ -48,7 +48,9 @@ void ShowSummary(Workstation& ws, const OneGuySummary& summary) {
 
 }  // namespace
 
-void OneGuyReport(Workstation& ws, std::string name) { OfferSummary(ws, SummariseLastSubject(ws.slides), std::move(name)); }
+void OneGuyReport(Workstation& ws, std::string name) {
+  OfferSummary(ws, SummariseLastSubject(ws.slides), std::move(name));
+}
 
 void OfferSummary(Workstation& ws, const OneGuySummary& summary, std::string name) {
   ShowSummary(ws, summary);
@@ -72,11 +74,10 @@ void OfferSummary(Workstation& ws, const OneGuySummary& summary, std::string nam
 void AllGuysReport(Workstation& ws) {
   // Which slides the report takes is said before it is named: a base of
   // slides with texts gives fields for none.
-  const std::string name =
-      AskFileName(ws, "?????.agr",
-                  SlidesCountedText(AllGuysSlidesCounted(ws.slides)) +
-                      "\rGive a (max 5 char) name for the All guys report: ",
-                  kReportNameLength);
+  const std::string name = AskFileName(
+      ws, "?????.agr",
+      SlidesCountedText(AllGuysSlidesCounted(ws.slides)) + "\rGive a (max 5 char) name for the All guys report: ",
+      kReportNameLength);
   if (!name.empty()) WriteFileOrShowFailure(ws, name + ".agr", AllGuysReportText(ws.slides));
 }
 

@@ -19,7 +19,8 @@ constexpr std::string_view kNextPage = "SPACE: next page";
 constexpr std::string_view kStart = "SPACE: start";
 constexpr std::string_view kBreak = "Take a short break. Press SPACE to go on. ";
 constexpr std::string_view kBreakHelp = "A break: the test goes on when you press SPACE.   ";
-constexpr std::string_view kInstructionsHelp = "Read the instructions. SPACE turns the page; on the last page it starts the test.   ";
+constexpr std::string_view kInstructionsHelp =
+    "Read the instructions. SPACE turns the page; on the last page it starts the test.   ";
 
 constexpr std::string_view kAgePrompt = "Your age in years (Esc: no answer): ";
 constexpr std::string_view kAgeHelp = "Type your age in whole years and press Enter. Esc leaves it unanswered.   ";
@@ -43,7 +44,8 @@ std::string AskAge(Screen& screen) {
     std::string typed;
     screen.InputLine(typed, kAgePrompt, kAgeDigits);
     if (screen.LastKey == keys::kEsc) return {};
-    if (const auto years = ParseInteger(typed); years && *years >= 1 && *years <= kOldestAge) return FormatInteger(*years);
+    if (const auto years = ParseInteger(typed); years && *years >= 1 && *years <= kOldestAge)
+      return FormatInteger(*years);
   }
 }
 
@@ -122,8 +124,7 @@ void ShowInstructions(Screen& screen, std::string_view text) {
       canvas.OutTextXY(margin, y, line);
       y += screen.CellHeight;
     }
-    canvas.OutTextXY(margin, margin + (lines - 1) * screen.CellHeight,
-                     page + 1 < pages.size() ? kNextPage : kStart);
+    canvas.OutTextXY(margin, margin + (lines - 1) * screen.CellHeight, page + 1 < pages.size() ? kNextPage : kStart);
     WaitForSpace(screen);
   }
   // The slides draw their own panes; the frame of the whole area goes.

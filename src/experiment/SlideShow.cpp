@@ -3,8 +3,8 @@
 #include <chrono>
 #include <optional>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "experiment/Reports.h"
@@ -103,10 +103,10 @@ struct Session {
   SubjectDetails details;  // the answers to the options' questions
   std::string started;
   std::string slides_sha256;  // of the slides as the session shows them
-  RunLogs files;  // the run's own answer log and session log
+  RunLogs files;              // the run's own answer log and session log
   AnswerLog log{std::string()};
   SessionPlan plan;
-  TrialDescriber described;  // what each slide shows, from the manifest read at the start
+  TrialDescriber described;        // what each slide shows, from the manifest read at the start
   std::optional<int> withdrew_at;  // the slide (in the base) where the subject ended the test with "q"
   // The measured slides the subject answered with y or n in this session: the summary's.
   std::set<const Slide*> answered;
@@ -174,8 +174,8 @@ struct Trial {
   bool practice = false;
 };
 
-void LogAnswer(Workstation& ws, Session& session, const Trial& trial, const Slide& slide,
-               const SubjectAnswer& answer, const Answered& answered) {
+void LogAnswer(Workstation& ws, Session& session, const Trial& trial, const Slide& slide, const SubjectAnswer& answer,
+               const Answered& answered) {
   AnswerRow row;
   row.session_started = session.started;
   row.slide_base = ws.slides.Name.str();
@@ -209,8 +209,7 @@ void ShowFeedback(Screen& screen, bool correct) {
 // Between one answer and the next slide: the feedback of a practice slide,
 // a break when one is due, then the blank of the inter-trial interval, which
 // runs from the key (or from the end of the feedback or the break).
-void BetweenSlides(Workstation& ws, const Trial& trial, const Answered& answered, bool correct,
-                   int measured_done) {
+void BetweenSlides(Workstation& ws, const Trial& trial, const Answered& answered, bool correct, int measured_done) {
   const ExperimentOptions& options = ws.slides.Options;
   MonoTime interval_from = answered.key_at;
   if (trial.practice && options.feedback) {
@@ -297,7 +296,8 @@ void RecordSession(Workstation& ws, Session& session, bool end) {
   row.trials = session.trials;
   row.details = session.details;
   // A failure is kept for the examiner; the subject must not notice.
-  if (const auto appended = AppendSessionRow(row, session.files.sessions); !appended) session.record_failure = appended.error().Message();
+  if (const auto appended = AppendSessionRow(row, session.files.sessions); !appended)
+    session.record_failure = appended.error().Message();
 }
 
 // The session's start time, logged to the second: one after `latest` (a start
@@ -365,7 +365,8 @@ std::optional<std::string> AskSubject(Screen& screen, const SlideBase& slides) {
     if (screen.LastKey == keys::kEsc) return std::nullopt;
     const ShortName subject = SubjectName(typed);
     if (const auto other = NameDifferingInCaseOnly(slides, {}, subject.str());
-        other && !Agreed(screen, LoggedName(subject.str()) + " is not " + *other + std::string(kCaseQuestion), kCaseHelp)) {
+        other &&
+        !Agreed(screen, LoggedName(subject.str()) + " is not " + *other + std::string(kCaseQuestion), kCaseHelp)) {
       continue;
     }
     if (!HasAnswers(slides, subject) || Agreed(screen, typed + std::string(kReturningQuestion), kReturningHelp)) {
@@ -388,7 +389,8 @@ std::string UnwritableRecords(const Session& session) {
   if (!session.record_failure.empty()) add(session.record_failure);
   if (const auto log = files::CheckAppendable(session.files.answers); !log) add(log.error().Message());
   // A save writes a new file beside the base's and renames it over it.
-  if (const auto save = files::CheckCreatableIn(""); !save) add("The slide base cannot be saved: " + save.error().Message());
+  if (const auto save = files::CheckCreatableIn(""); !save)
+    add("The slide base cannot be saved: " + save.error().Message());
   return count == 0 ? std::string() : reasons;
 }
 
@@ -503,7 +505,8 @@ void RunSlideShow(Workstation& ws) {
   }
   screen.SelectWindow('l');
   screen.ClearWindow();
-  if (const auto note = described->FallbackNote()) screen.Write(*note + ".");  // for the examiner, before the subject comes
+  if (const auto note = described->FallbackNote())
+    screen.Write(*note + ".");  // for the examiner, before the subject comes
   const std::optional<std::string> asked = AskSubject(screen, ws.slides);
   if (!asked) {  // no subject: back to the main menu
     screen.LastKey = '3';
@@ -537,12 +540,12 @@ void RunSlideShow(Workstation& ws) {
   ExaminerUnlocks(ws);
   if (!session.log.Failure().empty()) {
     ShowMessage(screen, FormatInteger(static_cast<std::int64_t>(session.log.UnwrittenRows())) +
-                            " answers could not be written to " + session.files.answers + ": " +
-                            session.log.Failure() + " They are in memory until the slide base is saved.");
+                            " answers could not be written to " + session.files.answers + ": " + session.log.Failure() +
+                            " They are in memory until the slide base is saved.");
   }
   if (!session.record_failure.empty()) {
-    ShowMessage(screen, "The session could not be recorded in " + session.files.sessions + ": " +
-                            session.record_failure);
+    ShowMessage(screen,
+                "The session could not be recorded in " + session.files.sessions + ": " + session.record_failure);
   }
   const bool logged = session.log.UnwrittenRows() == 0;
   if (session.withdrew_at) {

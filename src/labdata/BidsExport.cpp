@@ -49,40 +49,78 @@ struct Column {
 };
 const std::vector<Column>& Columns() {
   static const std::vector<Column> columns = {
-      {"trial", "trial", "Position of the slide in the session's presentation order, from 1 (practice slides included)",
-       nullptr, {}},
+      {"trial",
+       "trial",
+       "Position of the slide in the session's presentation order, from 1 (practice slides included)",
+       nullptr,
+       {}},
       {"slide", "slide", "Position of the slide in the slide base file, from 1", nullptr, {}},
       {"image1", "image1", "Number of the left picture (image file IMA.<n>)", nullptr, {}},
       {"image2", "image2", "Number of the right picture (image file IMA.<n>)", nullptr, {}},
-      {"same_object", nullptr, "Whether the two pictures show the same object",
-       nullptr, {{"true", "the same object in two orientations"}, {"false", "two different objects (mirror or other)"}}},
-      {"angle_deg", nullptr,
-       "Angle of the turn between the two views of a same-object or mirror slide; n/a for different objects", "degree",
+      {"same_object",
+       nullptr,
+       "Whether the two pictures show the same object",
+       nullptr,
+       {{"true", "the same object in two orientations"}, {"false", "two different objects (mirror or other)"}}},
+      {"angle_deg",
+       nullptr,
+       "Angle of the turn between the two views of a same-object or mirror slide; n/a for different objects",
+       "degree",
        {}},
-      {"object1", nullptr, "Object of the left picture, from the image manifest; n/a where the image numbers described the slide",
-       nullptr, {}},
-      {"object2", nullptr, "Object of the right picture, from the image manifest; n/a where the image numbers described the slide",
-       nullptr, {}},
-      {"kind", nullptr, "What the two pictures show",
-       nullptr, {{"same", "the same object in two orientations"}, {"mirror", "an object and its declared mirror image"},
-                 {"different", "two different objects, not mirror images"}}},
+      {"object1",
+       nullptr,
+       "Object of the left picture, from the image manifest; n/a where the image numbers described the slide",
+       nullptr,
+       {}},
+      {"object2",
+       nullptr,
+       "Object of the right picture, from the image manifest; n/a where the image numbers described the slide",
+       nullptr,
+       {}},
+      {"kind",
+       nullptr,
+       "What the two pictures show",
+       nullptr,
+       {{"same", "the same object in two orientations"},
+        {"mirror", "an object and its declared mirror image"},
+        {"different", "two different objects, not mirror images"}}},
       {"correct_key", "correct_key", "The correct answer", nullptr, {{"y", "same object"}, {"n", "different objects"}}},
-      {"response", "answer_key", "The subject's answer",
-       nullptr, {{"y", "same object"}, {"n", "different objects"}, {"q", "the subject withdrew"},
-                 {"ESC", "the examiner ended the test"}}},
+      {"response",
+       "answer_key",
+       "The subject's answer",
+       nullptr,
+       {{"y", "same object"},
+        {"n", "different objects"},
+        {"q", "the subject withdrew"},
+        {"ESC", "the examiner ended the test"}}},
       {"correct", "is_correct", "Whether the answer was the correct one", nullptr, {}},
       {"response_time", nullptr, "Time from the slide's first presentation to the answer key", "s", {}},
-      {"phase", "phase", "Practice slides are not results", nullptr,
+      {"phase",
+       "phase",
+       "Practice slides are not results",
+       nullptr,
        {{"practice", "practice slide"}, {"measured", "measured slide"}}},
       {"order_seed", "order_seed", "Seed of the session's shuffled order; n/a for the file order", nullptr, {}},
-      {"key_map", "key_map", "Which keys meant yes and no",
-       nullptr, {{"standard", "/ yes, z no"}, {"swapped", "z yes, / no"}}},
-      {"help_shown", "help_shown", "Whether the help (F1) was shown during the slide; its time is not the judgement's",
-       nullptr, {}},
-      {"key_pressed", "key_pressed",
+      {"key_map",
+       "key_map",
+       "Which keys meant yes and no",
+       nullptr,
+       {{"standard", "/ yes, z no"}, {"swapped", "z yes, / no"}}},
+      {"help_shown",
+       "help_shown",
+       "Whether the help (F1) was shown during the slide; its time is not the judgement's",
+       nullptr,
+       {}},
+      {"key_pressed",
+       "key_pressed",
        "The key as pressed, before the key map turned it into the response; n/a in logs of earlier versions",
-       nullptr, {{"/", "the / key"}, {"z", "the z key"}, {"y", "the y key"}, {"n", "the n key"},
-                 {"q", "the subject withdrew"}, {"ESC", "the examiner ended the test"}}},
+       nullptr,
+       {{"/", "the / key"},
+        {"z", "the z key"},
+        {"y", "the y key"},
+        {"n", "the n key"},
+        {"q", "the subject withdrew"},
+        {"ESC", "the examiner ended the test"}}},
       {"stim_file", nullptr, "The two pictures of the slide side by side, in the stimuli folder", nullptr, {}},
   };
   return columns;
@@ -122,7 +160,8 @@ class Writer {
     return {};
   }
   void Note(std::string note) {
-    if (std::find(report.notes.begin(), report.notes.end(), note) == report.notes.end()) report.notes.push_back(std::move(note));
+    if (std::find(report.notes.begin(), report.notes.end(), note) == report.notes.end())
+      report.notes.push_back(std::move(note));
   }
   BidsReport report;
 
@@ -210,7 +249,8 @@ Json RunSidecar(const Run& run, const PooledLog& pooled) {
   constexpr std::size_t kIdentity[] = {SessionLogColumn("session_started"), SessionLogColumn("subject"),
                                        SessionLogColumn("slide_base"), kEvent};
   for (const PooledSession& s : pooled.sessions) {
-    if (s.Field(kIdentity[0]) != run.started || s.Field(kIdentity[1]) != run.subject || s.Field(kIdentity[2]) != run.base)
+    if (s.Field(kIdentity[0]) != run.started || s.Field(kIdentity[1]) != run.subject ||
+        s.Field(kIdentity[2]) != run.base)
       continue;
     Json& event = record[s.Field(kEvent).empty() ? std::string("record") : s.Field(kEvent)];
     for (std::size_t c = 0; c < kSessionLogColumnCount; ++c) {
@@ -241,7 +281,8 @@ std::vector<std::string> ParticipantDetails(const PooledLog& pooled, const std::
                                             const std::string& subject) {
   std::vector<std::pair<TimeOrderKey, const PooledSession*>> starts;
   for (const PooledSession& s : pooled.sessions) {
-    if (s.Field(SessionLogColumn("subject")) != subject || s.Field(SessionLogColumn("event")) != kSessionStartEvent) continue;
+    if (s.Field(SessionLogColumn("subject")) != subject || s.Field(SessionLogColumn("event")) != kSessionStartEvent)
+      continue;
     const bool exported = std::any_of(runs.begin(), runs.end(), [&s, &subject](const Run& run) {
       return run.subject == subject && run.started == s.Field(SessionLogColumn("session_started")) &&
              run.base == s.Field(SessionLogColumn("slide_base"));
@@ -314,13 +355,15 @@ Expected<std::map<std::string, std::string>, Error> BidsLabels(const std::vector
     label.insert(0, digits - std::min(digits, label.size()), '0');
     if (keep_names) label = BidsLabel(name);
     if (const auto choice = chosen.find(name); choice != chosen.end()) label = choice->second;
-    if (label.empty()) return Unexpected(Error{{}, 0, "subject \"" + name + "\" has no letter or digit for a BIDS label"});
+    if (label.empty())
+      return Unexpected(Error{{}, 0, "subject \"" + name + "\" has no letter or digit for a BIDS label"});
     const auto [at, fresh] = by_label.emplace(Lower(label), name);
     if (!fresh)
-      return Unexpected(Error{{}, 0,
+      return Unexpected(Error{{},
+                              0,
                               "subjects \"" + at->second + "\" and \"" + name + "\" map to one BIDS label (sub-" +
-                                  labels.at(at->second) + " and sub-" + label + "); give one a label of its own with --label \"" +
-                                  name + "=LABEL\""});
+                                  labels.at(at->second) + " and sub-" + label +
+                                  "); give one a label of its own with --label \"" + name + "=LABEL\""});
     labels.emplace(name, label);
   }
   for (const auto& [name, label] : chosen)
@@ -334,8 +377,8 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   std::vector<Run> runs = RunsOf(pooled.rows);
   const std::size_t withdrawn = std::erase_if(runs, [&settings](const Run& run) {
     return !settings.keep_withdrawn && std::any_of(run.rows.begin(), run.rows.end(), [](const CsvRecord* row) {
-             return IsWithdrawal(row->fields[AnswerLogColumn("answer_key")]);
-           });
+      return IsWithdrawal(row->fields[AnswerLogColumn("answer_key")]);
+    });
   });
   // Participants, in order of their first row.
   std::vector<std::string> order;
@@ -346,8 +389,8 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   std::error_code error;
   // A link would put the export wherever it leads, an empty folder or not.
   if (fs::is_symlink(fs::symlink_status(out_dir, error)))
-    return Unexpected(Error{out_dir.string(), 0,
-                            out_dir.string() + ": is a symbolic link; the export goes into a new folder"});
+    return Unexpected(
+        Error{out_dir.string(), 0, out_dir.string() + ": is a symbolic link; the export goes into a new folder"});
   if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error)))
     return Unexpected(Error{out_dir.string(), 0,
                             out_dir.string() + ": exists and is not an empty folder; the export goes into a new one"});
@@ -359,12 +402,13 @@ Expected<BidsReport, Error> ExportBids(const PooledLog& pooled, const fs::path& 
   description["BIDSVersion"] = "1.8.0";
   description["DatasetType"] = "raw";
   description["GeneratedBy"] = Json::array({{{"Name", kProgramName},
-                                              {"Version", std::string(program_version)},
-                                              {"Description", "LumiveraKAZE's lab companion: export-bids"}}});
+                                             {"Version", std::string(program_version)},
+                                             {"Description", "LumiveraKAZE's lab companion: export-bids"}}});
   if (auto w = writer.File("dataset_description.json", Dump(description)); !w) return Unexpected(w.error());
-  if (auto w = writer.File("README", "Mental rotation experiment: same-object and different-object (mirror) slides "
-                                     "answered with y or n, exported by kaze-data export-bids from the workstations' "
-                                     "answer logs (answers.csv) and session records (sessions.csv).\n");
+  if (auto w = writer.File("README",
+                           "Mental rotation experiment: same-object and different-object (mirror) slides "
+                           "answered with y or n, exported by kaze-data export-bids from the workstations' "
+                           "answer logs (answers.csv) and session records (sessions.csv).\n");
       !w)
     return Unexpected(w.error());
 

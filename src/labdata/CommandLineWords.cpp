@@ -24,7 +24,8 @@ std::size_t Edits(std::string_view a, std::string_view b) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
   return d[a.size()][b.size()];
@@ -86,8 +87,8 @@ std::optional<std::string> NumberProblem(std::string_view text, const NumberRang
   const bool whole = ParseInteger(text).has_value();
   const bool below = *value < range.low || (*value == range.low && !range.low_allowed);
   if ((range.whole && !whole) || below || (range.high && *value > *range.high))
-    return std::string(text) + " is not " + (range.whole ? "a whole number " : "") +
-           (range.high ? "from " : "") + RangeWords(range);
+    return std::string(text) + " is not " + (range.whole ? "a whole number " : "") + (range.high ? "from " : "") +
+           RangeWords(range);
   return std::nullopt;
 }
 

@@ -31,7 +31,9 @@ struct NumberRange {
 inline NumberRange AtLeast(double low) { return NumberRange{low, true, std::nullopt, false}; }
 inline NumberRange MoreThan(double low) { return NumberRange{low, false, std::nullopt, false}; }
 inline NumberRange Between(double low, double high) { return NumberRange{low, true, high, false}; }
-inline NumberRange WholeBetween(int low, int high) { return NumberRange{static_cast<double>(low), true, static_cast<double>(high), true}; }
+inline NumberRange WholeBetween(int low, int high) {
+  return NumberRange{static_cast<double>(low), true, static_cast<double>(high), true};
+}
 
 // Why `text` is not a value of the range ("\"abc\" is not a number",
 // "-1 is not more than 0", "17 is not from 1 to 16"), or nothing.

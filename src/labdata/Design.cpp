@@ -83,9 +83,11 @@ Error At(const DesignFile& design, std::size_t line, std::string reason) {
 
 Expected<Figure, Error> FindFigure(const DesignFile& design, const ObjectBase& base, std::string_view name,
                                    std::size_t line, std::string_view what) {
-  const std::size_t position = name.size() <= ShortName::kMaxLength ? base.PositionOf(PaddedName(name).str()) : base.Count();
+  const std::size_t position =
+      name.size() <= ShortName::kMaxLength ? base.PositionOf(PaddedName(name).str()) : base.Count();
   if (position >= base.Count())
-    return Unexpected(At(design, line, std::string(what) + " \"" + std::string(name) + "\" is no object of " + design.objects));
+    return Unexpected(
+        At(design, line, std::string(what) + " \"" + std::string(name) + "\" is no object of " + design.objects));
   return Figure{base.At(position), Trimmed(base.At(position)->Name.str())};
 }
 
@@ -102,22 +104,23 @@ Expected<std::vector<FigurePair>, Error> ResolvePairs(const DesignFile& design, 
     if (o.partner) {
       partner_name = *o.partner;
       if (declared_partner && *declared_partner != Trimmed(partner_name))
-        return Unexpected(At(design, o.line, object->name + "'s mirror partner is declared as " +
-                                                 std::string(*declared_partner) + ", not " + partner_name));
+        return Unexpected(At(design, o.line,
+                             object->name + "'s mirror partner is declared as " + std::string(*declared_partner) +
+                                 ", not " + partner_name));
       declare_pairs = declare_pairs || !declared_partner;
     } else if (declared_partner) {
       partner_name = std::string(*declared_partner);
     } else {
-      return Unexpected(At(design, o.line, object->name + " has no mirror partner: name it after the object or declare "
-                                           "the pair in a .MIR file"));
+      return Unexpected(At(design, o.line,
+                           object->name + " has no mirror partner: name it after the object or declare "
+                                          "the pair in a .MIR file"));
     }
     auto partner = FindFigure(design, base, partner_name, o.line, "the mirror partner");
     if (!partner) return Unexpected(partner.error());
     if (partner->def == object->def)
       return Unexpected(At(design, o.line, object->name + " cannot be its own mirror partner"));
     for (const FigurePair& earlier : pairs) {
-      if (earlier.object.def == object->def)
-        return Unexpected(At(design, o.line, object->name + " is listed twice"));
+      if (earlier.object.def == object->def) return Unexpected(At(design, o.line, object->name + " is listed twice"));
     }
     pairs.push_back(FigurePair{std::move(*object), std::move(*partner)});
   }
@@ -145,8 +148,9 @@ Expected<Resolved, Error> Resolve(const DesignFile& design) {
       for (const Figure* p : {&(*practice)[i].object, &(*practice)[i].partner}) {
         if (p->def == t.object.def || p->def == t.partner.def)
           return Unexpected(At(design, design.practice_objects[i].line,
-                               "the practice object " + p->name + " is also a test object; practice objects are kept "
-                               "apart from the test objects"));
+                               "the practice object " + p->name +
+                                   " is also a test object; practice objects are kept "
+                                   "apart from the test objects"));
       }
     }
   }
@@ -213,7 +217,10 @@ struct PlannedSlide {
 class Planner {
  public:
   Planner(const DesignFile& design, const Resolved& resolved, RandomSource& random)
-      : design_(design), resolved_(resolved), random_(random), grid_(MakeGrid(design, random)),
+      : design_(design),
+        resolved_(resolved),
+        random_(random),
+        grid_(MakeGrid(design, random)),
         views_(*resolved.base, design.zoom, design.perspective) {}
 
   const ViewGrid& Grid() const { return grid_; }
@@ -268,12 +275,13 @@ class Planner {
       for (std::size_t o = 0; o < objects; ++o) {
         cells[kind].push_back(Candidates(angle, kind == 0));
         measured.emplace_back();
-        for (const Candidate& c : cells[kind].back()) measured.back().push_back(Measure(resolved_.test[o], kind == 0, c));
+        for (const Candidate& c : cells[kind].back())
+          measured.back().push_back(Measure(resolved_.test[o], kind == 0, c));
       }
     }
-    const AngleChoice choice = angle == 0 ? DrawChoice(measures, design_.repeats, random_)
-                                          : MatchChoice(measures, design_.repeats, kMaxMeanDifference,
-                                                        kMaxSeparation, random_);
+    const AngleChoice choice =
+        angle == 0 ? DrawChoice(measures, design_.repeats, random_)
+                   : MatchChoice(measures, design_.repeats, kMaxMeanDifference, kMaxSeparation, random_);
     std::vector<PlannedSlide> slides;
     for (std::size_t o = 0; o < objects; ++o) {
       for (int kind = 0; kind < 2; ++kind) {
@@ -293,7 +301,8 @@ class Planner {
       const int angle = design_.angles[static_cast<std::size_t>(start + i / 2) % design_.angles.size()];
       const bool same = i % 2 == 0;
       std::vector<Candidate> candidates = Candidates(angle, same);
-      slides.push_back(Slide(pair, same, candidates[static_cast<std::size_t>(random_.Random(static_cast<int>(candidates.size())))], true));
+      slides.push_back(Slide(
+          pair, same, candidates[static_cast<std::size_t>(random_.Random(static_cast<int>(candidates.size())))], true));
     }
     return slides;
   }
@@ -471,8 +480,8 @@ int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err
       out << "angle " << FormatInteger(c.angle_deg) << ": no choice of base views matches the same-object and mirror "
           << "slides";
       if (!grid.circle)
-        out << " with the views kept to " << FormatInteger(design->view_from) << " to " << FormatInteger(design->view_to)
-            << " degrees";
+        out << " with the views kept to " << FormatInteger(design->view_from) << " to "
+            << FormatInteger(design->view_to) << " degrees";
       out << "\n";
     }
     if (!options.anyway) {
@@ -506,7 +515,8 @@ int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err
     }
   }
   out << FormatInteger(static_cast<std::int64_t>(2 * slides.size())) << " images written (images/IMA."
-      << FormatInteger(written.front()->Image1) << " on), " << SlideFileName(design->name) << " and " << OptionsFileName(design->name) << "\n";
+      << FormatInteger(written.front()->Image1) << " on), " << SlideFileName(design->name) << " and "
+      << OptionsFileName(design->name) << "\n";
   return exit_code::kDone;
 }
 

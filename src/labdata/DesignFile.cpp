@@ -89,13 +89,16 @@ class DesignReader {
   static const std::map<std::string, Handler>& Handlers() {
     static const std::map<std::string, Handler> handlers{
         {"name", &DesignReader::Name},
-        {"objects", [](DesignReader& r, std::string_view v) { return r.File(v, r.design_.objects, r.design_.objects_line); }},
-        {"mirrors", [](DesignReader& r, std::string_view v) {
+        {"objects",
+         [](DesignReader& r, std::string_view v) { return r.File(v, r.design_.objects, r.design_.objects_line); }},
+        {"mirrors",
+         [](DesignReader& r, std::string_view v) {
            r.design_.mirrors.emplace();
            return r.File(v, *r.design_.mirrors, r.design_.mirrors_line);
          }},
         {"object", [](DesignReader& r, std::string_view v) { return r.Object(v, r.design_.test); }},
-        {"practice_object", [](DesignReader& r, std::string_view v) { return r.Object(v, r.design_.practice_objects); }},
+        {"practice_object",
+         [](DesignReader& r, std::string_view v) { return r.Object(v, r.design_.practice_objects); }},
         {"axis", &DesignReader::Axis},
         {"angles", &DesignReader::TurnAngles},
         {"view", &DesignReader::View},
@@ -107,7 +110,8 @@ class DesignReader {
         {"seed", &DesignReader::Seed},
         {"max_run", [](DesignReader& r, std::string_view v) { return r.Whole(v, 1, 20, r.design_.max_run); }},
         {"iti_ms", [](DesignReader& r, std::string_view v) { return r.Whole(v, 0, 5000, r.design_.iti_ms); }},
-        {"question", [](DesignReader& r, std::string_view v) {
+        {"question",
+         [](DesignReader& r, std::string_view v) {
            r.design_.question = std::string(v);
            return Expected<void, std::string>{};
          }},
@@ -166,10 +170,14 @@ class DesignReader {
 
   Expected<void, std::string> Axis(std::string_view value) {
     const std::string word = Lower(value);
-    if (word == "x") design_.axis = TurnAxis::kX;
-    else if (word == "y") design_.axis = TurnAxis::kY;
-    else if (word == "z") design_.axis = TurnAxis::kZ;
-    else return Unexpected("the axis is x, y or z, not " + Quoted(value));
+    if (word == "x")
+      design_.axis = TurnAxis::kX;
+    else if (word == "y")
+      design_.axis = TurnAxis::kY;
+    else if (word == "z")
+      design_.axis = TurnAxis::kZ;
+    else
+      return Unexpected("the axis is x, y or z, not " + Quoted(value));
     return {};
   }
 

@@ -28,7 +28,8 @@ Picks DrawPicks(const Cells& cells, int repeats, RandomSource& random) {
     for (std::size_t i = order.size(); i > 1; --i)
       std::swap(order[i - 1], order[static_cast<std::size_t>(random.Random(static_cast<int>(i)))]);
     std::vector<std::size_t> chosen;
-    for (int r = 0; r < repeats && !order.empty(); ++r) chosen.push_back(order[static_cast<std::size_t>(r) % order.size()]);
+    for (int r = 0; r < repeats && !order.empty(); ++r)
+      chosen.push_back(order[static_cast<std::size_t>(r) % order.size()]);
     picks.push_back(std::move(chosen));
   }
   return picks;

@@ -16,8 +16,7 @@ constexpr int kWindowSide = 315;
 }  // namespace
 
 PictureMaker::PictureMaker(const ObjectBase& base, double zoom, double perspective)
-    : base_(base), zoom_(zoom), perspective_(perspective), frame_(std::make_unique<Framebuffer>()),
-      graphics_(*frame_) {
+    : base_(base), zoom_(zoom), perspective_(perspective), frame_(std::make_unique<Framebuffer>()), graphics_(*frame_) {
   graphics_.SetViewPort(0, 0, kWindowSide - 1, kWindowSide - 1, true);
 }
 

@@ -196,13 +196,14 @@ std::vector<std::string> DescribeExclusions(const ExclusionRules& rules, const E
                                                             : "no measured answer of the subject was left"));
   }
   if (rules.min_accuracy)
-    lines.push_back("--min-accuracy " + Number(*rules.min_accuracy) + ": subjects with fewer than " +
-                    Number(*rules.min_accuracy) + " of their measured answers correct removed: " +
-                    SubjectsOf(counts, SubjectRule::kMinAccuracy, true));
+    lines.push_back(
+        "--min-accuracy " + Number(*rules.min_accuracy) + ": subjects with fewer than " + Number(*rules.min_accuracy) +
+        " of their measured answers correct removed: " + SubjectsOf(counts, SubjectRule::kMinAccuracy, true));
   if (rules.above_chance)
-    lines.push_back("--above-chance: subjects whose accuracy is not above chance (one-sided binomial test against "
-                    "0.5, alpha 0.05) removed: " +
-                    SubjectsOf(counts, SubjectRule::kAboveChance, true));
+    lines.push_back(
+        "--above-chance: subjects whose accuracy is not above chance (one-sided binomial test against "
+        "0.5, alpha 0.05) removed: " +
+        SubjectsOf(counts, SubjectRule::kAboveChance, true));
   if (rules.AnySubjectRule())
     lines.push_back("the removed subjects' answers: " + Rows(counts.rows_of_removed_subjects));
   if (rules.min_rt_ms)
@@ -212,9 +213,9 @@ std::vector<std::string> DescribeExclusions(const ExclusionRules& rules, const E
     lines.push_back("--max-rt " + Number(*rules.max_rt_ms) + ": answers slower than " + Number(*rules.max_rt_ms) +
                     " ms removed: " + Rows(counts.above_max));
   if (rules.sd) {
-    lines.push_back("--sd " + Number(*rules.sd) + ": correct answers beyond mean +/- " + Number(*rules.sd) +
-                    " SD of their subject and angle (3 or more answers), after the cut-offs, removed: " +
-                    Rows(counts.beyond_sd));
+    lines.push_back(
+        "--sd " + Number(*rules.sd) + ": correct answers beyond mean +/- " + Number(*rules.sd) +
+        " SD of their subject and angle (3 or more answers), after the cut-offs, removed: " + Rows(counts.beyond_sd));
     lines.push_back("  it can remove an answer only from a cell of " + Count(counts.sd_needs) +
                     " or more correct answers (n answers are never more than (n - 1)/sqrt(n) SD from their mean):");
     lines.push_back(Reach(counts.same_cells, "same-object cells (subject and angle)", counts.sd_needs));

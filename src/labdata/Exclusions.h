@@ -17,11 +17,11 @@
 namespace kaze::labdata {
 
 struct ExclusionRules {
-  std::optional<double> min_rt_ms;  // answers faster than this are removed
-  std::optional<double> max_rt_ms;  // answers slower than this are removed
-  std::optional<double> sd;         // K: correct answers beyond mean +/- K x SD are removed
-  std::optional<double> min_accuracy;        // subjects with a lower proportion correct are removed
-  bool above_chance = false;                 // subjects not above chance (one-sided binomial test) are removed
+  std::optional<double> min_rt_ms;             // answers faster than this are removed
+  std::optional<double> max_rt_ms;             // answers slower than this are removed
+  std::optional<double> sd;                    // K: correct answers beyond mean +/- K x SD are removed
+  std::optional<double> min_accuracy;          // subjects with a lower proportion correct are removed
+  bool above_chance = false;                   // subjects not above chance (one-sided binomial test) are removed
   std::vector<std::string> excluded_subjects;  // removed by name, as the log has it
 
   bool AnySubjectRule() const { return min_accuracy || above_chance || !excluded_subjects.empty(); }
@@ -57,8 +57,8 @@ struct RemovedSubject {
 // than (n - 1) / sqrt(n) SD from its mean, so a cell of fewer correct answers
 // than `needed` is out of the rule's reach.
 struct SdReach {
-  std::size_t cells = 0;        // groups of the kind with a correct answer
-  std::size_t out_of_reach = 0;  // of them, those with fewer than `needed`
+  std::size_t cells = 0;             // groups of the kind with a correct answer
+  std::size_t out_of_reach = 0;      // of them, those with fewer than `needed`
   std::size_t fewest = 0, most = 0;  // correct answers per cell
 };
 
@@ -68,7 +68,7 @@ struct ExclusionCounts {
   std::size_t below_min = 0;
   std::size_t above_max = 0;
   std::size_t beyond_sd = 0;
-  std::size_t sd_needs = 0;   // the fewest correct answers in a cell the SD rule can reach
+  std::size_t sd_needs = 0;  // the fewest correct answers in a cell the SD rule can reach
   SdReach same_cells;        // subject and angle of same-object slides
   SdReach different_cells;   // subject, the different-object slides together
   std::vector<std::size_t> Removed(SubjectRule rule) const;  // places in removed_subjects
@@ -81,8 +81,8 @@ constexpr int kDifferentObjectGroup = -1;
 // holds one for every answer.
 struct JudgedTrial {
   double rt_ms = 0.0;
-  std::uint32_t series = 0;      // the subject
-  std::int16_t group = 0;        // the place of the angle, or kDifferentObjectGroup
+  std::uint32_t series = 0;        // the subject
+  std::int16_t group = 0;          // the place of the angle, or kDifferentObjectGroup
   std::int16_t mirror_angle = -1;  // a mirror trial's place of its angle in the tables; -1 for the others
   bool correct = false;
   bool removed = false;

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "objects/Drawing.h"
 #include "platform/ByteText.h"
+#include "platform/DirectoryListing.h"
 #include "platform/FileNames.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
@@ -22,7 +23,6 @@
 #include "protocol/LogAgreement.h"
 #include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
-#include "platform/DirectoryListing.h"
 #include "slides/ExperimentOptions.h"
 #include "slides/ImageDescriptions.h"
 #include "slides/SlideBase.h"
@@ -41,9 +41,7 @@ std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""
 
 // Files written by the program have four lines per definition.
 constexpr std::size_t kLinesPerDefinition = 4;
-std::size_t DefinitionLine(std::size_t position, std::size_t which) {
-  return position * kLinesPerDefinition + which;
-}
+std::size_t DefinitionLine(std::size_t position, std::size_t which) { return position * kLinesPerDefinition + which; }
 
 void CheckSurfaces(const ObjectDef& def, std::size_t surface_line, std::vector<Problem>& problems) {
   const auto count = static_cast<std::int64_t>(def.Vertices.size());
@@ -71,7 +69,6 @@ void CheckSurfaces(const ObjectDef& def, std::size_t surface_line, std::vector<P
                                           " is not closed (its first vertex number " + FormatInteger(*open) +
                                           " is not repeated at its end)"});
 }
-
 
 // The reader's reason, with a number out of range quoted like every other
 // token of a check's report.
@@ -104,9 +101,9 @@ CheckResult CheckObjectBase(std::string_view text) {
     for (const PartRef& part : def.Parts) {
       ++parts;
       if (!names.contains(part.Name.str()))
-        result.problems.push_back({DefinitionLine(position, 4), "part " + Quoted(part.Name.str()) + " of " +
-                                                                    Quoted(def.Name.str()) +
-                                                                    " names no definition of this file: it draws nothing"});
+        result.problems.push_back(
+            {DefinitionLine(position, 4), "part " + Quoted(part.Name.str()) + " of " + Quoted(def.Name.str()) +
+                                              " names no definition of this file: it draws nothing"});
     }
   }
   result.counts = Count(defs.size(), "definition", "definitions") + " (" + Count(parts, "part", "parts") + ")";
@@ -156,7 +153,9 @@ std::optional<std::string> KeyContradiction(const Slide& slide, const TrialDescr
   if (trial.by_image_numbers || (slide.Correct != 'y' && slide.Correct != 'n')) return std::nullopt;
   const bool same = trial.kind == TrialKind::kSame;
   if (same == (slide.Correct == 'y')) return std::nullopt;
-  const std::string shown = same ? "the same object" : trial.kind == TrialKind::kMirror ? "mirror images" : "different objects";
+  const std::string shown = same                               ? "the same object"
+                            : trial.kind == TrialKind::kMirror ? "mirror images"
+                                                               : "different objects";
   return "images " + ImageOf(slide.Image1, trial.object1) + " and " + ImageOf(slide.Image2, trial.object2) + " are " +
          shown + "; the correct key is " + std::string(1, slide.Correct);
 }
@@ -180,15 +179,16 @@ CheckResult CheckSlideBase(std::string_view text, TrialDescriber& trials) {
     answers += slide.Answers.size();
     for (const std::int16_t image : {slide.Image1, slide.Image2}) {
       if (image < 1 || image > kMaxImageNumber) {
-        result.problems.push_back({lines[i], which + ": image number " + FormatInteger(image) + " is not one of 1 to 999"});
+        result.problems.push_back(
+            {lines[i], which + ": image number " + FormatInteger(image) + " is not one of 1 to 999"});
       } else if (have_images && !files::FindIgnoringCase(ImageFileName(image))) {
-        result.problems.push_back({lines[i], which + ": image " + FormatInteger(image) + " has no file " +
-                                                 ImageFileName(image)});
+        result.problems.push_back(
+            {lines[i], which + ": image " + FormatInteger(image) + " has no file " + ImageFileName(image)});
       }
     }
     if (slide.Correct != 'y' && slide.Correct != 'n')
-      result.problems.push_back({lines[i], which + ": the correct answer " + Quoted(std::string(1, slide.Correct)) +
-                                               " is neither y nor n"});
+      result.problems.push_back(
+          {lines[i], which + ": the correct answer " + Quoted(std::string(1, slide.Correct)) + " is neither y nor n"});
     if (const auto contradiction = KeyContradiction(slide, trials.Describe(slide.Image1, slide.Image2)))
       result.problems.push_back({lines[i], which + ": " + *contradiction});
   }
@@ -291,7 +291,8 @@ CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std:
     if (!desc) continue;
     ++descriptions;
     const auto words = TypedWords(content);
-    for (std::size_t i = 0; i < std::min<std::size_t>(words.size(), 6); ++i) CheckWord(i, words[i], line, result.problems);
+    for (std::size_t i = 0; i < std::min<std::size_t>(words.size(), 6); ++i)
+      CheckWord(i, words[i], line, result.problems);
     if (words.size() < 6)
       result.problems.push_back({line, "only " + Count(words.size(), "word", "words") +
                                            " of six (object, zoom, perspective, X, Y, Z): the missing ones read as " +
@@ -315,7 +316,8 @@ CheckResult CheckImageDescriptions(std::string_view text, const std::vector<std:
 std::vector<std::string> DefinitionNames(std::string_view text) {
   std::vector<std::string> names;
   if (const auto parsed = ParseObjectFile(text)) {
-    for (std::size_t position = 1; position < parsed->size(); ++position) names.push_back((*parsed)[position]->Name.str());
+    for (std::size_t position = 1; position < parsed->size(); ++position)
+      names.push_back((*parsed)[position]->Name.str());
   }
   return names;
 }
@@ -349,9 +351,9 @@ void CheckAgreement(const std::vector<SessionSummary>& sessions, const std::stri
   std::map<SessionKey, LoggedRows> logged;
   if (files::FindIgnoringCase(answers)) {
     const auto read = ReadAnswerLogFile(answers, [&logged](const LoggedRow& row) {
-      LoggedRows& rows = logged[SessionKey{row.fields[AnswerLogColumn("session_started")],
-                                           row.fields[AnswerLogColumn("subject")],
-                                           row.fields[AnswerLogColumn("slide_base")]}];
+      LoggedRows& rows =
+          logged[SessionKey{row.fields[AnswerLogColumn("session_started")], row.fields[AnswerLogColumn("subject")],
+                            row.fields[AnswerLogColumn("slide_base")]}];
       ++rows.rows;
       rows.beside_a_record = true;
       return true;
@@ -380,7 +382,7 @@ CheckResult CheckSessionLog(std::string_view text, const std::optional<std::stri
     const std::string& outcome = row.fields[SessionLogColumn("outcome")];
     if (!OneOf(event, kSessionEvents))
       result.problems.push_back({row.line, "event \"" + event + "\" is " + NoneOf(kSessionEvents)});
-    const auto outcomes = event == kSessionEndEvent      ? std::span<const SessionOutcome>(kSessionEndOutcomes)
+    const auto outcomes = event == kSessionEndEvent    ? std::span<const SessionOutcome>(kSessionEndOutcomes)
                           : event == kTimingCheckEvent ? std::span<const SessionOutcome>(kTimingCheckOutcomes)
                                                        : std::span<const SessionOutcome>();
     std::vector<std::string_view> words;
@@ -496,8 +498,9 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
   // An options file past its limit is refused by its size, unread.
   const auto bytes = extension == ".EXP" ? files::ReadWholeUpTo(file, kMaxOptionsFileBytes) : files::ReadWhole(file);
   if (!bytes) {
-    report.lines.push_back(file + ": " + (bytes.error().code == EFBIG ? std::string("larger than an options file can be (64 KiB)")
-                                                                     : bytes.error().Message()));
+    report.lines.push_back(file + ": " +
+                           (bytes.error().code == EFBIG ? std::string("larger than an options file can be (64 KiB)")
+                                                        : bytes.error().Message()));
     return report;
   }
   const std::string_view text = AsText(*bytes);
@@ -507,11 +510,12 @@ FileReport CheckFile(const std::string& file, const std::vector<std::string>& kn
     return report;
   }
   const std::string answers = run_log ? RunPartner(path) : (path.parent_path() / kAnswerLogFile).string();
-  return reported(session_log            ? CheckSessionLog(text, answers)
+  return reported(session_log           ? CheckSessionLog(text, answers)
                   : extension == ".STR" ? CheckObjectBase(text)
                   : extension == ".SLD" ? CheckSlideBase(text, *trials)
-                  : extension == ".EXP" ? CheckOptionsFile(file, text)
-                                        : CheckImageDescriptions(text, known_objects.empty() ? nullptr : &known_objects));
+                  : extension == ".EXP"
+                      ? CheckOptionsFile(file, text)
+                      : CheckImageDescriptions(text, known_objects.empty() ? nullptr : &known_objects));
 }
 
 }  // namespace kaze::labdata

@@ -72,7 +72,8 @@ std::optional<GroupEstimate> EstimateOf(const std::vector<double>& values) {
   double squares = 0.0;
   for (const double v : values) squares += (v - estimate.mean) * (v - estimate.mean);
   estimate.sd = std::sqrt(squares / static_cast<double>(n - 1));
-  const double half_width = StudentT(0.975, static_cast<double>(n - 1)) * *estimate.sd / std::sqrt(static_cast<double>(n));
+  const double half_width =
+      StudentT(0.975, static_cast<double>(n - 1)) * *estimate.sd / std::sqrt(static_cast<double>(n));
   estimate.ci_low = estimate.mean - half_width;
   estimate.ci_high = estimate.mean + half_width;
   return estimate;
@@ -161,10 +162,8 @@ std::optional<ConditionIntervals> IntervalsOf(const std::vector<std::vector<doub
 
 std::optional<double> MeasureOf(const AngleFigures& cell, AngleMeasure measure) {
   switch (measure) {
-    case AngleMeasure::kMeanTime:
-      return cell.MeanMs();
-    case AngleMeasure::kAccuracy:
-      return cell.Accuracy();
+    case AngleMeasure::kMeanTime: return cell.MeanMs();
+    case AngleMeasure::kAccuracy: return cell.Accuracy();
     case AngleMeasure::kInverseEfficiency: {
       const auto mean = cell.MeanMs();
       const auto accuracy = cell.Accuracy();

@@ -17,9 +17,9 @@ namespace kaze::labdata {
 // (1st, 3rd, ...) make one half, the even ones the other. Only angles where
 // both halves have a time count.
 struct SplitHalf {
-  int angles = 0;                     // angles with a time in both halves
-  std::optional<LineFit> odd, even;   // each half's line (two angles or more)
-  std::optional<double> r;            // the halves' mean times across those angles (three or more)
+  int angles = 0;                        // angles with a time in both halves
+  std::optional<LineFit> odd, even;      // each half's line (two angles or more)
+  std::optional<double> r;               // the halves' mean times across those angles (three or more)
   std::optional<double> spearman_brown;  // 2r / (1 + r): the reliability of the whole
 };
 SplitHalf SplitHalfOf(const SeriesFigures& series);
@@ -68,9 +68,9 @@ std::optional<ConditionIntervals> IntervalsOf(const std::vector<std::vector<doub
 
 // What a group figure by angle shows.
 enum class AngleMeasure {
-  kMeanTime,            // the mean time of the correct answers
-  kAccuracy,            // the proportion correct
-  kInverseEfficiency,   // the mean time of the correct answers / the proportion correct
+  kMeanTime,           // the mean time of the correct answers
+  kAccuracy,           // the proportion correct
+  kInverseEfficiency,  // the mean time of the correct answers / the proportion correct
 };
 // The measure of one subject's cell; none where it has none.
 std::optional<double> MeasureOf(const AngleFigures& cell, AngleMeasure measure);
@@ -92,7 +92,7 @@ AngleTable AngleTableOf(const std::vector<SeriesFigures>& subjects, AngleMeasure
 struct GroupFigures {
   std::optional<GroupEstimate> intercept_ms;  // over the subjects that have a line
   std::optional<GroupEstimate> slope_ms_per_deg;
-  std::optional<double> slope_d_z;  // the mean slope / the SD of the slopes
+  std::optional<double> slope_d_z;                  // the mean slope / the SD of the slopes
   std::optional<GroupEstimate> slope_without_zero;  // over the subjects with such a line
   // Each subject's quadratic term through its mean times (three angles or
   // more): its mean and interval, and the t test of a mean of 0.

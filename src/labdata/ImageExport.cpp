@@ -20,13 +20,15 @@ namespace kaze::labdata {
 
 Expected<IndexedPicture, Error> DecodePictureBlock(const PictureBlock& block) {
   if (block.size() != kPictureBlockSize)
-    return Unexpected(Error{{}, 0,
+    return Unexpected(Error{{},
+                            0,
                             "not a picture block: " + FormatInteger(static_cast<std::int64_t>(block.size())) +
                                 " bytes instead of " + FormatInteger(kPictureBlockSize)});
   const int width = (block[0] | (block[1] << 8)) + 1;
   const int height = (block[2] | (block[3] << 8)) + 1;
   if (width != kPictureSide || height != kPictureSide)
-    return Unexpected(Error{{}, 0,
+    return Unexpected(Error{{},
+                            0,
                             "not a picture block: its header gives " + FormatInteger(width) + "x" +
                                 FormatInteger(height) + " pixels instead of 295x295"});
   // The one decoder of blocks is the graphics layer's PutImage.
@@ -146,11 +148,13 @@ Expected<ExportReport, Error> ExportImages(const std::filesystem::path& out_dir,
   // Two files of one number (IMA.1, IMA.01, ima.1) would write one PNG twice,
   // the second over the first: neither is written, and both are named.
   for (auto first = images.begin(); first != images.end();) {
-    const auto last = std::find_if(first, images.end(), [&first](const auto& image) { return image.first != first->first; });
+    const auto last =
+        std::find_if(first, images.end(), [&first](const auto& image) { return image.first != first->first; });
     if (last - first > 1) {
       std::string named;
       for (auto it = first; it != last; ++it) named += (named.empty() ? "images/" : ", images/") + it->second;
-      report.failures.push_back(named + ": one image number in " + FormatInteger(static_cast<std::int64_t>(last - first)) +
+      report.failures.push_back(named + ": one image number in " +
+                                FormatInteger(static_cast<std::int64_t>(last - first)) +
                                 " files; none of them is written to " + ExportedImageName(first->first));
       first = images.erase(first, last);
     } else {

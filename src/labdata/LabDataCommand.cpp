@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -290,7 +289,8 @@ int RunAnalyse(const AnalyseOptions& options, std::ostream& out, std::ostream& e
     for (const SeriesFigures& s : analysis->subjects) series.push_back(&s);
   }
   if (options.plot) {
-    if (auto plotted = options.group_plot ? PlotGroupRotation(*analysis, *options.plot) : PlotRotation(series, *options.plot);
+    if (auto plotted =
+            options.group_plot ? PlotGroupRotation(*analysis, *options.plot) : PlotRotation(series, *options.plot);
         !plotted) {
       err << MessageStart(command::kAnalyse) << plotted.error().Message() << "\n";
       return exit_code::kDataProblem;
@@ -378,16 +378,18 @@ void AddBaseOption(CLI::App& command, Target& base) {
 }  // namespace
 
 int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  CLI::App app{std::string(kProgramName) + ": the lab's data tools beside the workstation: images as PNG, the "
-                                             "analysis of the answer log, checks of hand-written files.",
+  CLI::App app{std::string(kProgramName) +
+                   ": the lab's data tools beside the workstation: images as PNG, the "
+                   "analysis of the answer log, checks of hand-written files.",
                std::string(kProgramName)};
   app.require_subcommand(1);
   std::string directory;
   app.add_option("-C", directory, "Work in DIR instead of the current directory")->option_text("DIR");
 
   ExportOptions export_options;
-  CLI::App* export_png = AddCommand(app, command::kExportPng,
-      "Write every image file images/IMA.<n> as OUT_DIR/IMA<nnn>.png in the 16-colour palette");
+  CLI::App* export_png =
+      AddCommand(app, command::kExportPng,
+                 "Write every image file images/IMA.<n> as OUT_DIR/IMA<nnn>.png in the 16-colour palette");
   export_png->add_option("--scale", export_options.scale, "Enlarge every pixel N times (1 to 16)")
       ->check(NumberIn(WholeBetween(1, 16)))
       ->option_text("N");
@@ -395,16 +397,18 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->capture_default_str();
 
   AnalyseOptions analyse_options;
-  CLI::App* analyse = AddCommand(app, command::kAnalyse,
-      "Per subject and pooled, for same-object slides: trials, accuracy, mean and median time of correct "
-      "answers per angle, and the line rt = a + b x angle");
+  CLI::App* analyse =
+      AddCommand(app, command::kAnalyse,
+                 "Per subject and pooled, for same-object slides: trials, accuracy, mean and median time of correct "
+                 "answers per angle, and the line rt = a + b x angle");
   analyse->add_option("--subject", analyse_options.subject, "Only this subject (as in the log's subject column)");
   analyse->add_option("--plot", analyse_options.plot, "Draw mean time against angle with standard errors into a PNG")
       ->option_text("FILE.png");
   analyse->add_flag("--pooled", analyse_options.pooled_plot, "Plot the pooled series instead of one per subject");
   analyse->add_option("--out", analyse_options.out, "Write the figures as CSV")->option_text("FILE.csv");
-  analyse->add_option("--plot-accuracy", analyse_options.accuracy_plot,
-                      "Draw the accuracy against angle into a PNG (per subject, or pooled with --pooled)")
+  analyse
+      ->add_option("--plot-accuracy", analyse_options.accuracy_plot,
+                   "Draw the accuracy against angle into a PNG (per subject, or pooled with --pooled)")
       ->option_text("FILE.png");
   analyse->add_option("--min-rt", analyse_options.rules.min_rt_ms, "Remove answers faster than MS milliseconds")
       ->check(NumberIn(AtLeast(0)))
@@ -412,17 +416,20 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
   analyse->add_option("--max-rt", analyse_options.rules.max_rt_ms, "Remove answers slower than MS milliseconds")
       ->check(NumberIn(MoreThan(0)))
       ->option_text("MS");
-  analyse->add_option("--sd", analyse_options.rules.sd,
-                      "Then remove correct answers beyond mean +/- K SD of their subject and angle")
+  analyse
+      ->add_option("--sd", analyse_options.rules.sd,
+                   "Then remove correct answers beyond mean +/- K SD of their subject and angle")
       ->check(NumberIn(MoreThan(0)))
       ->option_text("K");
   AddForceFlag(*analyse, analyse_options.force);
-  analyse->add_option("--exclude-subject", analyse_options.rules.excluded_subjects,
-                      "Remove this subject (as in the log's subject column); may be given again")
+  analyse
+      ->add_option("--exclude-subject", analyse_options.rules.excluded_subjects,
+                   "Remove this subject (as in the log's subject column); may be given again")
       ->allow_extra_args(false)
       ->option_text("NAME");
-  analyse->add_option("--min-accuracy", analyse_options.rules.min_accuracy,
-                      "Remove subjects with a lower proportion of their measured answers correct (0 to 1)")
+  analyse
+      ->add_option("--min-accuracy", analyse_options.rules.min_accuracy,
+                   "Remove subjects with a lower proportion of their measured answers correct (0 to 1)")
       ->option_text("P");
   analyse->add_flag("--above-chance", analyse_options.rules.above_chance,
                     "Remove subjects whose accuracy is not above chance (one-sided binomial test against 0.5, "
@@ -432,24 +439,28 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                     "intervals, mirror slides beside");
   analyse->add_flag("--methods", analyse_options.methods,
                     "Print the methods paragraph, every number from the logs, instead of the tables");
-  analyse->add_option("answers.csv", analyse_options.logs,
-                      "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
-                      "of an online study's downloads, taken together")
+  analyse
+      ->add_option("answers.csv", analyse_options.logs,
+                   "Answer logs, or working directories holding answers.csv (and sessions.csv), or folders "
+                   "of an online study's downloads, taken together")
       ->capture_default_str();
 
   MergeOptions merge_options;
-  CLI::App* merge = AddCommand(app, command::kMerge,
+  CLI::App* merge = AddCommand(
+      app, command::kMerge,
       "Write the rows of several answer logs (or working directories) as one log, each row once, in time order");
   merge->add_option("OUT.csv", merge_options.out, "The merged log (never one of the inputs)")->required();
   AddForceFlag(*merge, merge_options.force);
-  merge->add_option("INPUT", merge_options.inputs,
-                    "Answer logs, working directories holding answers.csv or folders of online downloads")
+  merge
+      ->add_option("INPUT", merge_options.inputs,
+                   "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->required();
 
   BidsOptions bids_options;
-  CLI::App* export_bids = AddCommand(app, command::kExportBids,
-      "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
-      "its sidecar, the slides' pictures in stimuli/");
+  CLI::App* export_bids =
+      AddCommand(app, command::kExportBids,
+                 "Write the answers as a BIDS data set (beh): one _beh.tsv per session, the session record in "
+                 "its sidecar, the slides' pictures in stimuli/");
   export_bids->add_option("OUT_DIR", bids_options.out_dir, "A new (or empty) folder for the data set")->required();
   export_bids
       ->add_option("--label", bids_options.labels,
@@ -462,32 +473,38 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                         "(without it: numbered, no name in any file)");
   export_bids->add_flag("--keep-withdrawn", bids_options.keep_withdrawn,
                         "Keep the sessions a subject ended with q (left out without it)");
-  export_bids->add_option("INPUT", bids_options.inputs,
-                          "Answer logs, working directories holding answers.csv or folders of online downloads")
+  export_bids
+      ->add_option("INPUT", bids_options.inputs,
+                   "Answer logs, working directories holding answers.csv or folders of online downloads")
       ->capture_default_str();
 
   std::vector<std::string> checked;
-  CLI::App* check = AddCommand(app, command::kCheck,
-      "Read .STR, .SLD, .IDF and .EXP files (and the instructions an .EXP names) with the workstation's "
-      "readers and name each problem as FILE:LINE");
+  CLI::App* check =
+      AddCommand(app, command::kCheck,
+                 "Read .STR, .SLD, .IDF and .EXP files (and the instructions an .EXP names) with the workstation's "
+                 "readers and name each problem as FILE:LINE");
   check->add_option("FILE", checked, "Files to check; the objects of .STR files given are known to .IDF files")
       ->required();
 
   SlideStatsOptions stats_options;
-  CLI::App* slide_stats = AddCommand(app, command::kSlideStats,
-      "Per angle class, same-object against mirror slides: lit area, area ratio, overlap of the "
-      "outlines, pixel correlation, centre shift; exit 1 when they differ by more than --max-diff");
+  CLI::App* slide_stats =
+      AddCommand(app, command::kSlideStats,
+                 "Per angle class, same-object against mirror slides: lit area, area ratio, overlap of the "
+                 "outlines, pixel correlation, centre shift; exit 1 when they differ by more than --max-diff");
   AddBaseOption(*slide_stats, stats_options.base);
   slide_stats->add_option("--out", stats_options.out, "Write the measures of every slide as CSV")
       ->option_text("FILE.csv");
   AddForceFlag(*slide_stats, stats_options.force);
-  slide_stats->add_option("--max-diff", stats_options.limits.max_diff, "Largest same/mirror difference allowed in mean "
-                                                                       "area ratio or overlap")
+  slide_stats
+      ->add_option("--max-diff", stats_options.limits.max_diff,
+                   "Largest same/mirror difference allowed in mean "
+                   "area ratio or overlap")
       ->check(NumberIn(Between(0, 1)))
       ->option_text("D")
       ->capture_default_str();
-  slide_stats->add_option("--max-auc", stats_options.limits.max_separation,
-                          "Largest AUC allowed for the overlap telling same from mirror slides apart")
+  slide_stats
+      ->add_option("--max-auc", stats_options.limits.max_separation,
+                   "Largest AUC allowed for the overlap telling same from mirror slides apart")
       ->check(CLI::Range(0.5, 1.0))
       ->option_text("A")
       ->capture_default_str();
@@ -497,16 +514,18 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
                         "Score every pair of the images that have a manifest row, not the base's slides");
 
   DesignOptions design_options;
-  CLI::App* design = AddCommand(app, command::kDesign,
+  CLI::App* design = AddCommand(
+      app, command::kDesign,
       "From a design file: the images with their manifest rows, NAME.SLD (every object x angle x same/mirror x "
       "repeat, outline cues matched) and NAME.EXP");
   design->add_option("FILE", design_options.file, "The design file")->required();
   design->add_flag("--anyway", design_options.anyway, "Write the design even where no choice of views matches");
 
   WebExportOptions web_options;
-  CLI::App* export_web = AddCommand(app, command::kExportWeb,
-      "Write the slide base as an online study for a web server: index.html, the browser engine, "
-      "the images as PNG, the slides and options, and K orders drawn for logged seeds");
+  CLI::App* export_web =
+      AddCommand(app, command::kExportWeb,
+                 "Write the slide base as an online study for a web server: index.html, the browser engine, "
+                 "the images as PNG, the slides and options, and K orders drawn for logged seeds");
   AddBaseOption(*export_web, web_options.base);
   export_web->add_option("--scale", web_options.scale, "Enlarge every image pixel N times (1 to 16)")
       ->check(NumberIn(WholeBetween(1, 16)))
@@ -529,23 +548,26 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->option_text("URL");
   export_web->add_option("--experiment-id", web_options.experiment_id, "datapipe: the experiment's ID at DataPipe")
       ->option_text("ID");
-  export_web->add_option("--consent", web_options.consent_file,
-                         "Show this text file first; a participant who declines ends the study and nothing is saved")
+  export_web
+      ->add_option("--consent", web_options.consent_file,
+                   "Show this text file first; a participant who declines ends the study and nothing is saved")
       ->option_text("FILE");
-  export_web->add_option("--redirect", web_options.redirect_url,
-                         "Send the participant there at the end; {subject} in it is the participant's ID, else "
-                         "subject=ID is added")
+  export_web
+      ->add_option("--redirect", web_options.redirect_url,
+                   "Send the participant there at the end; {subject} in it is the participant's ID, else "
+                   "subject=ID is added")
       ->option_text("URL");
   export_web->add_flag("--fullscreen", web_options.fullscreen,
                        "Ask for fullscreen before the slides; the trials during which it was left are logged");
-  export_web->add_flag("--chinrest", web_options.chinrest,
-                       "Calibrate the screen (a card held to it) and the viewing distance (the blind spot); both logged");
-  export_web->add_option("--picture-deg", web_options.picture_deg,
-                         "With --chinrest: each picture's side in degrees of visual angle")
+  export_web->add_flag(
+      "--chinrest", web_options.chinrest,
+      "Calibrate the screen (a card held to it) and the viewing distance (the blind spot); both logged");
+  export_web
+      ->add_option("--picture-deg", web_options.picture_deg,
+                   "With --chinrest: each picture's side in degrees of visual angle")
       ->check(CLI::Range(0.5, 60.0))
       ->option_text("DEG");
-  export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")
-      ->required();
+  export_web->add_option("OUT_DIR", web_options.out_dir, "Folder for the study (made when missing)")->required();
   export_web->add_flag("--force", web_options.force,
                        "Write the study into OUT_DIR when it holds files already (never the working directory "
                        "nor a folder holding a workstation's log)");

@@ -6,11 +6,11 @@
 #include "labdata/CommandNames.h"
 #include "labdata/ShippedObjects.h"
 #include "objects/ObjectFile.h"
-#include "platform/ExitCodes.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ExitCodes.h"
 #include "platform/FileNames.h"
-#include "platform/ReadFile.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 
 namespace kaze::labdata {
 
@@ -60,7 +60,8 @@ int RunMakeFigures(const MakeFiguresOptions& options, std::ostream& out, std::os
   const std::string pairs = MirrorPairsFileName(options.base);
   for (const std::string& file : {objects, pairs}) {
     if (files::FindIgnoringCase(file)) {
-      err << MessageStart(command::kMakeFigures) << file << " is there already; it is never written over; nothing written\n";
+      err << MessageStart(command::kMakeFigures) << file
+          << " is there already; it is never written over; nothing written\n";
       return exit_code::kDataProblem;
     }
   }
@@ -73,9 +74,9 @@ int RunMakeFigures(const MakeFiguresOptions& options, std::ostream& out, std::os
   const std::string made_by = "made by kaze-data make-figures --count " + std::to_string(r.count) + " --cubes " +
                               std::to_string(r.cubes) + " --bends " + std::to_string(r.bends) + " --seed " +
                               std::to_string(r.seed) + " " + options.base;
-  const std::string pairs_text = FormatMirrorPairs(
-      FigurePairs(figures->size()),
-      {"Mirror pairs of " + objects + ": FIGURE MIRROR, the mirror image with X negated.", made_by});
+  const std::string pairs_text =
+      FormatMirrorPairs(FigurePairs(figures->size()),
+                        {"Mirror pairs of " + objects + ": FIGURE MIRROR, the mirror image with X negated.", made_by});
   if (auto written = files::WriteNew(objects, objects_text.data(), objects_text.size()); !written) {
     err << MessageStart(command::kMakeFigures) << written.error().Message() << "\n";
     return exit_code::kDataProblem;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "objects/CubeFigures.h"
-#include "protocol/MirrorPairs.h"
 #include "objects/ObjectBase.h"
+#include "protocol/MirrorPairs.h"
 
 namespace kaze::labdata {
 

@@ -14,8 +14,8 @@
 #include "objects/Flattening.h"
 #include "objects/Geometry.h"
 #include "objects/ObjectFile.h"
-#include "platform/ExitCodes.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ExitCodes.h"
 #include "platform/FileNames.h"
 #include "platform/ReadFile.h"
 

@@ -1,7 +1,7 @@
 #include "labdata/ModelImport.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,11 +17,11 @@
 #include "labdata/ShippedObjects.h"
 #include "objects/Flattening.h"
 #include "objects/ObjectFile.h"
-#include "platform/ExitCodes.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ExitCodes.h"
 #include "platform/FileNames.h"
-#include "platform/ReadFile.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 
 namespace kaze::labdata {
 
@@ -179,7 +179,8 @@ Expected<std::vector<std::string>, Error> PartNames(std::string_view name, std::
   const std::string prefix(name.substr(0, ShortName::kMaxLength - kPartNumberDigits));
   for (std::size_t n = 1; n <= kMaxModelParts && names.size() < count; ++n) {
     const std::string candidate = prefix + FormatDigits(static_cast<std::int64_t>(n), kPartNumberDigits);
-    if (PaddedName(candidate) != PaddedName(name) && !Taken(taken, PaddedName(candidate).str())) names.push_back(candidate);
+    if (PaddedName(candidate) != PaddedName(name) && !Taken(taken, PaddedName(candidate).str()))
+      names.push_back(candidate);
   }
   if (names.size() < count)
     return Unexpected(Refusal("the model needs " + std::to_string(count) + " parts of at most " +
@@ -201,13 +202,15 @@ std::string Number(double value) { return FormatFixed(value + 0.0, 1, 4); }
 
 Expected<ModelMesh, Error> ReadModel(std::string_view file) {
   const auto found = files::FindIgnoringCase(file);
-  if (!found) return Unexpected(Error{std::string(file), 0, "Cannot read " + std::string(file) + ": " + std::strerror(ENOENT), ENOENT, 0});
+  if (!found)
+    return Unexpected(
+        Error{std::string(file), 0, "Cannot read " + std::string(file) + ": " + std::strerror(ENOENT), ENOENT, 0});
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(found->string(), 0);
   if (scene == nullptr || scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
     const std::string why = importer.GetErrorString();
-    return Unexpected(ModelError(file, "Cannot read " + std::string(file) + " as a 3-D model" +
-                                           (why.empty() ? std::string() : ": " + why)));
+    return Unexpected(ModelError(
+        file, "Cannot read " + std::string(file) + " as a 3-D model" + (why.empty() ? std::string() : ": " + why)));
   }
   ModelMesh mesh;
   mesh.face_starts.push_back(0);
@@ -224,8 +227,8 @@ Expected<ImportedObject, Error> MeshToObject(const ModelMesh& mesh, std::string_
     const std::size_t corners = mesh.face_starts[f + 1] - mesh.face_starts[f];
     if (corners > kMaxModelCorners)
       return Unexpected(Refusal("face " + std::to_string(f + 1) + " has " + std::to_string(corners) +
-                                " corners; the drawing fills a surface of at most " +
-                                std::to_string(kMaxModelCorners) + " corners"));
+                                " corners; the drawing fills a surface of at most " + std::to_string(kMaxModelCorners) +
+                                " corners"));
   }
   const auto placing = PlaceModel(mesh);
   if (!placing) return Unexpected(placing.error());
@@ -303,9 +306,9 @@ int RunImportModel(const ImportOptions& options, std::ostream& out, std::ostream
     if (!head) return refuse(head.error());
     definitions = std::move(*head);
   }
-  const std::string name =
-      options.name ? *options.name
-                   : std::filesystem::path(options.model).stem().string().substr(0, ShortName::kMaxLength);
+  const std::string name = options.name
+                               ? *options.name
+                               : std::filesystem::path(options.model).stem().string().substr(0, ShortName::kMaxLength);
   auto object = MeshToObject(*mesh, name, definitions);
   if (!object) return refuse(object.error());
   const std::size_t parts = object->definitions.size() - 1;
@@ -325,7 +328,8 @@ int RunImportModel(const ImportOptions& options, std::ostream& out, std::ostream
   }
   out << "; centred by moving it " << Number(object->moved[0]) << ", " << Number(object->moved[1]) << ", "
       << Number(object->moved[2]) << "\n";
-  if (object->dropped > 0) out << object->dropped << " degenerate faces dropped (corners that fall together, or no area)\n";
+  if (object->dropped > 0)
+    out << object->dropped << " degenerate faces dropped (corners that fall together, or no area)\n";
   return exit_code::kDone;
 }
 

@@ -50,8 +50,8 @@ struct ModelMesh {
 Expected<ModelMesh, Error> ReadModel(std::string_view file);
 
 struct ImportedObject {
-  ObjectList definitions;  // the object first, then its parts, if any
-  double scale = 1.0;      // 1 for a model left as it was
+  ObjectList definitions;         // the object first, then its parts, if any
+  double scale = 1.0;             // 1 for a model left as it was
   std::array<double, 3> moved{};  // what was added to every point to centre it (before the scale)
   std::size_t surfaces = 0;
   std::size_t dropped = 0;  // degenerate faces

@@ -106,7 +106,8 @@ std::optional<OutputRefusal> RefuseOutputFolder(const std::string& folder, bool 
   if (fs::exists(folder, error) && !fs::is_directory(folder, error))
     return Usage(folder + " exists and is not a folder");
   const auto listed = files::ListMatching((fs::path(folder) / "*").string());
-  const bool holds_files = (listed && !listed->empty()) || (fs::is_directory(folder, error) && !fs::is_empty(folder, error));
+  const bool holds_files =
+      (listed && !listed->empty()) || (fs::is_directory(folder, error) && !fs::is_empty(folder, error));
   if (holds_files && !force) return Usage(folder + " is not empty; --force writes the export over what is there");
   return std::nullopt;
 }

@@ -161,7 +161,7 @@ class TrialIndex {
   std::string key_;  // reused from row to row
   std::unordered_map<std::string, std::size_t> sessions_;
   std::optional<std::size_t> last_session_;
-  std::string last_[3];  // the last session's fields
+  std::string last_[3];                    // the last session's fields
   std::vector<std::vector<Seen>> tables_;  // by session, by trial number
   std::unordered_map<std::string, Seen> other_;
 };
@@ -353,15 +353,15 @@ Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::stri
 }
 
 Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
-                                             const std::function<void(const PooledRow&)>& take) {
+                                       const std::function<void(const PooledRow&)>& take) {
   PoolReport pooled;
   pooled.inputs = std::move(inputs);
   TrialIndex trials;
   std::set<std::pair<std::size_t, std::size_t>> differing;
   SeenSessionRows sessions_seen;
   std::map<fs::path, std::size_t> sessions_read;  // each sessions.csv read, by its place in session_logs
-  std::vector<SessionKey> keys;                    // of each session of the rows, by its number
-  std::vector<LoggedRows> logged;                  // the same
+  std::vector<SessionKey> keys;                   // of each session of the rows, by its number
+  std::vector<LoggedRows> logged;                 // the same
   constexpr std::size_t kStarted = AnswerLogColumn("session_started");
   constexpr std::size_t kSubject = AnswerLogColumn("subject");
   constexpr std::size_t kBase = AnswerLogColumn("slide_base");

@@ -24,11 +24,11 @@
 namespace kaze::labdata {
 
 struct LogInput {
-  std::string log;                      // the answer log, as the user named it (DIR/answers.csv for a folder)
-  std::optional<std::string> sessions;  // its session record, when there is one
-  std::string source;                   // what the user named: the working folder, the file (each download its own)
-  bool has_rows = true;                 // false for a run that logged no answer: only its session record is read
-  std::size_t columns = 0;              // of its header row known to this version: 15, 19 or 20
+  std::string log;                         // the answer log, as the user named it (DIR/answers.csv for a folder)
+  std::optional<std::string> sessions;     // its session record, when there is one
+  std::string source;                      // what the user named: the working folder, the file (each download its own)
+  bool has_rows = true;                    // false for a run that logged no answer: only its session record is read
+  std::size_t columns = 0;                 // of its header row known to this version: 15, 19 or 20
   std::optional<std::size_t> session_log;  // its sessions.csv's place in PoolReport::session_logs, once read
 };
 
@@ -43,12 +43,12 @@ struct PooledSession {
 // What reading the inputs found, besides their rows.
 struct PoolReport {
   std::vector<LogInput> inputs;
-  std::size_t distinct_rows = 0;       // each trial once
-  std::size_t duplicate_rows = 0;      // rows left out because another input has them
-  std::vector<PooledSession> sessions;  // of every sessions.csv, each distinct row once
+  std::size_t distinct_rows = 0;                     // each trial once
+  std::size_t duplicate_rows = 0;                    // rows left out because another input has them
+  std::vector<PooledSession> sessions;               // of every sessions.csv, each distinct row once
   std::vector<std::vector<CsvRecord>> session_logs;  // the rows of each sessions.csv read, every one
-  std::vector<Error> notes;             // of the files read (LogTable's notes), each naming its file and line
-  std::vector<std::string> checks;      // what the lab should look at, each naming its files
+  std::vector<Error> notes;         // of the files read (LogTable's notes), each naming its file and line
+  std::vector<std::string> checks;  // what the lab should look at, each naming its files
 
   // The distinct inputs the user named, as "a, b and c".
   std::string Names() const;
@@ -79,8 +79,7 @@ struct PooledRow {
 // row to `take` as it is read instead of keeping it (a trial found again is
 // compared with the first by a 64-bit digest of its fields). The rows are not
 // in time order: the sort key of a row is TimeOrderKey of its session_started.
-Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
-                                             const std::function<void(const PooledRow&)>& take);
+Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs, const std::function<void(const PooledRow&)>& take);
 
 using kaze::TimeOrderKey;
 using kaze::TimeOrderOf;

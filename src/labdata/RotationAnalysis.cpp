@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <set>
 #include <span>
-#include <cstdint>
 #include <unordered_map>
 
 #include "labdata/GroupFigures.h"
@@ -157,7 +157,8 @@ void Count(AngleFigures& figures, const JudgedTrial& trial) {
 }
 
 void Add(SeriesFigures& series, const JudgedTrial& trial) {
-  Count(trial.group == kDifferentObjectGroup ? series.different_object : series.angles[static_cast<std::size_t>(trial.group)],
+  Count(trial.group == kDifferentObjectGroup ? series.different_object
+                                             : series.angles[static_cast<std::size_t>(trial.group)],
         trial);
   if (trial.mirror_angle >= 0) Count(series.mirror_angles[static_cast<std::size_t>(trial.mirror_angle)], trial);
 }
@@ -314,10 +315,10 @@ class AnalysisBuilder {
       for (const Trial& t : block) {
         if (!counted(t)) continue;
         trials[start[order(t.session)]++] = JudgedTrial{.rt_ms = t.rt_ms,
-                                                         .series = t.session,
-                                                         .group = t.angle_deg,
-                                                         .mirror_angle = static_cast<std::int16_t>(t.kind),
-                                                         .correct = t.correct};
+                                                        .series = t.session,
+                                                        .group = t.angle_deg,
+                                                        .mirror_angle = static_cast<std::int16_t>(t.kind),
+                                                        .correct = t.correct};
       }
       block = {};
     }
@@ -359,9 +360,8 @@ class AnalysisBuilder {
       if (tally.subject == kNone) continue;
       const std::size_t series = series_of[tally.subject];
       const bool removed = series != kNone && gone[series];
-      analysis.sessions.push_back(
-          {tally.session_started, subjects_[tally.subject], tally.slide_base, tally.withdrawn,
-           tally.withdrawn || removed || series == kNone});
+      analysis.sessions.push_back({tally.session_started, subjects_[tally.subject], tally.slide_base, tally.withdrawn,
+                                   tally.withdrawn || removed || series == kNone});
     }
     std::ranges::sort(objects_);
     analysis.objects = std::move(objects_);
@@ -458,7 +458,9 @@ Expected<PooledAnalysis, Error> AnalyseLogs(std::vector<LogInput> inputs, const 
   auto report = StreamLogs(std::move(inputs), [&](const PooledRow& kept) {
     if (kept.session >= times.size()) times.resize(kept.session + 1);
     if (!times[kept.session]) times[kept.session] = TimeOrderOf(kept.row.fields[kSessionStarted]);
-    builder.Take(kept.row.fields, kept.session, [&kept, &names] { return Error{names[kept.input], kept.row.line, {}}; });
+    builder.Take(kept.row.fields, kept.session, [&kept, &names] {
+      return Error{names[kept.input], kept.row.line, {}};
+    });
   });
   if (!report) return Unexpected(report.error());
   // The rows in time order, as PoolLogs sorts them: sessions of one time keep their rows' order.
@@ -554,8 +556,8 @@ void AppendGroupTable(std::string& out, const GroupFigures& group) {
     return;
   }
   out += "  subjects with a line: " + FormatInteger(group.slope_ms_per_deg->subjects) + "\n";
-  out += "  mean intercept " + FormatFixed(group.intercept_ms->mean, 0, 1) + " ms, " + Interval(*group.intercept_ms, 1) +
-         "\n";
+  out += "  mean intercept " + FormatFixed(group.intercept_ms->mean, 0, 1) + " ms, " +
+         Interval(*group.intercept_ms, 1) + "\n";
   out += "  mean slope " + FormatFixed(group.slope_ms_per_deg->mean, 0, 3) + " ms/deg, " +
          Interval(*group.slope_ms_per_deg, 3) + "\n";
   out += "  slope reliability (odd-half against even-half slopes across " + FormatInteger(group.reliability_subjects) +
@@ -582,7 +584,8 @@ std::string FormatAnalysisTable(const Analysis& analysis, bool with_pooled) {
     for (const std::string& rule : rules) out += "  " + rule + "\n";
   }
   out += "Practice rows left out: " + FormatInteger(static_cast<std::int64_t>(analysis.practice_rows_left_out)) + "\n";
-  out += "Rows with help shown left out: " + FormatInteger(static_cast<std::int64_t>(analysis.help_rows_left_out)) + "\n";
+  out +=
+      "Rows with help shown left out: " + FormatInteger(static_cast<std::int64_t>(analysis.help_rows_left_out)) + "\n";
   out += "Sessions ended with q (subject withdrew) left out: " +
          FormatInteger(static_cast<std::int64_t>(analysis.withdrawn_sessions_left_out)) + " (" +
          FormatInteger(static_cast<std::int64_t>(analysis.withdrawn_rows_left_out)) + " rows)\n";
@@ -626,19 +629,22 @@ std::string FormatAnalysisCsv(const Analysis& analysis, bool with_pooled) {
           .Set("slope_ms_per_deg", FormatFixed(fit->slope_ms_per_deg, 0, 6))
           .Set("r_squared", Optional(fit->r_squared, 6, ""));
     }
-    if (const auto fit = FitWithoutZero(*series)) whole.Set("slope_without_0_ms_per_deg", FormatFixed(fit->slope_ms_per_deg, 0, 6));
+    if (const auto fit = FitWithoutZero(*series))
+      whole.Set("slope_without_0_ms_per_deg", FormatFixed(fit->slope_ms_per_deg, 0, 6));
     whole.Set("quadratic_ms_per_deg2", Optional(QuadraticTermOf(*series), 9, ""));
     if (!series->subject.empty()) {
       const SplitHalf half = SplitHalfOf(*series);
       whole.Set("split_half_r", Optional(half.r, 6, "")).Set("spearman_brown", Optional(half.spearman_brown, 6, ""));
     }
-    for (const AngleFigures& a : series->angles) out += cell(whole, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
+    for (const AngleFigures& a : series->angles)
+      out += cell(whole, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
     FiguresCsvRow other;
     other.Set("series", "different_object").Set("subject", series->subject);
     out += cell(other, series->different_object).Line();
     if (!mirror) continue;
     other.Set("series", "mirror");
-    for (const AngleFigures& a : series->mirror_angles) out += cell(other, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
+    for (const AngleFigures& a : series->mirror_angles)
+      out += cell(other, a).Set("angle_deg", FormatInteger(a.angle_deg)).Line();
   }
   if (!with_pooled) return out;
   const GroupFigures group = GroupFiguresOf(analysis);

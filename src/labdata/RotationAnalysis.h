@@ -21,12 +21,11 @@
 
 namespace kaze::labdata {
 
-
 struct AngleFigures {
   int angle_deg = 0;
-  int trials = 0;   // answers (y or n) at this angle
+  int trials = 0;  // answers (y or n) at this angle
   int correct = 0;
-  std::vector<double> correct_rt_ms;  // the times of the correct answers, in log order
+  std::vector<double> correct_rt_ms;       // the times of the correct answers, in log order
   std::optional<double> Accuracy() const;  // none without trials
   std::optional<double> MeanMs() const;    // none without a correct answer
   std::optional<double> MedianMs() const;
@@ -41,7 +40,7 @@ struct LineFit {
 };
 
 struct SeriesFigures {
-  std::string subject;  // empty for the pooled series
+  std::string subject;                      // empty for the pooled series
   std::vector<AngleFigures> angles;         // the same-object slides, by angle
   std::vector<AngleFigures> mirror_angles;  // the mirror slides, at the same angles
   // The different-object slides (mirror and different), all angles together:
@@ -67,8 +66,8 @@ struct Analysis {
   std::size_t rows_by_image_numbers = 0;
   std::size_t images_by_image_numbers = 0;
   std::size_t non_answers_left_out = 0;  // ESC rows of same-object slides
-  ExclusionRules rules;      // in force
-  ExclusionCounts excluded;  // the subjects and rows each rule removed
+  ExclusionRules rules;                  // in force
+  ExclusionCounts excluded;              // the subjects and rows each rule removed
   // Every session read: withdrawn ones, and those of subjects the rules
   // removed or without a measured answer, marked.
   struct Session {

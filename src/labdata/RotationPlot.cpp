@@ -17,9 +17,8 @@ namespace kaze::labdata {
 namespace {
 
 // Colour map 0 entries: 0 the background, 1 the axes and the text, then one per series.
-constexpr int kSeriesColours[][3] = {{31, 119, 180}, {214, 39, 40},  {44, 160, 44},  {148, 103, 189},
-                                     {255, 127, 14}, {140, 86, 75},  {227, 119, 194}, {127, 127, 127},
-                                     {188, 189, 34}, {23, 190, 207}};
+constexpr int kSeriesColours[][3] = {{31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {148, 103, 189}, {255, 127, 14},
+                                     {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34},  {23, 190, 207}};
 constexpr int kColourCount = static_cast<int>(std::size(kSeriesColours));
 constexpr int kFirstSeriesColour = 2;
 // Marks and line styles beside the colours, so that 30 subjects or more are
@@ -153,10 +152,9 @@ void DrawLegend(const std::vector<LegendEntry>& entries) {
   PLFLT width = 0.0, height = 0.0;
   plcol0(1);
   pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX | (columns > 1 ? PL_LEGEND_ROW_MAJOR : 0),
-           PL_POSITION_RIGHT | PL_POSITION_OUTSIDE, 0.02, 0.0, 0.06, 0, 1, 1, rows, columns, n,
-           options.data(), 0.8, text, 2.0, 0.0, colours.data(), texts.data(), zero.data(), zero.data(), zero_f.data(),
-           zero_f.data(), colours.data(), styles.data(), widths.data(), colours.data(), scales.data(), numbers.data(),
-           symbols.data());
+           PL_POSITION_RIGHT | PL_POSITION_OUTSIDE, 0.02, 0.0, 0.06, 0, 1, 1, rows, columns, n, options.data(), 0.8,
+           text, 2.0, 0.0, colours.data(), texts.data(), zero.data(), zero.data(), zero_f.data(), zero_f.data(),
+           colours.data(), styles.data(), widths.data(), colours.data(), scales.data(), numbers.data(), symbols.data());
 }
 
 std::vector<LegendEntry> SeriesLegend(const std::vector<const SeriesFigures*>& series,
@@ -219,7 +217,7 @@ std::vector<const SeriesFigures*> SeriesWith(const std::vector<const SeriesFigur
 }  // namespace
 
 Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& all_series,
-                                         const std::filesystem::path& png) {
+                                   const std::filesystem::path& png) {
   const auto series = SeriesWith(all_series, [](const AngleFigures& a) { return a.MeanMs().has_value(); });
   if (series.empty()) return Unexpected(Error{{}, 0, "nothing to plot: no correct answer on a same-object slide"});
   return Render(png, [&series] {
@@ -234,14 +232,13 @@ Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& all_
 }
 
 Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& all_series,
-                                         const std::filesystem::path& png) {
+                                   const std::filesystem::path& png) {
   const auto series = SeriesWith(all_series, [](const AngleFigures& a) { return a.Accuracy().has_value(); });
   if (series.empty()) return Unexpected(Error{{}, 0, "nothing to plot: no answer on a same-object slide"});
   return Render(png, [&series] {
     plwind(-10.0, 190.0, -0.05, 1.05);  // a margin below 0 so a mark at 0 is whole
     plbox("bcnst", 20.0, 2, "bcnstv", 0.1, 0);
-    pllab("Angle between the two views (degrees)", "Proportion correct",
-          "Accuracy by angle (same-object slides)");
+    pllab("Angle between the two views (degrees)", "Proportion correct", "Accuracy by angle (same-object slides)");
     for (std::size_t i = 0; i < series.size(); ++i) DrawAccuracySeries(*series[i], LookOf(i));
     DrawLegend(SeriesLegend(series, Name));
   });
@@ -250,9 +247,9 @@ Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& all_
 namespace {
 
 // The colours of the group figure's two kinds of slides.
-constexpr int kSameColour = kFirstSeriesColour;       // blue
+constexpr int kSameColour = kFirstSeriesColour;        // blue
 constexpr int kMirrorColour = kFirstSeriesColour + 1;  // red
-constexpr double kMirrorShift = 5.0;   // degrees right, so that the bars of the two kinds stand apart
+constexpr double kMirrorShift = 5.0;                   // degrees right, so that the bars of the two kinds stand apart
 constexpr double kBetweenShift = -2.0;  // the thin between-subject bar left of the thick within-subject one
 
 bool Drawable(const AngleTable& table) { return table.intervals.has_value(); }
@@ -345,7 +342,9 @@ Expected<void, Error> PlotGroupRotation(const Analysis& analysis, const std::fil
       plline(2, fx, fy);
       pllsty(1);
       legend.push_back({"mean line: " + FormatFixed(a, 0, 0) + " ms + " + FormatFixed(b, 0, 2) + " ms/deg",
-                        {1, kMarkers[0], 3}, false, 1.0});
+                        {1, kMarkers[0], 3},
+                        false,
+                        1.0});
     }
     DrawLegend(legend);
   });

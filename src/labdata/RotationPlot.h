@@ -15,14 +15,12 @@ namespace kaze::labdata {
 // Writes the PNG (through a temporary file, so a failure leaves an old file
 // as it was). A series without any mean time is left out of the figure; an
 // error when none has one.
-Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& series,
-                                         const std::filesystem::path& png);
+Expected<void, Error> PlotRotation(const std::vector<const SeriesFigures*>& series, const std::filesystem::path& png);
 
 // The accuracy of the same-object slides against the angle, one line per
 // series through the angles that had a trial; written the same way. An error
 // when no series has a trial.
-Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& series,
-                                         const std::filesystem::path& png);
+Expected<void, Error> PlotAccuracy(const std::vector<const SeriesFigures*>& series, const std::filesystem::path& png);
 
 // The group figure: per angle the mean of the subjects' mean times with the
 // within-subject (thick) and between-subject (thin) 95 % intervals, the mirror

@@ -7,8 +7,8 @@
 #include "objects/ObjectFile.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileNames.h"
-#include "platform/ReadFile.h"
 #include "platform/InstalledFiles.h"
+#include "platform/ReadFile.h"
 
 namespace kaze::labdata {
 

@@ -188,8 +188,8 @@ PairMeasures MeasurePair(const MeasuredPicture& first, const MeasuredPicture& se
   if (variance > 0) pair.correlation = (n * lit_both - sa * sb) / std::sqrt(variance);
 
   if (pair.first.centre_x && pair.second.centre_x) {
-    pair.centre_shift = std::hypot(*pair.first.centre_x - *pair.second.centre_x,
-                                   *pair.first.centre_y - *pair.second.centre_y);
+    pair.centre_shift =
+        std::hypot(*pair.first.centre_x - *pair.second.centre_x, *pair.first.centre_y - *pair.second.centre_y);
   }
   return pair;
 }
@@ -238,9 +238,9 @@ double Mean(const std::vector<double>& values) {
 }
 
 std::string MeanFlag(int angle, const char* measure, double same, double mirror, double limit) {
-  return "FLAG angle " + FormatInteger(angle) + ": mean " + measure + " same " + FormatFixed(same, 0, 3) +
-         ", mirror " + FormatFixed(mirror, 0, 3) + ", differ by " + FormatFixed(std::abs(same - mirror), 0, 3) +
-         " (more than " + FormatFixed(limit, 0, 3) + ")";
+  return "FLAG angle " + FormatInteger(angle) + ": mean " + measure + " same " + FormatFixed(same, 0, 3) + ", mirror " +
+         FormatFixed(mirror, 0, 3) + ", differ by " + FormatFixed(std::abs(same - mirror), 0, 3) + " (more than " +
+         FormatFixed(limit, 0, 3) + ")";
 }
 
 }  // namespace
@@ -264,7 +264,8 @@ std::vector<AngleComparison> CompareKinds(const std::vector<SlideMeasures>& slid
     c.angle_deg = angle;
     c.same = v.slides[0];
     c.mirror = v.slides[1];
-    for (std::size_t m = 0; m < kComparedMeasureCount; ++m) c.separation[m] = Separation(v.measure[0][m], v.measure[1][m]);
+    for (std::size_t m = 0; m < kComparedMeasureCount; ++m)
+      c.separation[m] = Separation(v.measure[0][m], v.measure[1][m]);
     const double same_ratio = Mean(v.measure[0][0]), mirror_ratio = Mean(v.measure[1][0]);
     const double same_overlap = Mean(v.measure[0][1]), mirror_overlap = Mean(v.measure[1][1]);
     c.area_ratio_difference = same_ratio - mirror_ratio;
@@ -302,8 +303,9 @@ std::string FormatComparisons(const std::vector<AngleComparison>& comparisons, c
     return text;
   };
   const auto signed_figure = [](double value) { return (value >= 0 ? "+" : "") + FormatFixed(value, 0, 3); };
-  std::string text = "angle  same  mirror  d area ratio  d overlap  AUC area ratio  AUC overlap  AUC correlation  "
-                     "AUC centre shift  verdict\n";
+  std::string text =
+      "angle  same  mirror  d area ratio  d overlap  AUC area ratio  AUC overlap  AUC correlation  "
+      "AUC centre shift  verdict\n";
   for (const AngleComparison& c : comparisons) {
     std::string line = pad(FormatInteger(c.angle_deg), 5) + pad(FormatInteger(static_cast<std::int64_t>(c.same)), 6) +
                        pad(FormatInteger(static_cast<std::int64_t>(c.mirror)), 8);
@@ -330,15 +332,18 @@ std::string FormatComparisons(const std::vector<AngleComparison>& comparisons, c
     inherent = inherent || c.verdict == AngleVerdict::kInherent;
   }
   if (inherent)
-    text += "At 0 degrees a same-object slide shows one view twice: the difference from its mirror slides is "
-            "inherent and not judged (--judge-zero judges it).\n";
+    text +=
+        "At 0 degrees a same-object slide shows one view twice: the difference from its mirror slides is "
+        "inherent and not judged (--judge-zero judges it).\n";
   if (small)
     text += "An angle with fewer than " + FormatInteger(static_cast<std::int64_t>(kFewestSlidesToJudge)) +
             " slides of a kind is too small to judge, and is not judged.\n";
   if (!flagged)
     text += "Check: at no angle judged do same-object and mirror slides differ by more than " +
-            FormatFixed(limits.max_diff, 0, 3) + " in mean area ratio or mean overlap, nor does the overlap tell "
-            "them apart with an AUC above " + FormatFixed(limits.max_separation, 0, 3) + ".\n";
+            FormatFixed(limits.max_diff, 0, 3) +
+            " in mean area ratio or mean overlap, nor does the overlap tell "
+            "them apart with an AUC above " +
+            FormatFixed(limits.max_separation, 0, 3) + ".\n";
   return text;
 }
 
@@ -351,8 +356,9 @@ std::string FormatSlideStatsTable(const std::vector<GroupFigures>& groups) {
     if (text.size() < width) text.resize(width, ' ');
     return text;
   };
-  std::string text = "angle  kind    slides  lit area (range)     area ratio           overlap              "
-                     "correlation          centre shift px\n";
+  std::string text =
+      "angle  kind    slides  lit area (range)     area ratio           overlap              "
+      "correlation          centre shift px\n";
   for (const GroupFigures& g : groups) {
     std::string line = FormatInteger(g.angle_deg, 5) + "  " + std::string(KindName(g.kind));
     line.resize(14, ' ');
@@ -366,13 +372,13 @@ std::string FormatSlideStatsTable(const std::vector<GroupFigures>& groups) {
 
 std::string FormatSlideStatsCsv(const std::vector<SlideMeasures>& slides) {
   std::string csv = CsvLine({"slide", "image1", "image2", "kind", "angle_deg", "lit_area1", "lit_area2", "area_ratio",
-                             "silhouette_area1", "silhouette_area2", "overlap", "correlation", "centre1_x",
-                             "centre1_y", "centre2_x", "centre2_y"});
+                             "silhouette_area1", "silhouette_area2", "overlap", "correlation", "centre1_x", "centre1_y",
+                             "centre2_x", "centre2_y"});
   for (const SlideMeasures& s : slides) {
     const PairMeasures& p = s.pair;
     csv += CsvLine({FormatInteger(s.slide), FormatInteger(s.image1), FormatInteger(s.image2),
-                    std::string(KindName(s.kind)), FormatInteger(s.angle_deg),
-                    FormatInteger(p.first.lit_area), FormatInteger(p.second.lit_area), FormatFixed(p.area_ratio, 0, 4),
+                    std::string(KindName(s.kind)), FormatInteger(s.angle_deg), FormatInteger(p.first.lit_area),
+                    FormatInteger(p.second.lit_area), FormatFixed(p.area_ratio, 0, 4),
                     FormatInteger(p.first.silhouette_area), FormatInteger(p.second.silhouette_area),
                     FormatFixed(p.overlap, 0, 4), Optional(p.correlation, 4), Optional(p.first.centre_x, 1),
                     Optional(p.first.centre_y, 1), Optional(p.second.centre_x, 1), Optional(p.second.centre_y, 1)});
@@ -482,9 +488,9 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     const std::vector<int> images = ImagesWithRows(*describer);
     for (std::size_t i = 0; i < images.size(); ++i)
       for (std::size_t j = i; j < images.size(); ++j) measure(0, images[i], images[j]);
-    what = "every pair of the " + FormatInteger(static_cast<std::int64_t>(images.size())) +
-           " images with a row in " + std::string(kImageManifestFile) + ": " +
-           FormatInteger(static_cast<std::int64_t>(measured.size())) + " same-object or mirror pairs";
+    what = "every pair of the " + FormatInteger(static_cast<std::int64_t>(images.size())) + " images with a row in " +
+           std::string(kImageManifestFile) + ": " + FormatInteger(static_cast<std::int64_t>(measured.size())) +
+           " same-object or mirror pairs";
   } else {
     const auto bytes = files::ReadWhole(*base_file);
     if (!bytes) {
@@ -504,8 +510,8 @@ int RunSlideStats(const SlideStatsOptions& options, std::ostream& out, std::ostr
     if (!options) err << says << RefusedOptionsMessage(options.error()) << "\n";
     const std::size_t practice = options ? PracticeSlides(*options, slides->size()) : 0;
     if (practice > 0)
-      out << "The first " << FormatInteger(static_cast<std::int64_t>(practice))
-          << " slides are practice slides (" << OptionsFileName(base_name) << "), left out\n";
+      out << "The first " << FormatInteger(static_cast<std::int64_t>(practice)) << " slides are practice slides ("
+          << OptionsFileName(base_name) << "), left out\n";
     for (std::size_t i = practice; i < slides->size(); ++i) {
       const Slide& slide = *(*slides)[i];
       const int position = static_cast<int>(i + 1);

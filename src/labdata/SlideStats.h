@@ -110,9 +110,9 @@ std::vector<GroupFigures> GroupSlides(const std::vector<SlideMeasures>& slides);
 
 // What a balanced base keeps at each angle.
 struct BalanceLimits {
-  double max_diff = kMaxMeanDifference;  // same/mirror difference of the mean area ratio and the mean overlap
+  double max_diff = kMaxMeanDifference;    // same/mirror difference of the mean area ratio and the mean overlap
   double max_separation = kMaxSeparation;  // the overlap's separation of the kinds (AUC)
-  bool judge_zero = false;  // 0 degrees too: there a same-object slide shows one view twice
+  bool judge_zero = false;                 // 0 degrees too: there a same-object slide shows one view twice
 };
 
 // How an angle's same-object and mirror slides compare.
@@ -130,9 +130,9 @@ inline constexpr std::size_t kComparedMeasureCount = std::size(kComparedMeasures
 
 struct AngleComparison {
   int angle_deg = 0;
-  std::size_t same = 0, mirror = 0;  // slides of each kind
+  std::size_t same = 0, mirror = 0;                          // slides of each kind
   double area_ratio_difference = 0, overlap_difference = 0;  // same minus mirror, of the means
-  std::optional<double> separation[kComparedMeasureCount];    // AUC per measure (Separation)
+  std::optional<double> separation[kComparedMeasureCount];   // AUC per measure (Separation)
   AngleVerdict verdict = AngleVerdict::kOneKind;
   std::vector<std::string> flags;  // the figures over their limits, one sentence each
 };
@@ -152,7 +152,7 @@ struct SlideStatsOptions {
   std::optional<std::string> out;   // the per-slide CSV
   BalanceLimits limits;
   bool all_pairs = false;  // every pair of the images with a manifest row, instead of the base's slides
-  bool force = false;               // --out may replace an existing file
+  bool force = false;      // --out may replace an existing file
 };
 
 // The file of the base named (NAME.SLD), or of the one ".SLD" file of the

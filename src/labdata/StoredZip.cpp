@@ -20,7 +20,7 @@ constexpr auto kCrcTable = CrcTable();
 // 1980-01-01 00:00, the first moment a ZIP time can name.
 constexpr std::uint16_t kDosTime = 0;
 constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
-constexpr std::uint16_t kVersion = 20;     // 2.0: folders and stored entries
+constexpr std::uint16_t kVersion = 20;  // 2.0: folders and stored entries
 constexpr std::uint16_t kUtf8Names = 1 << 11;
 
 void Put16(std::string& out, std::uint32_t value) {

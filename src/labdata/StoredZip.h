@@ -10,7 +10,7 @@
 namespace kaze::labdata {
 
 struct ZipEntry {
-  std::string name;   // with "/" between folders; a folder itself ends in "/" and has no bytes
+  std::string name;  // with "/" between folders; a folder itself ends in "/" and has no bytes
   std::string bytes;
 };
 

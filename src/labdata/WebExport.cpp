@@ -54,8 +54,7 @@ constexpr CopiedFile kEngineFiles[] = {
      "jspsych/plugin-html-keyboard-response.js"},
     {"node_modules/@jspsych/plugin-survey-text/dist/index.browser.min.js", "jspsych/plugin-survey-text.js"},
     {"node_modules/@jspsych/plugin-fullscreen/dist/index.browser.min.js", "jspsych/plugin-fullscreen.js"},
-    {"node_modules/@jspsych/plugin-virtual-chinrest/dist/index.browser.min.js",
-     "jspsych/plugin-virtual-chinrest.js"},
+    {"node_modules/@jspsych/plugin-virtual-chinrest/dist/index.browser.min.js", "jspsych/plugin-virtual-chinrest.js"},
     {"node_modules/@jspsych-contrib/plugin-pipe/dist/index.browser.min.js", "jspsych/plugin-pipe.js"},
 };
 constexpr CopiedFile kStudyFiles[] = {
@@ -186,7 +185,8 @@ std::optional<std::string_view> Authority(std::string_view url) {
 }
 
 bool HasControlOrSpace(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
 }
 
 std::optional<std::string> UrlProblem(std::string_view option, std::string_view url) {
@@ -205,7 +205,10 @@ std::optional<std::size_t> NotText(std::string_view bytes) {
       ++i;
       continue;
     }
-    const std::size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 && lead < 0xe0 ? 2 : 0;
+    const std::size_t length = lead >= 0xf0 && lead <= 0xf4  ? 4
+                               : lead >= 0xe0                ? 3
+                               : lead >= 0xc2 && lead < 0xe0 ? 2
+                                                             : 0;
     if (length == 0 || i + length > bytes.size()) return i;
     std::uint32_t code = lead & (0x7f >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -323,7 +326,8 @@ Expected<std::vector<std::string>, Error> WritePage(const std::filesystem::path&
                          "<script id=\"kaze-study\" type=\"application/json\">" + study_json + "</script>", from);
       !filled)
     return Unexpected(filled.error());
-  if (auto saved = files::WriteAtomically((out / "index.html").string(), html); !saved) return Unexpected(saved.error());
+  if (auto saved = files::WriteAtomically((out / "index.html").string(), html); !saved)
+    return Unexpected(saved.error());
   written.emplace_back("index.html");
   return written;
 }
@@ -346,8 +350,8 @@ std::string JatosStudyDescription(const std::string& title, const std::string& f
   // The study properties JATOS exports and imports: one component, the page,
   // reloadable so that a participant who reloads goes on where they were; one
   // batch open to every kind of study link.
-  const Json component = {{"uuid", RandomUuid(random)}, {"title", "Slides"},  {"htmlFilePath", "index.html"},
-                          {"reloadable", true},         {"active", true},     {"comments", ""},
+  const Json component = {{"uuid", RandomUuid(random)}, {"title", "Slides"}, {"htmlFilePath", "index.html"},
+                          {"reloadable", true},         {"active", true},    {"comments", ""},
                           {"jsonData", nullptr}};
   const Json batch = {
       {"uuid", RandomUuid(random)},
@@ -380,8 +384,9 @@ std::string JatosStudyDescription(const std::string& title, const std::string& f
   return study.dump(2) + "\n";
 }
 
-Expected<std::string, Error> WriteJatosArchive(const std::filesystem::path& folder, const std::vector<std::string>& files,
-                                              const std::string& title, RandomSource& random) {
+Expected<std::string, Error> WriteJatosArchive(const std::filesystem::path& folder,
+                                               const std::vector<std::string>& files, const std::string& title,
+                                               RandomSource& random) {
   const std::filesystem::path place = FolderPath(folder);
   const std::string name = place.filename().string();
   std::vector<ZipEntry> entries;
@@ -418,23 +423,27 @@ Expected<StudyPage, std::string> PageOf(const WebExportOptions& options) {
   if (options.experiment_id && page.target != WebTarget::kDataPipe)
     return Unexpected(std::string("--experiment-id is for --target datapipe only"));
   if (options.experiment_id && !IsDataPipeId(*options.experiment_id))
-    return Unexpected("--experiment-id \"" + *options.experiment_id + "\" is not a DataPipe ID: letters and digits only");
+    return Unexpected("--experiment-id \"" + *options.experiment_id +
+                      "\" is not a DataPipe ID: letters and digits only");
   if (options.post_url) {
     if (page.target != WebTarget::kStatic)
-      return Unexpected(std::string("--post-url is for --target static only: JATOS and DataPipe store the answers themselves"));
+      return Unexpected(
+          std::string("--post-url is for --target static only: JATOS and DataPipe store the answers themselves"));
     if (auto problem = UrlProblem("--post-url", *options.post_url)) return Unexpected(*problem);
     if (Authority(*options.post_url)->find('@') != std::string_view::npos)
-      return Unexpected(std::string("--post-url holds credentials (user:password@): every participant's browser would "
-                                    "get them; let the collector take posts without them"));
+      return Unexpected(
+          std::string("--post-url holds credentials (user:password@): every participant's browser would "
+                      "get them; let the collector take posts without them"));
   }
   if (options.redirect_url) {
     if (auto problem = UrlProblem("--redirect", *options.redirect_url)) return Unexpected(*problem);
   }
   if (options.picture_deg && !options.chinrest)
-    return Unexpected(std::string("--picture-deg needs --chinrest: degrees need the screen's size and the viewing distance"));
-  if (page.target == WebTarget::kJatos &&
-      !IsJatosFolderName(FolderPath(options.out_dir).filename().string()))
-    return Unexpected("a JATOS study's folder is named with letters, digits, _ and - only, not \"" + options.out_dir + "\"");
+    return Unexpected(
+        std::string("--picture-deg needs --chinrest: degrees need the screen's size and the viewing distance"));
+  if (page.target == WebTarget::kJatos && !IsJatosFolderName(FolderPath(options.out_dir).filename().string()))
+    return Unexpected("a JATOS study's folder is named with letters, digits, _ and - only, not \"" + options.out_dir +
+                      "\"");
   if (options.consent_file) {
     auto text = ConsentText(*options.consent_file);
     if (!text) return Unexpected(text.error());

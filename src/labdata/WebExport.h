@@ -36,10 +36,10 @@ constexpr std::string_view kWebAnswersEnding = "-answers.csv";
 constexpr std::string_view kWebSessionsEnding = "-sessions.csv";
 
 struct WebExportOptions {
-  std::optional<std::string> base;  // the slide base's name, without ".SLD"
-  int scale = 1;                    // every image pixel enlarged N times
-  int order_seeds = 1000;           // K, the orders of a shuffled base
-  std::string target = "static";    // static | jatos | datapipe
+  std::optional<std::string> base;           // the slide base's name, without ".SLD"
+  int scale = 1;                             // every image pixel enlarged N times
+  int order_seeds = 1000;                    // K, the orders of a shuffled base
+  std::string target = "static";             // static | jatos | datapipe
   std::optional<std::string> post_url;       // static: where the page sends each row
   std::optional<std::string> experiment_id;  // datapipe: the experiment's ID there
   std::optional<std::string> consent_file;   // a text the participant agrees to first
@@ -104,8 +104,9 @@ std::string JatosStudyDescription(const std::string& title, const std::string& f
 // FOLDER.jzip beside the study's folder: its .jas and the folder's `files`
 // (paths from the folder) under the folder's name, as JATOS imports a study;
 // the archive's path.
-Expected<std::string, Error> WriteJatosArchive(const std::filesystem::path& folder, const std::vector<std::string>& files,
-                                              const std::string& title, RandomSource& random);
+Expected<std::string, Error> WriteJatosArchive(const std::filesystem::path& folder,
+                                               const std::vector<std::string>& files, const std::string& title,
+                                               RandomSource& random);
 
 // The folder with the online study's page and its browser packages: the
 // environment's KAZE_WEB_DIR, else web/ of the shipped files (found from the

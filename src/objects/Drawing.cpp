@@ -271,9 +271,7 @@ class PositionSet {
     levels_.resize(count);
   }
 
-  bool Contains(PointIndex position) const {
-    return (levels_[0][position / 64] >> (position % 64) & 1) != 0;
-  }
+  bool Contains(PointIndex position) const { return (levels_[0][position / 64] >> (position % 64) & 1) != 0; }
 
   void Insert(PointIndex position) {
     for (std::vector<std::uint64_t>& level : levels_) {
@@ -396,7 +394,8 @@ class RemainingSurfaces {
   // Asks for what taking out the surface from `start` reads first, so that
   // it arrives while the caller draws.
   void Prefetch(PointIndex start) const {
-    const PointIndex later = std::min<PointIndex>(start + kMaxFillPoints - 1, static_cast<PointIndex>(links_.size() - 1));
+    const PointIndex later =
+        std::min<PointIndex>(start + kMaxFillPoints - 1, static_cast<PointIndex>(links_.size() - 1));
     __builtin_prefetch(&links_[start]);
     __builtin_prefetch(&links_[later]);
     __builtin_prefetch(&closing_[start]);
@@ -489,8 +488,8 @@ class RemainingSurfaces {
   // Earlier first points that now lie inside the surface from `start` to
   // `closing` (to the end of the list when kNoPoint) join the choice.
   void EndSurface(PointIndex start, PointIndex closing) {
-    for (PointIndex inside = starts_.After(start);
-         inside != kNoPoint && (closing == kNoPoint || inside <= closing); inside = starts_.After(inside)) {
+    for (PointIndex inside = starts_.After(start); inside != kNoPoint && (closing == kNoPoint || inside <= closing);
+         inside = starts_.After(inside)) {
       tree_.Change(inside, ChoiceDepth(points_[inside]));
       changed_.push_back(inside);
       starts_.Erase(inside);
@@ -515,7 +514,7 @@ class RemainingSurfaces {
 
   std::span<const Vertex> points_;
   std::vector<FillBuffers::Links>& links_;  // the list that remains
-  std::vector<PointIndex>& closing_;         // of each first point, its closing copy or kNoPoint
+  std::vector<PointIndex>& closing_;        // of each first point, its closing copy or kNoPoint
   std::vector<PointIndex>& equal_table_;
   std::vector<PointIndex>& equal_spare_;
   std::vector<PointIndex>& next_equal_;
@@ -531,8 +530,7 @@ class RemainingSurfaces {
 
 void DrawEdges(Canvas& canvas, std::vector<EdgeNode>& edges) {
   for (const EdgeNode& edge : edges) {
-    canvas.Line(RoundToPixel(edge.X1), RoundToPixel(edge.Y1), RoundToPixel(edge.X2),
-                RoundToPixel(edge.Y2));
+    canvas.Line(RoundToPixel(edge.X1), RoundToPixel(edge.Y1), RoundToPixel(edge.X2), RoundToPixel(edge.Y2));
   }
   edges.clear();
 }
@@ -543,8 +541,8 @@ void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspectiv
   FillSurfaces(canvas, points, perspective, zoom, rect, buffers);
 }
 
-void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
-                  const DrawingRect& rect, FillBuffers& buffers) {
+void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom, const DrawingRect& rect,
+                  FillBuffers& buffers) {
   if (points.empty()) return;
   for (Vertex& p : points) p = Project(p, perspective);
   RemainingSurfaces remaining(points, FilledMapping(points, zoom, rect), buffers);

@@ -39,13 +39,14 @@ struct FillBuffers {
     std::uint32_t next, previous;
   };
   std::vector<Links> links;
-  std::vector<std::uint32_t> closing;                  // of a surface's first point, its closing copy
-  std::vector<std::uint32_t> next_equal, equal_table, equal_spare;  // the table of equal points, when a closing lies far
-  std::vector<std::uint32_t> changed, games;           // the points and games a replay of the tree visits
+  std::vector<std::uint32_t> closing;  // of a surface's first point, its closing copy
+  std::vector<std::uint32_t> next_equal, equal_table,
+      equal_spare;                            // the table of equal points, when a closing lies far
+  std::vector<std::uint32_t> changed, games;  // the points and games a replay of the tree visits
   std::vector<std::uint8_t> alive;
-  std::vector<ScreenPoint> screen;  // every point on the screen
-  std::vector<PointGame> leaves;     // the depth of every point
-  std::vector<WinnerGame> winners;  // the winners of the games above them, level by level
+  std::vector<ScreenPoint> screen;                       // every point on the screen
+  std::vector<PointGame> leaves;                         // the depth of every point
+  std::vector<WinnerGame> winners;                       // the winners of the games above them, level by level
   std::vector<std::vector<std::uint64_t>> start_levels;  // the set of surface starts
 };
 
@@ -63,7 +64,7 @@ void DrawEdges(Canvas& canvas, std::vector<EdgeNode>& edges);
 // closed ends at the end of the list. Each choice costs log n, not a scan.
 void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
                   const DrawingRect& rect);
-void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
-                  const DrawingRect& rect, FillBuffers& buffers);
+void FillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom, const DrawingRect& rect,
+                  FillBuffers& buffers);
 
 }  // namespace kaze

@@ -18,8 +18,7 @@ void Extent::Take(double x, double y) {
 }
 
 ScreenMapping::ScreenMapping(const DrawingRect& rect, const Extent& extent, double zoom_in)
-    : cx(rect.CentreX()), cy(rect.CentreY()), mid_x(extent.MidX()), mid_y(extent.MidY()),
-      zoom(zoom_in) {}
+    : cx(rect.CentreX()), cy(rect.CentreY()), mid_x(extent.MidX()), mid_y(extent.MidY()), zoom(zoom_in) {}
 
 double FittedZoom(const Extent& extent, const DrawingRect& rect) {
   const double width = int{rect.Right} - int{rect.Left};
@@ -46,8 +45,7 @@ void FitAndMap(std::vector<EdgeNode>& edges, double& zoom, const DrawingRect& re
   }
 }
 
-ScreenMapping FilledMapping(std::span<const Vertex> projected, double zoom,
-                            const DrawingRect& rect) {
+ScreenMapping FilledMapping(std::span<const Vertex> projected, double zoom, const DrawingRect& rect) {
   Extent extent;
   extent.Seed(projected.front().X, projected.front().Y);
   for (const Vertex& p : projected) extent.Take(p.X, p.Y);

@@ -48,8 +48,7 @@ void FitAndMap(std::vector<EdgeNode>& edges, double& zoom, const DrawingRect& re
 
 // The mapping of the filled drawing: the extent of the already projected
 // points and the caller's zoom, nothing fitted. points must not be empty.
-ScreenMapping FilledMapping(std::span<const Vertex> projected, double zoom,
-                            const DrawingRect& rect);
+ScreenMapping FilledMapping(std::span<const Vertex> projected, double zoom, const DrawingRect& rect);
 
 // Pixel coordinates are 16-bit: a coordinate beyond that range is clamped to
 // -32768..32767, never wrapped, and one that is not a number (only an

@@ -119,8 +119,7 @@ class EdgeWalk {
   }
 
  private:
-  void MakeEdge(const ObjectDef& d, std::int16_t from, std::int16_t to, const Angles& a,
-                const Vertex& o) {
+  void MakeEdge(const ObjectDef& d, std::int16_t from, std::int16_t to, const Angles& a, const Vertex& o) {
     const Vertex p1 = Project(TransformPoint(VertexByNumber(d, from), o, a, trig_), perspective_);
     const Vertex p2 = Project(TransformPoint(VertexByNumber(d, to), o, a, trig_), perspective_);
     made_.push_back({p1.X, p1.Y, p2.X, p2.Y});
@@ -153,8 +152,7 @@ constexpr Vertex kTopOrigin{0.0, 0.0, 0.0};
 }  // namespace
 
 Angles ChildAngles(const Angles& parent, const PartRef& part) {
-  return {ReducedSum(part.RotX, parent.X), ReducedSum(part.RotY, parent.Y),
-          ReducedSum(part.RotZ, parent.Z)};
+  return {ReducedSum(part.RotX, parent.X), ReducedSum(part.RotY, parent.Y), ReducedSum(part.RotZ, parent.Z)};
 }
 
 std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit) {
@@ -162,24 +160,23 @@ std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::siz
   return FlattenedSize(base, def, limit, buffers);
 }
 
-std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit,
-                          FlattenBuffers& buffers) {
+std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit, FlattenBuffers& buffers) {
   SizeWalk walk(limit);
   WalkState state(base, buffers);
   Walk(state, def, {}, kTopOrigin, walk);
   return walk.Size();
 }
 
-std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def,
-                                   const Angles& angles, double perspective) {
+std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
+                                   double perspective) {
   FlattenBuffers buffers;
   std::vector<EdgeNode> list;
   FlattenEdges(base, def, angles, perspective, buffers, list);
   return list;
 }
 
-void FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
-                  double perspective, FlattenBuffers& buffers, std::vector<EdgeNode>& list) {
+void FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles, double perspective,
+                  FlattenBuffers& buffers, std::vector<EdgeNode>& list) {
   list.clear();
   EdgeWalk walk(perspective, list);
   WalkState state(base, buffers);
@@ -187,16 +184,15 @@ void FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& an
   std::reverse(list.begin(), list.end());  // head first
 }
 
-std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def,
-                                  const Angles& angles) {
+std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles) {
   FlattenBuffers buffers;
   std::vector<Vertex> list;
   FlattenPoints(base, def, angles, buffers, list);
   return list;
 }
 
-void FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
-                   FlattenBuffers& buffers, std::vector<Vertex>& list) {
+void FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles, FlattenBuffers& buffers,
+                   std::vector<Vertex>& list) {
   list.clear();
   PointWalk walk(list);
   WalkState state(base, buffers);

@@ -50,8 +50,7 @@ constexpr std::size_t kFlatteningBudget = 4'000'000;
 // limit means only "more than limit", and costs no more than limit to find.
 // The angles do not change which parts are visited.
 std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit);
-std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit,
-                          FlattenBuffers& buffers);
+std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::size_t limit, FlattenBuffers& buffers);
 
 // The two walks make every record, however many: Render asks FlattenedSize
 // first.
@@ -59,17 +58,16 @@ std::size_t FlattenedSize(const ObjectBase& base, const ObjectDef& def, std::siz
 // Projected edges of every surface of def and of its parts, parts looked up by
 // name in base. A surface gives the edges between its consecutive entries up to
 // its closing entry; nothing joins one surface to the next.
-std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def,
-                                   const Angles& angles, double perspective);
+std::vector<EdgeNode> FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
+                                   double perspective);
 // The same into `list`, which is emptied first and keeps its capacity.
-void FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
-                  double perspective, FlattenBuffers& buffers, std::vector<EdgeNode>& list);
+void FlattenEdges(const ObjectBase& base, const ObjectDef& def, const Angles& angles, double perspective,
+                  FlattenBuffers& buffers, std::vector<EdgeNode>& list);
 
 // One transformed (not projected) point for every surface entry, closing
 // entries included, of def and of its parts.
-std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def,
-                                  const Angles& angles);
-void FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles,
-                   FlattenBuffers& buffers, std::vector<Vertex>& list);
+std::vector<Vertex> FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles);
+void FlattenPoints(const ObjectBase& base, const ObjectDef& def, const Angles& angles, FlattenBuffers& buffers,
+                   std::vector<Vertex>& list);
 
 }  // namespace kaze

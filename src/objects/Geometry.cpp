@@ -17,9 +17,7 @@ constexpr double kSmallestEyeGap = 1e-9;
 // A definition without vertices still answers every vertex number.
 constexpr Vertex kOrigin{};
 
-double Radians(std::int16_t degrees) {
-  return static_cast<double>(degrees) * std::numbers::pi / kDegreesPerHalfTurn;
-}
+double Radians(std::int16_t degrees) { return static_cast<double>(degrees) * std::numbers::pi / kDegreesPerHalfTurn; }
 
 }  // namespace
 
@@ -33,8 +31,7 @@ void SetRotation(RotationTrig& trig, const Angles& angles) {
   trig.CosZ = std::cos(z);
 }
 
-Vertex TransformPoint(const Vertex& v, const Vertex& origin, const Angles& angles,
-                      const RotationTrig& trig) {
+Vertex TransformPoint(const Vertex& v, const Vertex& origin, const Angles& angles, const RotationTrig& trig) {
   Vertex r{v.X + origin.X, v.Y + origin.Y, v.Z + origin.Z};
   if (angles.X != 0) {
     const double t = r.Y;
@@ -70,8 +67,6 @@ const Vertex& VertexByNumber(const ObjectDef& def, std::int16_t n) {
   return wanted <= def.Vertices.size() ? def.Vertices[wanted - 1] : def.Vertices.back();
 }
 
-bool SameVertex(const Vertex& a, const Vertex& b) {
-  return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
-}
+bool SameVertex(const Vertex& a, const Vertex& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
 }  // namespace kaze

@@ -22,8 +22,7 @@ void SetRotation(RotationTrig& trig, const Angles& angles);
 // v moved by origin, then turned about X, Y and Z in that order, so the origin
 // turns with the point. trig must hold the functions of the same angles; the
 // angles themselves only tell which turns (those of exactly 0 degrees) to skip.
-Vertex TransformPoint(const Vertex& v, const Vertex& origin, const Angles& angles,
-                      const RotationTrig& trig);
+Vertex TransformPoint(const Vertex& v, const Vertex& origin, const Angles& angles, const RotationTrig& trig);
 
 // X and Y scaled by perspective * Z / (EyeDistance - Z) + 1; Z kept for depth.
 Vertex Project(const Vertex& p, double perspective);

@@ -11,9 +11,7 @@ namespace {
 constexpr std::size_t kNameLength = ShortName::kMaxLength;
 
 // Names are compared as whole strings: length and every character.
-bool Named(const std::unique_ptr<ObjectDef>& def, std::string_view name) {
-  return def->Name.str() == name;
-}
+bool Named(const std::unique_ptr<ObjectDef>& def, std::string_view name) { return def->Name.str() == name; }
 
 std::int16_t AsIndex(std::size_t position) {
   constexpr auto kHighest = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
@@ -23,8 +21,8 @@ std::int16_t AsIndex(std::size_t position) {
 }  // namespace
 
 std::size_t ObjectBase::PositionOf(std::string_view name) const {
-  const auto found = std::find_if(definitions_.begin(), definitions_.end(),
-                                  [name](const auto& def) { return Named(def, name); });
+  const auto found =
+      std::find_if(definitions_.begin(), definitions_.end(), [name](const auto& def) { return Named(def, name); });
   return static_cast<std::size_t>(found - definitions_.begin());
 }
 
@@ -65,8 +63,8 @@ ObjectBase::LookupResult ObjectBase::Lookup(ShortName& name, std::int16_t& index
   if (!name.empty()) {
     name = PaddedName(name);
     const auto after_title = definitions_.empty() ? definitions_.begin() : definitions_.begin() + 1;
-    const auto found = std::find_if(after_title, definitions_.end(),
-                                    [&name](const auto& def) { return Named(def, name); });
+    const auto found =
+        std::find_if(after_title, definitions_.end(), [&name](const auto& def) { return Named(def, name); });
     if (found != definitions_.end()) {
       index = AsIndex(static_cast<std::size_t>(found - definitions_.begin()));
       result.def = found->get();

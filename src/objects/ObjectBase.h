@@ -53,8 +53,8 @@ class ObjectBase {
 
   // Lookup by name (name non-empty) or by position (name empty); see ObjectBase.cpp.
   struct LookupResult {
-    const ObjectDef* def = nullptr;         // found in the base, or == made.get()
-    std::unique_ptr<ObjectDef> made;        // a new empty definition the caller owns
+    const ObjectDef* def = nullptr;   // found in the base, or == made.get()
+    std::unique_ptr<ObjectDef> made;  // a new empty definition the caller owns
   };
   LookupResult Lookup(ShortName& name, std::int16_t& index) const;
 

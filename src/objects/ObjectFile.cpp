@@ -69,9 +69,7 @@ bool IsRealToken(std::string_view token) {
   return at == token.size();
 }
 
-std::string_view WithoutPlus(std::string_view token) {
-  return token.starts_with('+') ? token.substr(1) : token;
-}
+std::string_view WithoutPlus(std::string_view token) { return token.starts_with('+') ? token.substr(1) : token; }
 
 // Reads a file the way text files are read field by field: numbers skip blanks
 // (line ends included) and end at the next blank; names and line skips work on
@@ -175,9 +173,8 @@ bool ReadVertex(ObjectFileReader& reader, Vertex& v) {
 bool ReadPart(ObjectFileReader& reader, PartRef& part) {
   reader.SkipChar();  // the separator, whatever it is
   part.Name = reader.ReadText(kNameLength);
-  return reader.ReadInteger(part.RotX) && reader.ReadInteger(part.RotY) &&
-         reader.ReadInteger(part.RotZ) && reader.ReadReal(part.OriginX) &&
-         reader.ReadReal(part.OriginY) && reader.ReadReal(part.OriginZ);
+  return reader.ReadInteger(part.RotX) && reader.ReadInteger(part.RotY) && reader.ReadInteger(part.RotZ) &&
+         reader.ReadReal(part.OriginX) && reader.ReadReal(part.OriginY) && reader.ReadReal(part.OriginZ);
 }
 
 // One definition's four lines; false on a malformed number.
@@ -230,9 +227,7 @@ ObjectFileError BadNumber(int code, std::size_t line, std::string_view token) {
   return ObjectFileError{{}, line, std::move(reason), code};
 }
 
-std::string ObjectFileName(std::string_view base_name) {
-  return BaseFileName(base_name, ".STR");
-}
+std::string ObjectFileName(std::string_view base_name) { return BaseFileName(base_name, ".STR"); }
 
 Expected<ObjectList, ObjectFileError> ParseObjectFile(std::string_view text, std::string_view file) {
   ObjectFileReader reader(text);

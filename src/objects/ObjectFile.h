@@ -18,8 +18,8 @@
 
 #include "objects/ObjectBase.h"
 #include "objects/ObjectModel.h"
-#include "platform/ByteText.h"
 #include "platform/AtomicWrite.h"
+#include "platform/ByteText.h"
 #include "platform/Error.h"
 #include "platform/Expected.h"
 

@@ -1,6 +1,5 @@
 #include "objects/Render.h"
 
-
 namespace kaze {
 
 namespace {
@@ -14,18 +13,17 @@ void ShowTooComplex(Canvas& canvas, const ObjectDef& def) {
 
 }  // namespace
 
-RenderResult Render(Canvas& canvas, const ObjectBase& base, const ObjectDef& def,
-                    const DrawingRect& rect, const Angles& angles, double perspective,
-                    double& zoom, std::size_t flattening_budget) {
+RenderResult Render(Canvas& canvas, const ObjectBase& base, const ObjectDef& def, const DrawingRect& rect,
+                    const Angles& angles, double perspective, double& zoom, std::size_t flattening_budget) {
   RenderBuffers buffers;
   return Render(canvas, buffers, base, def, rect, angles, perspective, zoom, flattening_budget);
 }
 
 // The object is flattened before the viewport is cleared, so the drawing
 // follows the clearing at once.
-RenderResult Render(Canvas& canvas, RenderBuffers& buffers, const ObjectBase& base,
-                    const ObjectDef& def, const DrawingRect& rect, const Angles& angles,
-                    double perspective, double& zoom, std::size_t flattening_budget) {
+RenderResult Render(Canvas& canvas, RenderBuffers& buffers, const ObjectBase& base, const ObjectDef& def,
+                    const DrawingRect& rect, const Angles& angles, double perspective, double& zoom,
+                    std::size_t flattening_budget) {
   const std::size_t size = FlattenedSize(base, def, flattening_budget, buffers.flatten);
   if (size > flattening_budget) {
     ShowTooComplex(canvas, def);

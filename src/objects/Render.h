@@ -47,13 +47,12 @@ struct RenderBuffers {
 // flattening passes flattening_budget records (see kFlatteningBudget; the fuzz
 // target lowers it to keep each run short) is not drawn: the viewport is
 // cleared and says so, zoom stays as it was, and the result tells the caller.
-RenderResult Render(Canvas& canvas, const ObjectBase& base, const ObjectDef& def,
-                    const DrawingRect& rect, const Angles& angles, double perspective,
-                    double& zoom, std::size_t flattening_budget = kFlatteningBudget);
+RenderResult Render(Canvas& canvas, const ObjectBase& base, const ObjectDef& def, const DrawingRect& rect,
+                    const Angles& angles, double perspective, double& zoom,
+                    std::size_t flattening_budget = kFlatteningBudget);
 // The same in the caller's buffers; the call above uses fresh ones.
-RenderResult Render(Canvas& canvas, RenderBuffers& buffers, const ObjectBase& base,
-                    const ObjectDef& def, const DrawingRect& rect, const Angles& angles,
-                    double perspective, double& zoom,
+RenderResult Render(Canvas& canvas, RenderBuffers& buffers, const ObjectBase& base, const ObjectDef& def,
+                    const DrawingRect& rect, const Angles& angles, double perspective, double& zoom,
                     std::size_t flattening_budget = kFlatteningBudget);
 
 }  // namespace kaze

@@ -44,8 +44,8 @@ class TemporaryFile {
     std::random_device random;
     const std::string host = HostName().substr(0, 64);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      const std::string suffix = std::string(kTemporaryMark) + FormatInteger(::getpid()) + "-" +
-                                 FormatInteger(random()) + "@" + host;
+      const std::string suffix =
+          std::string(kTemporaryMark) + FormatInteger(::getpid()) + "-" + FormatInteger(random()) + "@" + host;
       path_ = directory / ("." + std::string(target_name.substr(0, kMaxKeptName)) + suffix);
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) return;
@@ -191,12 +191,12 @@ const std::vector<std::string>& Directory::Spellings(std::string_view file_name)
 Expected<void, Error> Directory::Write(std::string_view file_name, std::string_view shown_name, const void* data,
                                        std::size_t size, Replacing replacing, FileFingerprint* written) {
   if (file_name.find('/') != std::string_view::npos) return Unexpected(OsError(EINVAL, kAction, shown_name));
-  if (file_name.empty() || file_name == "." || file_name == "..") return Unexpected(OsError(EISDIR, kAction, shown_name));
+  if (file_name.empty() || file_name == "." || file_name == "..")
+    return Unexpected(OsError(EISDIR, kAction, shown_name));
   if (!path_) path_ = ResolveDirectory(name_);
   if (!path_) return Unexpected(OsError(ENOENT, kAction, shown_name));
-  const WriteTarget found = FindTarget(*path_, file_name, [&]() -> const std::vector<std::string>& {
-    return Spellings(file_name);
-  });
+  const WriteTarget found =
+      FindTarget(*path_, file_name, [&]() -> const std::vector<std::string>& { return Spellings(file_name); });
   if (replacing == Replacing::kRefused && found.taken) return Unexpected(OsError(EEXIST, kAction, shown_name));
   if (auto allowed = CheckOutputEntries(*path_, file_name, Spellings(file_name), shown_name, kAction); !allowed) {
     return allowed;

@@ -24,8 +24,7 @@ TimeOfDay CurrentTimeOfDay() {
   auto fraction = now - system_clock::from_time_t(whole_seconds);
   if (fraction < system_clock::duration::zero()) fraction = system_clock::duration::zero();
   const auto hundredths = duration_cast<milliseconds>(fraction).count() / 10;
-  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
-                   static_cast<int>(hundredths > 99 ? 99 : hundredths)};
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(hundredths > 99 ? 99 : hundredths)};
 }
 
 namespace {

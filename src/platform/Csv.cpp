@@ -137,7 +137,8 @@ CsvScanner::Step CsvScanner::Scanned(std::string_view text, bool whole, Stop whe
       where.field = Span{false, at, 0};
     }
     Span& span = *where.field;
-    const Scan scan = where.quoted ? Quoted(text, whole, at, where.line, where.ends, span) : Unquoted(text, whole, at, span);
+    const Scan scan =
+        where.quoted ? Quoted(text, whole, at, where.line, where.ends, span) : Unquoted(text, whole, at, span);
     if (scan == Scan::kMore) {
       if (!whole) {
         stop_ = std::move(where);
@@ -174,7 +175,8 @@ CsvScanner::Step CsvScanner::Scanned(std::string_view text, bool whole, Stop whe
   line_ = where.line;
   line_ends_ = where.ends;
   size_ = at;
-  for (const Span& span : spans_) fields_.push_back((span.own ? std::string_view(copy_) : text).substr(span.at, span.size));
+  for (const Span& span : spans_)
+    fields_.push_back((span.own ? std::string_view(copy_) : text).substr(span.at, span.size));
   return Step::kRecord;
 }
 
@@ -211,7 +213,8 @@ std::string CsvLine(const std::vector<std::string>& fields) {
 
 void CsvRecordStarts::Feed(std::string_view piece) {
   if (!in_quotes_ && piece.find('"') == std::string_view::npos) {
-    if (const std::size_t end = piece.find_last_of("\r\n"); end != std::string_view::npos) last_record_ = size_ + end + 1;
+    if (const std::size_t end = piece.find_last_of("\r\n"); end != std::string_view::npos)
+      last_record_ = size_ + end + 1;
   } else {
     for (std::size_t i = 0; i < piece.size(); ++i) {
       if (piece[i] == '"') {

@@ -45,7 +45,7 @@ class CsvScanner {
   const std::vector<std::string_view>& Fields() const { return fields_; }
   std::size_t Line() const { return record_line_; }  // where the record begins
   bool Ended() const { return ended_; }
-  std::size_t Size() const { return size_; }          // bytes of the record with its line end
+  std::size_t Size() const { return size_; }  // bytes of the record with its line end
   // Line ends in the records so far, a CR LF counted once, those within
   // quoted fields included.
   std::size_t LineEnds() const { return line_ends_; }
@@ -129,7 +129,6 @@ std::optional<std::string> FirstLine(std::string_view text);
 // field never closed, or fewer fields than the file's first line (its header)
 // has. A last record that could be whole is never taken for one: one whose
 // quotes close and whose fields are as many as the header's is whole.
-bool IsCsvRecordCutShort(const std::optional<std::string>& first_line, std::string_view piece,
-                         std::string_view header);
+bool IsCsvRecordCutShort(const std::optional<std::string>& first_line, std::string_view piece, std::string_view header);
 
 }  // namespace kaze

@@ -9,10 +9,10 @@
 namespace kaze {
 
 struct Error {
-  std::string file;      // the file at fault as it is on disk; empty when there is none
-  std::size_t line = 0;  // 1-based line of the file or text at fault; 0 for the whole of it
-  std::string reason;    // what is wrong; for the whole of a file it names the file itself
-  int code = 0;          // the OS error number (errno), or the run-time error code of a bad number
+  std::string file;        // the file at fault as it is on disk; empty when there is none
+  std::size_t line = 0;    // 1-based line of the file or text at fault; 0 for the whole of it
+  std::string reason;      // what is wrong; for the whole of a file it names the file itself
+  int code = 0;            // the OS error number (errno), or the run-time error code of a bad number
   std::size_t column = 0;  // 1-based column in the line, where it is known; 0 otherwise
 
   // One line for the user, in the words of every command: "FILE:LINE: reason"

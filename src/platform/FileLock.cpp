@@ -54,7 +54,8 @@ Expected<FileLock, Error> FileLock::Acquire(std::string_view name, Wait wait, st
   const auto found = TargetOf(name, action);
   if (!found) return Unexpected(found.error());
   const auto refused = [&](fs::file_type type) {
-    return Error{std::string(name), 0, std::string(action) + " " + std::string(name) + ": " + NotAnOutput(type), EINVAL};
+    return Error{std::string(name), 0, std::string(action) + " " + std::string(name) + ": " + NotAnOutput(type),
+                 EINVAL};
   };
   // Never through a link, and never a device or a pipe: only the regular file itself.
   const int fd = ::open(found->path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -95,7 +96,8 @@ int FileLock::Unlock() const {
 }
 
 bool FileLock::HoldsItsName() const {
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   return ::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }

@@ -38,7 +38,7 @@ struct PsfFont {
   std::size_t bytes_per_row = 1;
   std::size_t rows = 0;
   std::span<const unsigned char> unicode_table;  // empty when the font has none
-  bool utf8_table = false;                        // PSF2 tables are UTF-8, PSF1 UCS-2
+  bool utf8_table = false;                       // PSF2 tables are UTF-8, PSF1 UCS-2
 };
 
 std::optional<PsfFont> ParsePsf1(std::span<const unsigned char> data) {
@@ -64,8 +64,8 @@ std::optional<PsfFont> ParsePsf2(std::span<const unsigned char> data) {
   font.rows = ReadLe32(data, 24);
   const std::size_t width = ReadLe32(data, 28);
   font.bytes_per_row = (width + 7) / 8;
-  if (font.bytes_per_row == 0 || font.glyph_count > data.size() ||
-      font.bytes_per_glyph > data.size() || header_size > data.size())
+  if (font.bytes_per_row == 0 || font.glyph_count > data.size() || font.bytes_per_glyph > data.size() ||
+      header_size > data.size())
     return std::nullopt;
   const std::size_t glyph_bytes = font.glyph_count * font.bytes_per_glyph;
   if (data.size() - header_size < glyph_bytes) return std::nullopt;
@@ -153,8 +153,7 @@ ConsoleTable BuildConsoleTable() {
   const auto font = ParsePsf(fonts::kConsoleFontData);
   if (!font) return table;  // an unreadable font draws blanks rather than garbage
   if (font->unicode_table.empty()) {
-    for (std::size_t c = 0; c < table.size() && c < font->glyph_count; ++c)
-      table[c] = GlyphRows(*font, c);
+    for (std::size_t c = 0; c < table.size() && c < font->glyph_count; ++c) table[c] = GlyphRows(*font, c);
     return table;
   }
   const CodeMap map = ReadUnicodeTable(*font);

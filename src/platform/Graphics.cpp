@@ -135,10 +135,9 @@ bool ClipSteps(std::int64_t length, std::int64_t rise, std::int64_t k_lo, std::i
 // same pixels. The steps inside `clip` are found arithmetically first: a line
 // of millions of pixels that crosses the screen costs only its visible part.
 template <bool kXMajor>
-void StepLine(std::int64_t a_major, std::int64_t a_minor, std::int64_t b_major,
-              std::int64_t b_minor, std::int64_t major_lo, std::int64_t major_hi,
-              std::int64_t minor_lo, std::int64_t minor_hi, Framebuffer& frame,
-              std::uint8_t colour) {
+void StepLine(std::int64_t a_major, std::int64_t a_minor, std::int64_t b_major, std::int64_t b_minor,
+              std::int64_t major_lo, std::int64_t major_hi, std::int64_t minor_lo, std::int64_t minor_hi,
+              Framebuffer& frame, std::uint8_t colour) {
   const std::int64_t length = b_major - a_major;
   const std::int64_t rise = std::abs(b_minor - a_minor);
   const int step = b_minor >= a_minor ? 1 : -1;
@@ -188,26 +187,18 @@ Graphics::Graphics(Framebuffer& frame) : frame_(frame) {}
 int Graphics::GetMaxX() const { return kScreenWidth - 1; }
 int Graphics::GetMaxY() const { return kScreenHeight - 1; }
 
-void Graphics::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
-  state_.view = ViewPort{x1, y1, x2, y2, clip};
-}
+void Graphics::SetViewPort(int x1, int y1, int x2, int y2, bool clip) { state_.view = ViewPort{x1, y1, x2, y2, clip}; }
 ViewPort Graphics::GetViewSettings() const { return state_.view; }
 
-Graphics::PixelRect Graphics::ScreenRect() const {
-  return {0, 0, kScreenWidth - 1, kScreenHeight - 1};
-}
+Graphics::PixelRect Graphics::ScreenRect() const { return {0, 0, kScreenWidth - 1, kScreenHeight - 1}; }
 
 Graphics::PixelRect Graphics::ViewRect() const {
   const PixelRect screen = ScreenRect();
-  return {std::max<std::int64_t>(state_.view.x1, screen.x1),
-          std::max<std::int64_t>(state_.view.y1, screen.y1),
-          std::min<std::int64_t>(state_.view.x2, screen.x2),
-          std::min<std::int64_t>(state_.view.y2, screen.y2)};
+  return {std::max<std::int64_t>(state_.view.x1, screen.x1), std::max<std::int64_t>(state_.view.y1, screen.y1),
+          std::min<std::int64_t>(state_.view.x2, screen.x2), std::min<std::int64_t>(state_.view.y2, screen.y2)};
 }
 
-Graphics::PixelRect Graphics::ClipRect() const {
-  return state_.view.clip ? ViewRect() : ScreenRect();
-}
+Graphics::PixelRect Graphics::ClipRect() const { return state_.view.clip ? ViewRect() : ScreenRect(); }
 
 void Graphics::FillRect(const PixelRect& rect, int colour) {
   if (rect.Empty()) return;
@@ -226,8 +217,7 @@ void Graphics::SetBkColor(int colour) { state_.background = Colour(colour); }
 void Graphics::SetLineStyle(LineStyle) {}  // solid lines are the only style
 void Graphics::SetFillStyle(FillStyle, int colour) { state_.fill_colour = Colour(colour); }
 
-void Graphics::DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                        const PixelRect& clip) {
+void Graphics::DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, const PixelRect& clip) {
   if (clip.Empty()) return;
   const std::uint8_t colour = Colour(state_.colour);
   if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
@@ -400,12 +390,10 @@ void Graphics::FillPoly(std::span<const ScreenPoint> points) {
   if (clip.Empty() || points.empty()) return;
   FillPolygonInterior(points, clip);
   if (points.size() == 1) {  // the outline of a lone point is that point
-    DrawLine(ScreenX(points[0].x), ScreenY(points[0].y), ScreenX(points[0].x),
-             ScreenY(points[0].y), clip);
+    DrawLine(ScreenX(points[0].x), ScreenY(points[0].y), ScreenX(points[0].x), ScreenY(points[0].y), clip);
   }
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    DrawLine(ScreenX(points[i].x), ScreenY(points[i].y), ScreenX(points[i + 1].x),
-             ScreenY(points[i + 1].y), clip);
+    DrawLine(ScreenX(points[i].x), ScreenY(points[i].y), ScreenX(points[i + 1].x), ScreenY(points[i + 1].y), clip);
   }
 }
 
@@ -429,8 +417,7 @@ int Graphics::TextHeight(std::string_view) const {
 }
 
 int Graphics::TextWidth(std::string_view text) const {
-  if (state_.font == Font::Default)
-    return kConsoleGlyphSide * state_.text_size * static_cast<int>(text.size());
+  if (state_.font == Font::Default) return kConsoleGlyphSide * state_.text_size * static_cast<int>(text.size());
   std::int64_t units = 0;
   for (unsigned char c : text) units += GothicGlyph(c).right - GothicGlyph(c).left;
   return static_cast<int>(std::llround(units * GothicScale()));

@@ -90,8 +90,7 @@ class Graphics final : public Canvas {
   std::int64_t ScreenY(int y) const { return std::int64_t{y} + state_.view.y1; }
 
   void FillRect(const PixelRect& rect, int colour);
-  void DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                const PixelRect& clip);
+  void DrawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, const PixelRect& clip);
   void FillPolygonInterior(std::span<const ScreenPoint> points, const PixelRect& clip);
   void FillActiveRows(std::int64_t y, std::int64_t y_stop, std::int64_t x_lo, std::int64_t x_hi, std::uint8_t colour);
   std::int64_t FillTwoEdges(std::int64_t y, std::int64_t y_last, std::size_t& next, std::int64_t x_lo,

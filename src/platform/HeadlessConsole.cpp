@@ -10,8 +10,7 @@
 
 namespace kaze {
 
-HeadlessConsole::HeadlessConsole(Framebuffer& frame, KeyScript script)
-    : frame_(frame), script_(std::move(script)) {}
+HeadlessConsole::HeadlessConsole(Framebuffer& frame, KeyScript script) : frame_(frame), script_(std::move(script)) {}
 
 bool HeadlessConsole::KeyPressed() {
   ++poll_count_;

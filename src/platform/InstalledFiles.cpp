@@ -49,7 +49,8 @@ Expected<fs::path, Error> SharedFilesDirectory() {
     std::error_code error;
     if (fs::is_directory(candidate / "workspace", error)) return candidate;
   }
-  return Unexpected(Error{.file = {}, .reason = "the shipped files are missing: neither " + candidates[0].string() + " nor " +
+  return Unexpected(Error{.file = {},
+                          .reason = "the shipped files are missing: neither " + candidates[0].string() + " nor " +
                                     candidates[1].string() + " holds workspace/ (reinstall the package)",
                           .code = ENOENT,
                           .column = 0});
@@ -58,7 +59,8 @@ Expected<fs::path, Error> SharedFilesDirectory() {
 Expected<std::vector<fs::path>, Error> CopyTreeIntoNewFiles(const fs::path& from, const fs::path& to) {
   std::error_code error;
   const auto status = fs::symlink_status(to, error);
-  if (fs::exists(status) && !fs::is_directory(status)) return Unexpected(FolderError(to, "is there and is no folder", ENOTDIR));
+  if (fs::exists(status) && !fs::is_directory(status))
+    return Unexpected(FolderError(to, "is there and is no folder", ENOTDIR));
   const fs::path anchor = ExistingAncestor(to);
   if (!fs::is_directory(anchor, error)) return Unexpected(FolderError(anchor, "is no folder", ENOTDIR));
   if (auto writable = CheckCreatableIn(anchor.string()); !writable) {
@@ -67,8 +69,8 @@ Expected<std::vector<fs::path>, Error> CopyTreeIntoNewFiles(const fs::path& from
   }
 
   std::vector<fs::path> names;
-  for (auto entry = fs::recursive_directory_iterator(from, error); !error && entry != fs::recursive_directory_iterator();
-       entry.increment(error)) {
+  for (auto entry = fs::recursive_directory_iterator(from, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
     const fs::path name = fs::relative(entry->path(), from);
     if (fs::exists(fs::symlink_status(to / name, error))) {
       if (entry->is_directory() && fs::is_directory(to / name)) continue;

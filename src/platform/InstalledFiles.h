@@ -26,6 +26,6 @@ Expected<std::filesystem::path, Error> SharedFilesDirectory();
 // `to` is no folder, cannot be written, or already holds any of the names
 // (the error names the first). The names of the files copied, relative to `to`.
 Expected<std::vector<std::filesystem::path>, Error> CopyTreeIntoNewFiles(const std::filesystem::path& from,
-                                                                       const std::filesystem::path& to);
+                                                                         const std::filesystem::path& to);
 
 }  // namespace kaze::files

@@ -58,8 +58,7 @@ std::optional<MonoTime> ParseSeconds(std::string_view text) {
   constexpr std::size_t kMaxDecimals = 9;
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
-  const auto seconds =
-      ParseDigits(whole, std::numeric_limits<std::int64_t>::max() / kNanosecondsPerSecond - 1);
+  const auto seconds = ParseDigits(whole, std::numeric_limits<std::int64_t>::max() / kNanosecondsPerSecond - 1);
   if (!seconds) return std::nullopt;
   std::int64_t fraction_ns = 0;
   if (point != std::string_view::npos) {
@@ -79,8 +78,7 @@ std::pair<std::string_view, std::string_view> SplitToken(std::string_view token)
   const std::size_t space = token.find(' ');
   if (space == std::string_view::npos) return {token, {}};
   const std::size_t argument = token.find_first_not_of(' ', space);
-  return {token.substr(0, space),
-          argument == std::string_view::npos ? std::string_view{} : token.substr(argument)};
+  return {token.substr(0, space), argument == std::string_view::npos ? std::string_view{} : token.substr(argument)};
 }
 
 class Parser {
@@ -162,8 +160,7 @@ class Parser {
     for (std::size_t i = 0; i < offset; ++i) {
       const char c = text_[i];
       // CR LF is one line break; a lone CR or LF is one too.
-      const bool breaks =
-          c == '\n' || (c == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'));
+      const bool breaks = c == '\n' || (c == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'));
       if (breaks) {
         ++error.line;
         error.column = 1;
@@ -182,8 +179,6 @@ class Parser {
 
 }  // namespace
 
-Expected<KeyScript, KeyScriptError> ParseKeyScript(std::string_view text) {
-  return Parser(text).Parse();
-}
+Expected<KeyScript, KeyScriptError> ParseKeyScript(std::string_view text) { return Parser(text).Parse(); }
 
 }  // namespace kaze

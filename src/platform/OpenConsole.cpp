@@ -13,9 +13,7 @@ namespace kaze {
 
 namespace {
 
-ConsoleUnavailable BadKeyScript(std::string reason) {
-  return ConsoleUnavailable{std::move(reason), false};
-}
+ConsoleUnavailable BadKeyScript(std::string reason) { return ConsoleUnavailable{std::move(reason), false}; }
 
 Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenHeadless(const std::string& script_path,
                                                                     Framebuffer& frame) {
@@ -34,8 +32,7 @@ Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenHeadless(const std::s
   return std::unique_ptr<Console>(std::make_unique<HeadlessConsole>(frame, std::move(*script)));
 }
 
-Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenSdl(const Settings& settings,
-                                                               Framebuffer& frame) {
+Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenSdl(const Settings& settings, Framebuffer& frame) {
   auto console = SdlConsole::Open(settings, frame);
   if (!console) return Unexpected{console.error()};
   return std::unique_ptr<Console>(std::move(*console));
@@ -43,8 +40,7 @@ Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenSdl(const Settings& s
 
 }  // namespace
 
-Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenConsole(const Settings& settings,
-                                                                   Framebuffer& frame) {
+Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenConsole(const Settings& settings, Framebuffer& frame) {
   if (settings.headless) return OpenHeadless(settings.key_script_path, frame);
   return OpenSdl(settings, frame);
 }

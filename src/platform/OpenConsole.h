@@ -10,7 +10,6 @@
 
 namespace kaze {
 
-Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenConsole(const Settings& settings,
-                                                                     Framebuffer& frame);
+Expected<std::unique_ptr<Console>, ConsoleUnavailable> OpenConsole(const Settings& settings, Framebuffer& frame);
 
 }  // namespace kaze

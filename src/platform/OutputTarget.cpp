@@ -58,10 +58,9 @@ Expected<void, Error> CheckOutputTarget(std::string_view name) {
   const std::optional<fs::path> directory = ResolveDirectory(split.directory);
   if (!directory) return {};
   if (split.file.empty() || split.file == "." || split.file == "..") {
-    return Unexpected(Error{std::string(name), 0,
-                            std::string(kAction) + " " + std::string(name) + ": " +
-                                NotAnOutput(fs::file_type::directory),
-                            EINVAL});
+    return Unexpected(
+        Error{std::string(name), 0,
+              std::string(kAction) + " " + std::string(name) + ": " + NotAnOutput(fs::file_type::directory), EINVAL});
   }
   return CheckOutputEntries(*directory, split.file, SpellingsIn(ListEntries(*directory), split.file), name, kAction);
 }

@@ -90,14 +90,12 @@ Error Describe(const std::filesystem::path& path, const char* what) {
 }
 
 // rows[y] is row y of a picture of width x height indices.
-bool EncodeRows(png_structp png, png_infop info, std::vector<std::uint8_t>& out,
-                const std::uint8_t* const* rows, int width, int height, const png_color* palette,
-                int palette_size) {
+bool EncodeRows(png_structp png, png_infop info, std::vector<std::uint8_t>& out, const std::uint8_t* const* rows,
+                int width, int height, const png_color* palette, int palette_size) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &out, AppendBytes, FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, palette_size);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) png_write_row(png, rows[y]);
@@ -114,8 +112,8 @@ bool DecodeHeader(png_structp png, png_infop info, MemoryCursor& cursor, PngHead
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &cursor, TakeBytes);
   png_read_info(png, info);
-  png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type,
-               &header.interlace, nullptr, nullptr);
+  png_get_IHDR(png, info, &header.width, &header.height, &header.bit_depth, &header.colour_type, &header.interlace,
+               nullptr, nullptr);
   // Palette images of fewer bits per pixel unpack to one byte per index.
   if (header.colour_type == PNG_COLOR_TYPE_PALETTE && header.bit_depth < 8) png_set_packing(png);
   png_read_update_info(png, info);
@@ -130,7 +128,7 @@ bool DecodeRows(png_structp png, png_infop info, std::uint8_t* pixels, int width
 }
 
 Expected<std::vector<std::uint8_t>, Error> EncodeRowsToBytes(const std::vector<const std::uint8_t*>& rows, int width,
-                                                                    const std::filesystem::path& path) {
+                                                             const std::filesystem::path& path) {
   PngErrorText error;
   PngWriter writer(error);
   if (!writer.Ready()) return Unexpected(Describe(path, "cannot start the PNG encoder"));
@@ -138,14 +136,14 @@ Expected<std::vector<std::uint8_t>, Error> EncodeRowsToBytes(const std::vector<c
   for (std::size_t i = 0; i < kVgaPalette.size(); ++i)
     palette[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b};
   std::vector<std::uint8_t> encoded;
-  if (!EncodeRows(writer.Png(), writer.Info(), encoded, rows.data(), width,
-                  static_cast<int>(rows.size()), palette.data(), static_cast<int>(palette.size())))
+  if (!EncodeRows(writer.Png(), writer.Info(), encoded, rows.data(), width, static_cast<int>(rows.size()),
+                  palette.data(), static_cast<int>(palette.size())))
     return Unexpected(Describe(path, error.text));
   return encoded;
 }
 
 Expected<void, Error> WriteEncoded(const Expected<std::vector<std::uint8_t>, Error>& encoded,
-                                         const std::filesystem::path& path) {
+                                   const std::filesystem::path& path) {
   if (!encoded) return Unexpected(encoded.error());
   if (auto written = files::WriteAtomically(path.string(), encoded->data(), encoded->size()); !written)
     return Unexpected(written.error());
@@ -153,8 +151,7 @@ Expected<void, Error> WriteEncoded(const Expected<std::vector<std::uint8_t>, Err
 }
 
 // The picture of a palette PNG; `expected_size` refuses any other size.
-Expected<IndexedPicture, Error> ReadPicture(const std::filesystem::path& path,
-                                                  const IndexedPicture* expected_size) {
+Expected<IndexedPicture, Error> ReadPicture(const std::filesystem::path& path, const IndexedPicture* expected_size) {
   const auto bytes = files::ReadWhole(path.string());
   if (!bytes) return Unexpected{bytes.error()};
   MemoryCursor cursor{*bytes};
@@ -162,8 +159,7 @@ Expected<IndexedPicture, Error> ReadPicture(const std::filesystem::path& path,
   PngReader reader(error);
   if (!reader.Ready()) return Unexpected{Describe(path, "cannot start the PNG decoder")};
   PngHeader header;
-  if (!DecodeHeader(reader.Png(), reader.Info(), cursor, header))
-    return Unexpected{Describe(path, error.text)};
+  if (!DecodeHeader(reader.Png(), reader.Info(), cursor, header)) return Unexpected{Describe(path, error.text)};
   if (expected_size && (header.width != static_cast<png_uint_32>(expected_size->width) ||
                         header.height != static_cast<png_uint_32>(expected_size->height)))
     return Unexpected{Describe(path, "not a 640x480 picture")};
@@ -188,8 +184,7 @@ Expected<void, Error> WritePng(const Framebuffer& frame, const std::filesystem::
   return WriteEncoded(EncodeRowsToBytes(rows, kScreenWidth, path), path);
 }
 
-Expected<std::vector<std::uint8_t>, Error> EncodePng(const IndexedPicture& picture,
-                                                           const std::filesystem::path& path) {
+Expected<std::vector<std::uint8_t>, Error> EncodePng(const IndexedPicture& picture, const std::filesystem::path& path) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.indices.size() != static_cast<std::size_t>(picture.width) * picture.height)
     return Unexpected(Describe(path, "picture size does not match its pixels"));
@@ -204,9 +199,7 @@ Expected<void, Error> WritePng(const IndexedPicture& picture, const std::filesys
   return WriteEncoded(EncodePng(picture, path), path);
 }
 
-Expected<IndexedPicture, Error> ReadPngPicture(const std::filesystem::path& path) {
-  return ReadPicture(path, nullptr);
-}
+Expected<IndexedPicture, Error> ReadPngPicture(const std::filesystem::path& path) { return ReadPicture(path, nullptr); }
 
 Expected<std::vector<std::uint8_t>, Error> ReadPngIndices(const std::filesystem::path& path) {
   const IndexedPicture screen{kScreenWidth, kScreenHeight, {}};

@@ -24,8 +24,7 @@ Expected<void, Error> WritePng(const Framebuffer& frame, const std::filesystem::
 // Writes a picture of any size in the same palette; a message on failure.
 Expected<void, Error> WritePng(const IndexedPicture& picture, const std::filesystem::path& path);
 // The bytes WritePng writes for the picture; `path` only names it in a message.
-Expected<std::vector<std::uint8_t>, Error> EncodePng(const IndexedPicture& picture,
-                                                           const std::filesystem::path& path);
+Expected<std::vector<std::uint8_t>, Error> EncodePng(const IndexedPicture& picture, const std::filesystem::path& path);
 
 // Reads a non-interlaced palette PNG of any size back into colour indices.
 Expected<IndexedPicture, Error> ReadPngPicture(const std::filesystem::path& path);

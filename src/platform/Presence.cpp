@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fstream>
 #include <optional>
@@ -82,11 +82,12 @@ Expected<PresenceFile, Error> PresenceFile::Announce(std::string_view since) {
   const std::string host = HostName();
   const std::int64_t pid = ::getpid();
   const fs::path path = std::string(kPrefix) + host + "." + std::to_string(pid);
-  const std::string text = host + "\n" + std::to_string(pid) + "\n" + StartOf(pid).value_or("") + "\n" +
-                           std::string(since) + "\n";
+  const std::string text =
+      host + "\n" + std::to_string(pid) + "\n" + StartOf(pid).value_or("") + "\n" + std::string(since) + "\n";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   const auto failed = [&path](int code) {
-    return Error{path.string(), 0, "Cannot write " + path.string() + ": " + std::generic_category().message(code), code};
+    return Error{path.string(), 0, "Cannot write " + path.string() + ": " + std::generic_category().message(code),
+                 code};
   };
   if (fd < 0) return Unexpected(failed(errno));
   const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

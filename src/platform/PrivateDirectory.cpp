@@ -17,7 +17,7 @@ namespace kaze::files {
 namespace fs = std::filesystem;
 
 Expected<PrivateDirectory, Error> PrivateDirectory::Make(std::string_view prefix,
-                                                          const std::optional<fs::path>& parent) {
+                                                         const std::optional<fs::path>& parent) {
   std::error_code ec;
   const fs::path base = parent ? *parent : fs::temp_directory_path(ec);
   const std::string owner = FormatInteger(::getpid()) + "@" + HostName().substr(0, 64) + "-";

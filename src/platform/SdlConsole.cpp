@@ -28,16 +28,12 @@ constexpr int kWaitSliceMs = 250;
 // go back to waiting for real keys instead of being flooded.
 constexpr int kQuitKeys = 64;
 
-ConsoleUnavailable NoDisplay(std::string reason) {
-  return ConsoleUnavailable{std::move(reason), true};
-}
+ConsoleUnavailable NoDisplay(std::string reason) { return ConsoleUnavailable{std::move(reason), true}; }
 
 // SDL falls back to drivers that show nothing when it finds no display; the
 // program must then refuse as on a machine without VGA, not run unseen. They
 // are still used when asked for by name (SDL_VIDEODRIVER), e.g. for a test.
-bool ShowsNothing(std::string_view driver) {
-  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
-}
+bool ShowsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
 bool AskedForByName(std::string_view driver) {
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -54,8 +50,8 @@ int AutomaticScale() {
 constexpr std::array<std::uint32_t, 16> ArgbPalette() {
   std::array<std::uint32_t, 16> argb{};
   for (std::size_t i = 0; i < argb.size(); ++i) {
-    argb[i] = 0xFF000000u | std::uint32_t{kVgaPalette[i].r} << 16 |
-              std::uint32_t{kVgaPalette[i].g} << 8 | std::uint32_t{kVgaPalette[i].b};
+    argb[i] = 0xFF000000u | std::uint32_t{kVgaPalette[i].r} << 16 | std::uint32_t{kVgaPalette[i].g} << 8 |
+              std::uint32_t{kVgaPalette[i].b};
   }
   return argb;
 }
@@ -106,8 +102,7 @@ std::uint8_t ControlCode(SDL_Keycode key) {
 // Where the 640x480 picture goes in an output of the given size: the largest
 // whole scale that fits, centred, with black bars around it.
 SDL_Rect Letterbox(int output_width, int output_height) {
-  const int scale =
-      std::max(1, std::min(output_width / kScreenWidth, output_height / kScreenHeight));
+  const int scale = std::max(1, std::min(output_width / kScreenWidth, output_height / kScreenHeight));
   const int width = kScreenWidth * scale;
   const int height = kScreenHeight * scale;
   return SDL_Rect{(output_width - width) / 2, (output_height - height) / 2, width, height};
@@ -140,12 +135,8 @@ bool DrawnByHardware(SDL_Renderer* renderer) {
 
 SdlConsole::SdlSession::~SdlSession() { SDL_Quit(); }
 void SdlConsole::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-void SdlConsole::RendererDeleter::operator()(SDL_Renderer* renderer) const {
-  SDL_DestroyRenderer(renderer);
-}
-void SdlConsole::TextureDeleter::operator()(SDL_Texture* texture) const {
-  SDL_DestroyTexture(texture);
-}
+void SdlConsole::RendererDeleter::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+void SdlConsole::TextureDeleter::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
 SdlConsole::SdlConsole(Framebuffer& frame) : frame_(frame) {}
 SdlConsole::~SdlConsole() = default;
@@ -162,15 +153,15 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
 
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (ShowsNothing(driver) && !AskedForByName(driver))) {
-    return Unexpected{NoDisplay(std::string("no display found (SDL video driver: ") +
-                                (driver ? driver : "none") + ")")};
+    return Unexpected{
+        NoDisplay(std::string("no display found (SDL video driver: ") + (driver ? driver : "none") + ")")};
   }
 
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return Unexpected{NoDisplay(SDL_GetError())};
   if (desktop.w < kScreenWidth || desktop.h < kScreenHeight) {
-    return Unexpected{NoDisplay("the display is " + FormatInteger(desktop.w) + "x" +
-                                FormatInteger(desktop.h) + ", smaller than 640x480")};
+    return Unexpected{NoDisplay("the display is " + FormatInteger(desktop.w) + "x" + FormatInteger(desktop.h) +
+                                ", smaller than 640x480")};
   }
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -187,14 +178,13 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
     return Unexpected{NoDisplay(SDL_GetError())};
   }
   auto open_window = [&](Uint32 more_flags) {
-    console->window_.reset(
-        SDL_CreateWindow("LumiveraKAZE", place.x, place.y, place.w, place.h, flags | more_flags));
+    console->window_.reset(SDL_CreateWindow("LumiveraKAZE", place.x, place.y, place.w, place.h, flags | more_flags));
     return console->window_ != nullptr;
   };
   // Hidden until it is known how the picture gets there.
   if (!open_window(SDL_WINDOW_HIDDEN)) return Unexpected{NoDisplay(SDL_GetError())};
-  console->renderer_.reset(SDL_CreateRenderer(console->window_.get(), -1,
-                                              SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  console->renderer_.reset(
+      SDL_CreateRenderer(console->window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
   if (!console->renderer_) {
     // Some drivers cannot wait for vsync; our own pacing still holds the rate.
     console->renderer_.reset(SDL_CreateRenderer(console->window_.get(), -1, SDL_RENDERER_ACCELERATED));
@@ -217,8 +207,7 @@ Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> SdlConsole::Open(const
   if (!console->on_surface_) {
     if (!console->renderer_) return Unexpected{NoDisplay(SDL_GetError())};
     console->texture_.reset(SDL_CreateTexture(console->renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                              SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                              kScreenHeight));
+                                              SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
     if (!console->texture_) return Unexpected{NoDisplay(SDL_GetError())};
   }
   console->repaint_ = true;
@@ -412,8 +401,7 @@ void SdlConsole::TakeFrameSlot(bool until_key) {
   if (now < next_frame_at_) return;  // a key came first; the slot is still free
   // A steady cadence: oversleeping a little is made up next frame; after a
   // longer pause the count starts afresh instead of rushing frames out.
-  next_frame_at_ = now - next_frame_at_ < kFrameInterval ? next_frame_at_ + kFrameInterval
-                                                         : now + kFrameInterval;
+  next_frame_at_ = now - next_frame_at_ < kFrameInterval ? next_frame_at_ + kFrameInterval : now + kFrameInterval;
 }
 
 void SdlConsole::Present(bool content_changed) {
@@ -452,7 +440,9 @@ void SdlConsole::PresentOnSurface() {
   if (everything) {
     shown_.resize(kScreenPixels);
   } else {
-    auto same_row = [this](int y) { return std::memcmp(frame_.Row(y), &shown_[static_cast<std::size_t>(y) * kScreenWidth], kScreenWidth) == 0; };
+    auto same_row = [this](int y) {
+      return std::memcmp(frame_.Row(y), &shown_[static_cast<std::size_t>(y) * kScreenWidth], kScreenWidth) == 0;
+    };
     while (first <= last && same_row(first)) ++first;
     while (last >= first && same_row(last)) --last;
     if (first > last) return;

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Console.h"
@@ -43,8 +43,7 @@ class SdlConsole final : public Console {
  public:
   // Starts SDL video and opens the window; no_display when that is impossible
   // or the display is smaller than 640x480.
-  static Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> Open(const Settings& settings,
-                                                                        Framebuffer& frame);
+  static Expected<std::unique_ptr<SdlConsole>, ConsoleUnavailable> Open(const Settings& settings, Framebuffer& frame);
   ~SdlConsole() override;
   SdlConsole(const SdlConsole&) = delete;
   SdlConsole& operator=(const SdlConsole&) = delete;
@@ -119,10 +118,10 @@ class SdlConsole final : public Console {
   std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
   // Without a renderer the picture goes to the window surface (owned by SDL).
   bool on_surface_ = false;
-  bool hardware_ = false;              // the renderer is drawn by the graphics card
-  std::optional<double> refresh_hz_;  // measured once
-  std::vector<std::uint8_t> shown_;         // the colour indices on the surface
-  std::vector<std::uint32_t> scaled_row_;   // one scaled row in the surface's format
+  bool hardware_ = false;                  // the renderer is drawn by the graphics card
+  std::optional<double> refresh_hz_;       // measured once
+  std::vector<std::uint8_t> shown_;        // the colour indices on the surface
+  std::vector<std::uint32_t> scaled_row_;  // one scaled row in the surface's format
 
   std::deque<QueuedKey> keys_;
   int quit_keys_left_ = 0;

@@ -36,8 +36,8 @@ bool TypableInPasswordEntry(char c) {
 
 SettingError ReadPassword(const char* value, Settings& settings) {
   const std::string_view text = value;
-  const bool valid = !text.empty() && text.size() <= kMaxPasswordLength &&
-                     std::ranges::all_of(text, TypableInPasswordEntry);
+  const bool valid =
+      !text.empty() && text.size() <= kMaxPasswordLength && std::ranges::all_of(text, TypableInPasswordEntry);
   // The password itself is never repeated in a message.
   if (!valid) {
     return "KAZE_EXAMINER_PASSWORD is not valid: 1 to 4 characters from letters, digits, "
@@ -61,8 +61,7 @@ bool IsContactCharacter(char c) { return c > 0x20 && c < 0x7F; }
 SettingError ReadSupportContact(const char* value, Settings& settings) {
   const std::string_view text = value;
   const std::size_t at = text.find('@');
-  const bool valid = text.size() <= kMaxContactLength &&
-                     std::ranges::all_of(text, IsContactCharacter) &&
+  const bool valid = text.size() <= kMaxContactLength && std::ranges::all_of(text, IsContactCharacter) &&
                      at != std::string_view::npos && at > 0 && at + 1 < text.size() &&
                      text.find('@', at + 1) == std::string_view::npos;
   if (!valid) {
@@ -92,8 +91,7 @@ SettingError ReadScale(const char* value, Settings& settings) {
   const std::string_view text = value;
   const std::string allowed = "a whole number from 1 to " + FormatInteger(kMaxScale);
   // At most two digits keeps the arithmetic trivially in range ("08" is 8).
-  if (text.empty() || text.size() > 2 ||
-      !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() || text.size() > 2 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
     return Invalid("KAZE_SCALE", text, allowed);
   }
   int scale = 0;
@@ -137,7 +135,8 @@ Expected<Settings, Error> ReadSettings(const EnvironmentLookup& lookup) {
   for (const SettingReader& reader : kReaders) {
     const char* value = lookup(reader.variable);
     if (value == nullptr) continue;
-    if (SettingError error = reader.read(value, settings)) return Unexpected{Error{{}, 0, std::move(*error)}};  // an environment variable: no file
+    if (SettingError error = reader.read(value, settings))
+      return Unexpected{Error{{}, 0, std::move(*error)}};  // an environment variable: no file
   }
   return settings;
 }

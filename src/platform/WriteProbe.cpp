@@ -17,7 +17,8 @@ namespace kaze::files {
 namespace {
 
 Error ProbeError(int code, std::string_view action, std::string_view name) {
-  return Error{std::string(name), 0, std::string(action) + " " + std::string(name) + ": " + std::generic_category().message(code), code};
+  return Error{std::string(name), 0,
+               std::string(action) + " " + std::string(name) + ": " + std::generic_category().message(code), code};
 }
 
 // Unique within the machine: the process and a counter of its own.
@@ -29,7 +30,8 @@ std::string ProbeName() {
 }  // namespace
 
 Expected<void, Error> CheckCreatableIn(std::string_view folder) {
-  const std::filesystem::path probe = (folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder)) / ProbeName();
+  const std::filesystem::path probe =
+      (folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder)) / ProbeName();
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int code = errno;

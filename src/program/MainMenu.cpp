@@ -15,9 +15,7 @@ namespace kaze {
 
 namespace {
 
-
-constexpr std::string_view kMainMenuTitle =
-    "Choose a module                                      F1: Help";
+constexpr std::string_view kMainMenuTitle = "Choose a module                                      F1: Help";
 constexpr std::string_view kMainMenuHelp =
     "In each menu screen you may answer with one of the numbers shown in front of the menu "
     "selection you want to choose. At any time, answering '0' will get you out of that menu "
@@ -26,8 +24,7 @@ constexpr std::string_view kMainMenuText =
     "Main Menu\r1. Object Management\r2. Slide Management\r3. Slide Show\r"
     "4. Info on LumiveraKAZE\r5. Random IDF \r6. 1guy report\r7. All guys report ";
 
-constexpr std::string_view kInfoTitle =
-    "Just a small introduction... The rest is in the On-Line Help.";
+constexpr std::string_view kInfoTitle = "Just a small introduction... The rest is in the On-Line Help.";
 constexpr std::string_view kInfoHelp =
     "In order to simplify the input, the objects allow inheritance: one can build new objects "
     "by joining already defined ones. The default database contains a 3D KAZE for program's "
@@ -50,8 +47,10 @@ void DrawMenuPicture(Workstation& ws) {
   ws.screen.SelectWindow('2');
   ws.screen.ClearWindow();
   if (const ObjectDef* title = ws.objects.First()) {
-    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
-    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective, ws.Zoom);
+    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective,
+           ws.Zoom);
+    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, ws.ViewAngles, kTitlePerspective,
+           ws.Zoom);
   }
 }
 

@@ -26,13 +26,11 @@ namespace kaze {
 namespace {
 
 constexpr std::string_view kDefaultBase = "deflt";
-constexpr std::string_view kMissingBase =
-    "Default file not found. Please put DEFLT.STR in current directory";
+constexpr std::string_view kMissingBase = "Default file not found. Please put DEFLT.STR in current directory";
 constexpr std::string_view kBesideOthersHelp =
     "Each running workstation leaves a note in its folder. 'y' starts this one all the same (the answer log and "
     "the saves keep both sessions' answers); 'n' ends it before anything is written.   ";
-constexpr std::string_view kStartPrompt =
-    "For HELP, press F1; to enter LumiveraKAZE, any other key... ";
+constexpr std::string_view kStartPrompt = "For HELP, press F1; to enter LumiveraKAZE, any other key... ";
 
 void LoadDefaultBase(Workstation& ws) {
   // Taken before the read: a change made while it loads counts as a change.

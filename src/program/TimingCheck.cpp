@@ -105,9 +105,11 @@ Expected<TimingFigures, Error> ComputeTimingFigures(const TimingRun& run) {
   }
 
   if (run.rows.size() != run.sent.size() || run.rows.empty()) {
-    return Unexpected(Error{{}, 0,
+    return Unexpected(Error{{},
+                            0,
                             "the answer log holds " + FormatInteger(static_cast<std::int64_t>(run.rows.size())) +
-                                " rows for " + FormatInteger(static_cast<std::int64_t>(run.sent.size())) + " keys sent"});
+                                " rows for " + FormatInteger(static_cast<std::int64_t>(run.sent.size())) +
+                                " keys sent"});
   }
   f.answers = run.rows.size();
   std::vector<std::int64_t> errors, next_slide;
@@ -142,15 +144,19 @@ Expected<TimingFigures, Error> ComputeTimingFigures(const TimingRun& run) {
 std::vector<std::string> MissedGoals(const TimingFigures& f, const TimingGoals& goals) {
   std::vector<std::string> missed;
   if (f.key_error_median_ms > goals.key_error_median_ms)
-    missed.push_back("key stamp error median " + Figure(f.key_error_median_ms) + " > " + Figure(goals.key_error_median_ms));
+    missed.push_back("key stamp error median " + Figure(f.key_error_median_ms) + " > " +
+                     Figure(goals.key_error_median_ms));
   if (f.key_error_p99_ms > goals.key_error_p99_ms)
     missed.push_back("key stamp error p99 " + Figure(f.key_error_p99_ms) + " > " + Figure(goals.key_error_p99_ms));
   if (f.stamped_before_sent > 0)
-    missed.push_back(FormatInteger(static_cast<std::int64_t>(f.stamped_before_sent)) + " keys stamped before they were sent");
+    missed.push_back(FormatInteger(static_cast<std::int64_t>(f.stamped_before_sent)) +
+                     " keys stamped before they were sent");
   if (f.rounding_mismatches > 0)
-    missed.push_back(FormatInteger(static_cast<std::int64_t>(f.rounding_mismatches)) + " stored times not rounded right");
+    missed.push_back(FormatInteger(static_cast<std::int64_t>(f.rounding_mismatches)) +
+                     " stored times not rounded right");
   if (f.next_slide_p99_ms > goals.next_slide_p99_ms)
-    missed.push_back("answer to next slide p99 " + Figure(f.next_slide_p99_ms) + " > " + Figure(goals.next_slide_p99_ms));
+    missed.push_back("answer to next slide p99 " + Figure(f.next_slide_p99_ms) + " > " +
+                     Figure(goals.next_slide_p99_ms));
   return missed;
 }
 
@@ -168,15 +174,16 @@ std::string FormatTimingReport(const TimingFigures& f, std::string_view started,
   text += "answers: " + FormatInteger(static_cast<std::int64_t>(f.answers)) +
           " slides answered by keys of the X test extension, 100-400 ms after the previous answer's row\n";
   text += "key stamp error: median " + Figure(f.key_error_median_ms) + ", p99 " + Figure(f.key_error_p99_ms) +
-          ", max " + Figure(f.key_error_max_ms) + "; " + FormatInteger(static_cast<std::int64_t>(f.stamped_before_sent)) +
-          " stamped before they were sent (goal: median <= " + Figure(goals.key_error_median_ms) + ", p99 <= " +
-          Figure(goals.key_error_p99_ms) + ")\n";
+          ", max " + Figure(f.key_error_max_ms) + "; " +
+          FormatInteger(static_cast<std::int64_t>(f.stamped_before_sent)) +
+          " stamped before they were sent (goal: median <= " + Figure(goals.key_error_median_ms) +
+          ", p99 <= " + Figure(goals.key_error_p99_ms) + ")\n";
   text += "rounding check: " + FormatInteger(static_cast<std::int64_t>(f.rounding_mismatches)) + " of " +
           FormatInteger(static_cast<std::int64_t>(f.answers)) +
           " stored times differ from (key_ns - onset_ns) rounded half up to 0.01 s (goal: 0)\n";
   text += "answer to next slide: median " + Figure(f.next_slide_median_ms) + ", p99 " + Figure(f.next_slide_p99_ms) +
-          ", max " + Figure(f.next_slide_max_ms) + ", with the log's sync to disk (goal: p99 <= " +
-          Figure(goals.next_slide_p99_ms) + ")\n";
+          ", max " + Figure(f.next_slide_max_ms) +
+          ", with the log's sync to disk (goal: p99 <= " + Figure(goals.next_slide_p99_ms) + ")\n";
   text += "log sync: median " + Figure(f.sync_median_ms) + ", max " + Figure(f.sync_max_ms) +
           " per row appended and synced, in the scratch folder beside the current directory\n";
   const auto missed = MissedGoals(f, goals);
@@ -220,7 +227,9 @@ Expected<void, Error> WriteMaterial(int slides) {
     graphics.SetFillStyle(FillStyle::Solid, 1 + n % 15);
     graphics.SetColor(15);
     const int size = 40 + 2 * n;
-    const auto at = [](int x, int y) { return ScreenPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; };
+    const auto at = [](int x, int y) {
+      return ScreenPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    };
     const ScreenPoint corners[] = {at(147 - size / 2, 147), at(147, 147 - size / 2), at(147 + size / 2, 147),
                                    at(147, 147 + n)};
     graphics.FillPoly(corners);
@@ -311,7 +320,8 @@ std::vector<MonoTime> TimeLogSyncs(int count) {
   std::vector<MonoTime> times;
   for (int i = 0; i < count; ++i) {
     const MonoTime start = MonotonicNow();
-    (void)files::AppendRecord("sync-probe.csv", "a row of about the length of an answer,1,2,3,4,5,6,7,8,9\r\n", "h\r\n");
+    (void)files::AppendRecord("sync-probe.csv", "a row of about the length of an answer,1,2,3,4,5,6,7,8,9\r\n",
+                              "h\r\n");
     times.push_back(MonotonicNow() - start);
   }
   return times;

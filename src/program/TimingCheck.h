@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Console.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/Csv.h"
 #include "platform/Error.h"
 #include "platform/Expected.h"

@@ -107,11 +107,16 @@ MonoTime XTestKeyboard::Type(char c) {
   Display* display = connection_->display;
   const bool shifted = c >= 'A' && c <= 'Z';
   KeySym symbol = XK_space;
-  if (c == '\r') symbol = XK_Return;
-  else if (c == '/') symbol = XK_slash;
-  else if (shifted) symbol = XK_a + (c - 'A');
-  else if (c >= 'a' && c <= 'z') symbol = XK_a + (c - 'a');
-  else if (c >= '0' && c <= '9') symbol = XK_0 + (c - '0');
+  if (c == '\r')
+    symbol = XK_Return;
+  else if (c == '/')
+    symbol = XK_slash;
+  else if (shifted)
+    symbol = XK_a + (c - 'A');
+  else if (c >= 'a' && c <= 'z')
+    symbol = XK_a + (c - 'a');
+  else if (c >= '0' && c <= '9')
+    symbol = XK_0 + (c - '0');
   const KeyCode code = XKeysymToKeycode(display, symbol);
   const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
   if (shifted) {

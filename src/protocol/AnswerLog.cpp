@@ -152,8 +152,8 @@ Expected<TrialDescription, Error> LoggedTrial(std::span<const std::string_view> 
   if (!kind_word.empty()) {
     const auto kind = TrialKindNamed(kind_word);
     if (!kind) return fault("kind \"" + std::string(kind_word) + "\" is not same, mirror or different");
-    TrialDescription trial{std::string(fields[AnswerLogColumn("object1")]), std::string(fields[AnswerLogColumn("object2")]),
-                           *kind, std::nullopt, false};
+    TrialDescription trial{std::string(fields[AnswerLogColumn("object1")]),
+                           std::string(fields[AnswerLogColumn("object2")]), *kind, std::nullopt, false};
     if (*kind != TrialKind::kDifferent) {
       const auto degrees = angle();
       if (!degrees) return Unexpected(degrees.error());
@@ -173,11 +173,13 @@ Expected<TrialDescription, Error> LoggedTrial(std::span<const std::string_view> 
   for (const std::size_t i : {0u, 1u}) {
     const std::string_view text = fields[i == 0 ? AnswerLogColumn("image1") : AnswerLogColumn("image2")];
     const auto number = ParseInteger(text);
-    if (!number) return fault("image" + FormatInteger(i + 1) + " is \"" + std::string(text) + "\", not an image number");
+    if (!number)
+      return fault("image" + FormatInteger(i + 1) + " is \"" + std::string(text) + "\", not an image number");
     images[i] = static_cast<int>(std::clamp<std::int64_t>(*number, -1, kMaxImageNumber + 1));
   }
   TrialDescription trial = DescribeTrialByImageNumbers(images[0], images[1]);
-  if (trial.kind == TrialKind::kSame) trial = {{}, {}, TrialKind::kDifferent, std::nullopt, true};  // logged as not the same
+  if (trial.kind == TrialKind::kSame)
+    trial = {{}, {}, TrialKind::kDifferent, std::nullopt, true};  // logged as not the same
   return trial;
 }
 

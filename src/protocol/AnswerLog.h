@@ -47,11 +47,10 @@ constexpr std::string_view kAnswerLogFile = "answers.csv";
 // key_pressed (the key itself, before the key map) came last; a log begun
 // before it has the first twenty-three, and its rows hold it empty.
 constexpr std::string_view kAnswerLogColumns[] = {
-    "session_started", "slide_base", "subject",    "slide",       "image1",
-    "image2",          "same_object", "angle_deg", "correct_key", "answer_key",
-    "is_correct",      "rt_ms",       "stored_time", "onset_ns",  "key_ns",
-    "phase",           "trial",       "order_seed", "key_map",    "help_shown",
-    "object1",         "object2",     "kind",       "key_pressed"};
+    "session_started", "slide_base", "subject",     "slide",      "image1",     "image2",
+    "same_object",     "angle_deg",  "correct_key", "answer_key", "is_correct", "rt_ms",
+    "stored_time",     "onset_ns",   "key_ns",      "phase",      "trial",      "order_seed",
+    "key_map",         "help_shown", "object1",     "object2",    "kind",       "key_pressed"};
 constexpr std::size_t kAnswerLogColumnCount = std::size(kAnswerLogColumns);
 constexpr std::size_t kAnswerLogForms[] = {15, 19, 20, 23, kAnswerLogColumnCount};
 // What a row written before the later columns holds there: what was true of
@@ -110,16 +109,16 @@ struct AnswerRow {
   int image1 = 0;
   int image2 = 0;
   char correct_key = 'y';
-  char answer_key = 0;      // as stored: 'y', 'n', 'q' or Esc
-  char key_pressed = 0;     // the key itself: '/', 'z', 'y', 'n', 'q' or Esc; 0: not known (empty)
-  double stored_time = 0;   // seconds, the value written to the ".SLD" file
-  MonoTime onset{};         // the slide's first presentation, monotonic clock
-  MonoTime key{};           // the key event's time stamp, same clock
-  bool practice = false;    // a practice slide: logged here only, never stored in the base
-  int trial = 0;            // 1-based position in the session's presentation order
+  char answer_key = 0;                     // as stored: 'y', 'n', 'q' or Esc
+  char key_pressed = 0;                    // the key itself: '/', 'z', 'y', 'n', 'q' or Esc; 0: not known (empty)
+  double stored_time = 0;                  // seconds, the value written to the ".SLD" file
+  MonoTime onset{};                        // the slide's first presentation, monotonic clock
+  MonoTime key{};                          // the key event's time stamp, same clock
+  bool practice = false;                   // a practice slide: logged here only, never stored in the base
+  int trial = 0;                           // 1-based position in the session's presentation order
   std::optional<std::int64_t> order_seed;  // the seed of a shuffled order (never negative); none for file order
-  bool keys_swapped = false;                // "z" meant yes and "/" no for this subject
-  bool help_shown = false;                  // F1 showed the help during this slide
+  bool keys_swapped = false;               // "z" meant yes and "/" no for this subject
+  bool help_shown = false;                 // F1 showed the help during this slide
   // What the two images show, from the manifest; none: by the image-number rule.
   std::optional<TrialDescription> trial_kind;
 };

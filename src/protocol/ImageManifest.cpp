@@ -133,8 +133,8 @@ std::string DescriptionSource(std::string_view file, std::size_t line) {
 std::string DesignSource(std::string_view name) { return "kaze-data design " + std::string(name); }
 
 std::vector<std::string> ImageManifestFields(const ImageManifestRow& row) {
-  return {FormatInteger(row.image),    row.object,       FormatInteger(row.angles.X), FormatInteger(row.angles.Y),
-          FormatInteger(row.angles.Z), Real(row.zoom),   Real(row.perspective),       row.source};
+  return {FormatInteger(row.image),    row.object,     FormatInteger(row.angles.X), FormatInteger(row.angles.Y),
+          FormatInteger(row.angles.Z), Real(row.zoom), Real(row.perspective),       row.source};
 }
 
 std::string ImageManifestLine(const ImageManifestRow& row) { return CsvLine(ImageManifestFields(row)); }

@@ -30,13 +30,13 @@ namespace kaze {
 
 constexpr std::string_view kImageManifestFile = "images/images.csv";
 
-constexpr std::string_view kImageManifestColumns[] = {"image", "object",      "x_deg",  "y_deg",
-                                                      "z_deg", "zoom",        "perspective", "source"};
+constexpr std::string_view kImageManifestColumns[] = {"image", "object", "x_deg",       "y_deg",
+                                                      "z_deg", "zoom",   "perspective", "source"};
 constexpr std::size_t kImageManifestForms[] = {std::size(kImageManifestColumns)};
 // What a trial description needs; a manifest written by hand may do without the rest.
 constexpr std::string_view kImageManifestNeededColumns[] = {"image", "object", "x_deg", "y_deg", "z_deg"};
-inline constexpr LogTableSchema kImageManifestSchema{"image manifest", kImageManifestColumns, kImageManifestForms,
-                                                     kImageManifestNeededColumns, {}};
+inline constexpr LogTableSchema kImageManifestSchema{
+    "image manifest", kImageManifestColumns, kImageManifestForms, kImageManifestNeededColumns, {}};
 
 consteval std::size_t ImageManifestColumn(std::string_view name) { return kImageManifestSchema.Column(name); }
 
@@ -47,17 +47,17 @@ struct ImageManifestRow {
   Angles angles;           // the view, in the order the renderer turns: X, then Y, then Z
   double zoom = 0;         // the zoom drawn at (the fitted value for a fitted drawing)
   double perspective = 0;
-  std::string source;      // ImageMakerSource, DescriptionSource or DesignSource
-  std::size_t line = 0;    // where the row was read; 0 for a row not read from a file
+  std::string source;    // ImageMakerSource, DescriptionSource or DesignSource
+  std::size_t line = 0;  // where the row was read; 0 for a row not read from a file
 };
 
 // An object's name as the manifest has it: without the blanks that pad it ("cube " is cube).
 std::string ManifestObjectName(std::string_view name);
 
 // The source column: what made the image.
-std::string ImageMakerSource();                                           // "image maker"
+std::string ImageMakerSource();                                          // "image maker"
 std::string DescriptionSource(std::string_view file, std::size_t line);  // "MROT.IDF line 12"
-std::string DesignSource(std::string_view name);                          // "kaze-data design NAME"
+std::string DesignSource(std::string_view name);                         // "kaze-data design NAME"
 
 // The fields of a row in column order, and the row as the file has it (CR LF included).
 std::vector<std::string> ImageManifestFields(const ImageManifestRow& row);

@@ -50,7 +50,8 @@ std::string WithAnswerKeys(std::string_view text, bool keys_swapped) {
     for (const char key : keys) words += (words.empty() ? "" : " or ") + std::string(1, key);
     return words;
   };
-  const std::pair<std::string_view, std::string> placeholders[] = {{"{same}", spoken('y')}, {"{different}", spoken('n')}};
+  const std::pair<std::string_view, std::string> placeholders[] = {{"{same}", spoken('y')},
+                                                                   {"{different}", spoken('n')}};
   std::string filled;
   while (!text.empty()) {
     bool replaced = false;

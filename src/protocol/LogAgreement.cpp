@@ -38,8 +38,8 @@ std::vector<std::string> SessionDisagreements(const std::vector<SessionSummary>&
                       " trials, and the answer log has no row of it");
     } else if (rows != static_cast<std::size_t>(*trials)) {
       found.push_back(Named(key) + " ended " + *session.outcome + " after " + session.trials +
-                      " trials, and the answer log has " + (rows < static_cast<std::size_t>(*trials) ? "fewer: " : "more: ") +
-                      Rows(rows));
+                      " trials, and the answer log has " +
+                      (rows < static_cast<std::size_t>(*trials) ? "fewer: " : "more: ") + Rows(rows));
     }
   }
   for (const auto& [key, rows] : logged) {

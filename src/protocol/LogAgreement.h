@@ -19,8 +19,8 @@ using SessionKey = std::tuple<std::string, std::string, std::string>;
 
 // What the answer logs hold of a session.
 struct LoggedRows {
-  std::size_t rows = 0;              // distinct trials
-  bool beside_a_record = false;      // some of them are in a log that has a session record
+  std::size_t rows = 0;          // distinct trials
+  bool beside_a_record = false;  // some of them are in a log that has a session record
 };
 
 // The disagreements, each naming its session, in the order of `sessions`

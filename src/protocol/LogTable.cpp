@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/CellText.h"
-#include "platform/ReadFile.h"
 #include "platform/NumberFormat.h"
+#include "platform/ReadFile.h"
 
 namespace kaze {
 
@@ -61,7 +61,8 @@ std::vector<Error> TableSummary::Notes() const {
     notes.push_back(Error{file, 1,
                           "columns this version does not know are left out (a file of a later version?): " +
                               Joined(unknown_columns, ", ")});
-  if (cut_short_line) notes.push_back(Error{file, *cut_short_line, "an unfinished last row (a write cut short) is left out"});
+  if (cut_short_line)
+    notes.push_back(Error{file, *cut_short_line, "an unfinished last row (a write cut short) is left out"});
   return notes;
 }
 
@@ -70,7 +71,8 @@ bool IsCutShortTableRow(const LogTableSchema& schema, const std::optional<std::s
   return IsCsvRecordCutShort(first_line, piece, schema.Header());
 }
 
-LogTableReader::LogTableReader(const LogTableSchema& schema, std::string file, std::function<bool(const TableRow&)> take)
+LogTableReader::LogTableReader(const LogTableSchema& schema, std::string file,
+                               std::function<bool(const TableRow&)> take)
     : schema_(schema), take_(std::move(take)) {
   summary_.file = std::move(file);
   row_.fields.resize(schema_.columns.size());

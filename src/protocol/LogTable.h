@@ -124,9 +124,9 @@ class LogTableReader {
   std::string pending_;  // the text from the first record not yet read
   std::size_t records_ = 0;
   std::vector<std::string> header_;
-  std::vector<Layout> layouts_;       // by the field counts a row may have
-  std::optional<Error> fault_;        // of the text, final
-  std::optional<Error> bad_row_;      // the first row that is not one: the error unless the text has a fault
+  std::vector<Layout> layouts_;   // by the field counts a row may have
+  std::optional<Error> fault_;    // of the text, final
+  std::optional<Error> bad_row_;  // the first row that is not one: the error unless the text has a fault
   TableSummary summary_;
   TableRow row_;
 };

@@ -50,9 +50,9 @@ std::string SameObjectSlide(std::uint8_t number, int object, SlideAngles angles)
 }
 
 std::string DifferentObjectSlide(std::uint8_t number, int object1, int object2, SlideAngles angles) {
-  return Number(number) + " diff Ob1:" + Number(object1) + " " + Number(angles.first) + " Ob2:" +
-         Number(object2) + " " + Number(angles.second) + " Dif:" + Number(angles.first - angles.second) +
-         std::string(kLineEnd) + RecordLine(ImageOf(object1, angles.first), ImageOf(object2, angles.second), 'n');
+  return Number(number) + " diff Ob1:" + Number(object1) + " " + Number(angles.first) + " Ob2:" + Number(object2) +
+         " " + Number(angles.second) + " Dif:" + Number(angles.first - angles.second) + std::string(kLineEnd) +
+         RecordLine(ImageOf(object1, angles.first), ImageOf(object2, angles.second), 'n');
 }
 
 }  // namespace

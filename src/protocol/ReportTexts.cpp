@@ -138,10 +138,9 @@ std::string SlideReportText(const SlideBase& slides) {
 bool PassesOneGuyTextTest(const Slide& slide) {
   const std::string_view text = slide.Text;
   const std::string_view nine_blanks = "         ";
-  return std::lexicographical_compare(text.begin(), text.end(), nine_blanks.begin(), nine_blanks.end(),
-                                      [](char a, char b) {
-                                        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-                                      });
+  return std::lexicographical_compare(
+      text.begin(), text.end(), nine_blanks.begin(), nine_blanks.end(),
+      [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
 }
 
 bool PassesAllGuysTextTest(const Slide& slide) { return slide.Text.size() < 7; }
@@ -155,9 +154,8 @@ OneGuySummary SummariseLastSubject(const SlideBase& slides) {
   if (const Slide* first = slides.FirstMeasuredSlide(); first != nullptr && !first->Answers.empty()) {
     name = first->Answers.back().Name;
   }
-  return ClassMeans(slides, name, [](const Slide& slide) {
-    return slide.Answers.empty() ? nullptr : &slide.Answers.back();
-  });
+  return ClassMeans(slides, name,
+                    [](const Slide& slide) { return slide.Answers.empty() ? nullptr : &slide.Answers.back(); });
 }
 
 OneGuySummary SummariseSubject(const SlideBase& slides, const ShortName& subject, const AnswerPick& pick) {

@@ -41,9 +41,9 @@ struct SlidesCounted {
 
 // The means of one subject's correct times per angle class.
 struct OneGuySummary {
-  ShortName Name;  // the subject of the last answer looked at
+  ShortName Name;                            // the subject of the last answer looked at
   std::array<double, kAngleClasses> Mean{};  // 0 for a class without a correct answer
-  SlidesCounted slides;  // the slides with an answer of that subject
+  SlidesCounted slides;                      // the slides with an answer of that subject
 };
 
 // Over the same-object experiment slides with answers, class by class in slide

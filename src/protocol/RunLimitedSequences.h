@@ -41,7 +41,7 @@ class RunLimitedSequences {
 
   std::size_t yes_, no_, limit_;
   std::vector<Natural> yes_splits_, no_splits_;  // C(y, k) and C(n, k) for k from 0
-  std::vector<Natural> below_;  // below_[k]: the sequences with fewer than k runs of yes answers
+  std::vector<Natural> below_;                   // below_[k]: the sequences with fewer than k runs of yes answers
   Natural total_;
 };
 

@@ -41,7 +41,9 @@ std::string SessionLogHeader() { return kSessionLogSchema.Header(); }
 std::vector<std::string> SessionLogFields(const SessionRow& row) {
   return {
       row.session_started,
-      std::string(row.timing_check ? kTimingCheckEvent : row.end ? kSessionEndEvent : kSessionStartEvent),
+      std::string(row.timing_check ? kTimingCheckEvent
+                  : row.end        ? kSessionEndEvent
+                                   : kSessionStartEvent),
       row.slide_base,
       row.slide_base_sha256,
       row.subject,
@@ -126,8 +128,8 @@ std::vector<SessionSummary> SummariseSessions(const std::vector<CsvRecord>& rows
 
 std::string SessionCounts(const std::vector<SessionSummary>& sessions) {
   const auto count = [&sessions](const std::optional<std::string>& outcome) {
-    return FormatInteger(static_cast<std::int64_t>(
-        std::count_if(sessions.begin(), sessions.end(), [&](const SessionSummary& s) { return s.outcome == outcome; })));
+    return FormatInteger(static_cast<std::int64_t>(std::count_if(
+        sessions.begin(), sessions.end(), [&](const SessionSummary& s) { return s.outcome == outcome; })));
   };
   std::string text = FormatInteger(static_cast<std::int64_t>(sessions.size())) + " sessions: ";
   for (const SessionOutcome outcome : kSessionEndOutcomes) {

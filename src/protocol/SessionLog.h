@@ -28,13 +28,12 @@ constexpr std::string_view kSessionLogFile = "sessions.csv";
 // optional questions and what an online session measured of the screen; a
 // log begun before it has the first 21.
 constexpr std::string_view kSessionLogColumns[] = {
-    "session_started", "event",       "slide_base", "slide_base_sha256", "subject",     "station",
-    "program_version", "presentation", "refresh_hz", "scale",            "fullscreen",  "order",
-    "practice",        "feedback",    "answer_keys", "max_run",          "iti_ms",      "break_every",
-    "order_seed",      "outcome",     "trials",
-    "slide_base_sha256_of", "scale_in_use", "picture_px", "age", "sex", "handedness",
+    "session_started", "event", "slide_base", "slide_base_sha256", "subject", "station", "program_version",
+    "presentation", "refresh_hz", "scale", "fullscreen", "order", "practice", "feedback", "answer_keys", "max_run",
+    "iti_ms", "break_every", "order_seed", "outcome", "trials", "slide_base_sha256_of", "scale_in_use", "picture_px",
+    "age", "sex", "handedness",
     // What an online session measured of the participant's screen: empty for the workstation's.
-    "px_per_cm",       "view_distance_cm", "picture_deg", "fullscreen_exits", "consent_sha256"};
+    "px_per_cm", "view_distance_cm", "picture_deg", "fullscreen_exits", "consent_sha256"};
 constexpr std::size_t kSessionLogColumnCount = std::size(kSessionLogColumns);
 constexpr std::size_t kSessionLogForms[] = {21, kSessionLogColumnCount};
 // What slide_base_sha256 is the hash of: "slides" (SlidesSha256, the same
@@ -94,7 +93,7 @@ struct SessionRow {
   int scale_in_use = 0;      // screen pixels per framebuffer pixel as shown (PresentationInfo)
   int picture_px = 0;        // the side of a pane's picture in screen pixels as shown
   bool fullscreen = false;
-  std::string order;        // file | shuffled
+  std::string order;  // file | shuffled
   std::size_t practice = 0;
   bool feedback = false;
   std::string answer_keys;  // fixed | alternate

@@ -46,10 +46,10 @@ class SubjectPlace {
   bool Odd() const {
     const auto own = first_.find(std::string_view(name_));
     const std::size_t before =
-        own == first_.end() ? first_.size()
-                            : static_cast<std::size_t>(std::count_if(first_.begin(), first_.end(), [&](const auto& entry) {
-                                return entry.second < own->second;
-                              }));
+        own == first_.end()
+            ? first_.size()
+            : static_cast<std::size_t>(std::count_if(first_.begin(), first_.end(),
+                                                     [&](const auto& entry) { return entry.second < own->second; }));
     return before % 2 == 1;
   }
   std::optional<std::int64_t> LatestStart() const { return latest_; }
@@ -67,7 +67,8 @@ class SubjectPlace {
     if (started != last_started_) {  // the rows of a session share it: parsed once
       last_started_.assign(started);
       last_time_ = TimeOrderOf(started);
-      if (!std::get<0>(last_time_)) latest_ = std::max(latest_.value_or(std::get<1>(last_time_)), std::get<1>(last_time_));
+      if (!std::get<0>(last_time_))
+        latest_ = std::max(latest_.value_or(std::get<1>(last_time_)), std::get<1>(last_time_));
     }
     auto found = first_.find(subject);
     if (found == first_.end()) {
@@ -151,7 +152,8 @@ Expected<void, Error> CheckRunLimit(const SlideBase& slides) {
   for (const auto& slide : slides.Slides) correct_keys += slide->Correct;
   if (const auto conflict =
           RunLimitConflict(slides.Options, std::string_view(correct_keys).substr(slides.PracticeCount()))) {
-    return Unexpected(Error{{}, 0, "The slides changed since the options were read: " + *conflict + ". The test cannot start."});
+    return Unexpected(
+        Error{{}, 0, "The slides changed since the options were read: " + *conflict + ". The test cannot start."});
   }
   return {};
 }
@@ -178,11 +180,12 @@ KeyCount CountSubjectsInFolder(const std::filesystem::path& folder, std::string_
   SubjectPlace place(slide_base, subject);
   for (const FolderLog& log : FolderLogs(folder)) {
     // A run's start row comes before its answers.
-    if (log.sessions &&
-        !ReadLogTableFile(kSessionLogSchema, *log.sessions, [&place](const TableRow& row) { return place.TakeSession(row); })) {
+    if (log.sessions && !ReadLogTableFile(kSessionLogSchema, *log.sessions,
+                                          [&place](const TableRow& row) { return place.TakeSession(row); })) {
       return {};
     }
-    if (log.has_answers && !ReadAnswerLogFile(log.answers, [&place](const LoggedRow& row) { return place.TakeAnswer(row); })) {
+    if (log.has_answers &&
+        !ReadAnswerLogFile(log.answers, [&place](const LoggedRow& row) { return place.TakeAnswer(row); })) {
       return {};
     }
     place.NextFile();
@@ -231,7 +234,8 @@ std::string KeysAnswering(char answer, bool keys_swapped) {
 
 SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, std::string_view subject) {
   const bool alternate = slides.Options.answer_keys == AnswerKeys::kAlternate;
-  return PlanSession(slides, random, now, alternate ? CountSubjectsInFolder({}, slides.Name.str(), subject) : KeyCount{});
+  return PlanSession(slides, random, now,
+                     alternate ? CountSubjectsInFolder({}, slides.Name.str(), subject) : KeyCount{});
 }
 
 SessionPlan PlanSession(const SlideBase& slides, RandomSource& random, MonoTime now, const KeyCount& keys) {

@@ -20,10 +20,10 @@
 namespace kaze {
 
 struct SessionPlan {
-  std::vector<std::size_t> order;     // positions in the base (from 0), in presentation order
-  std::size_t practice = 0;           // the first `practice` presentations are practice slides
-  std::optional<std::int64_t> seed;   // the seed of a shuffled order; none for file order
-  bool keys_swapped = false;          // "z" means yes and "/" no
+  std::vector<std::size_t> order;    // positions in the base (from 0), in presentation order
+  std::size_t practice = 0;          // the first `practice` presentations are practice slides
+  std::optional<std::int64_t> seed;  // the seed of a shuffled order; none for file order
+  bool keys_swapped = false;         // "z" means yes and "/" no
 };
 
 // The subject's answer for a key under the session's key map: "z" and "/",
@@ -68,7 +68,7 @@ class RunLimitedOrders {
  private:
   std::size_t count_, practice_;
   bool shuffled_;
-  std::vector<std::size_t> yes_, no_;  // the measured slides of each answer
+  std::vector<std::size_t> yes_, no_;             // the measured slides of each answer
   std::optional<RunLimitedSequences> sequences_;  // none: no run limit to keep
 };
 

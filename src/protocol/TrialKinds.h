@@ -40,8 +40,8 @@ std::optional<TrialKind> TrialKindNamed(std::string_view word);
 struct TrialDescription {
   std::string object1, object2;  // the objects' names; empty where the image-number rule described the slide
   TrialKind kind = TrialKind::kDifferent;
-  std::optional<int> angle_deg;  // for same and mirror trials
-  bool by_image_numbers = false; // described by the image-number rule
+  std::optional<int> angle_deg;   // for same and mirror trials
+  bool by_image_numbers = false;  // described by the image-number rule
 
   friend bool operator==(const TrialDescription&, const TrialDescription&) = default;
 };

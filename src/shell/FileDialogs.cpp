@@ -3,16 +3,14 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "shell/TypedInput.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileFingerprint.h"
 #include "platform/FileNames.h"
+#include "shell/TypedInput.h"
 
 namespace kaze {
 
-void ShowFailure(Workstation& ws, const Error& error) {
-  ShowMessage(ws.screen, error.Message());
-}
+void ShowFailure(Workstation& ws, const Error& error) { ShowMessage(ws.screen, error.Message()); }
 
 bool WriteFileOrShowFailure(Workstation& ws, std::string_view name, std::string_view text) {
   const auto written = files::WriteAtomically(name, text);

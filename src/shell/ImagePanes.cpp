@@ -8,8 +8,7 @@ bool ShowImageNumber(Workstation& ws, char id, std::int16_t number) {
   return ShowLoadedImage(ws, id, number, ws.slides.LoadImage(number));
 }
 
-bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number,
-                     const Expected<PictureBlock, Error>& block) {
+bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number, const Expected<PictureBlock, Error>& block) {
   if (block) {
     ws.screen.ShowImage(id, *block);
     return true;

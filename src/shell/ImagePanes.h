@@ -11,7 +11,6 @@ namespace kaze {
 // stale picture. True when the image was shown.
 bool ShowImageNumber(Workstation& ws, char id, std::int16_t number);
 // The same with the image already loaded (or its failure).
-bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number,
-                     const Expected<PictureBlock, Error>& block);
+bool ShowLoadedImage(Workstation& ws, char id, std::int16_t number, const Expected<PictureBlock, Error>& block);
 
 }  // namespace kaze

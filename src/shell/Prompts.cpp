@@ -15,13 +15,12 @@ constexpr char kLineBreak = '\r';
 
 bool IsAccepted(char c) {
   // "A" to "z" in code order also takes [ \ ] ^ _ and the grave accent.
-  return (c >= 'A' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '(' ||
-         c == ')' || c == '-' || c == '.' || c == ':' || c == '?';
+  return (c >= 'A' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '(' || c == ')' || c == '-' || c == '.' ||
+         c == ':' || c == '?';
 }
 
 bool IsHandled(char c) {
-  return c == keys::kBackspace || c == keys::kEnter || c == keys::kEsc || c == ',' ||
-         IsAccepted(c);
+  return c == keys::kBackspace || c == keys::kEnter || c == keys::kEsc || c == ',' || IsAccepted(c);
 }
 
 bool EndsInput(char c) { return c == keys::kEnter || c == ',' || c == keys::kEsc; }

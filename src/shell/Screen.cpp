@@ -11,7 +11,7 @@ namespace kaze {
 
 namespace {
 std::string ProgramName() { return "LumiveraKAZE " + std::string(ProgramVersion()); }
-}
+}  // namespace
 
 Screen::Screen(Canvas& canvas, Console& console) : canvas_(canvas), console_(console) {
   ForeColor = 15;

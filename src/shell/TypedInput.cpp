@@ -20,9 +20,7 @@ std::int16_t InputInteger(Screen& screen, std::string_view prompt) {
   return ReadInteger16(InputText(screen, prompt, kNumberLength));
 }
 
-double InputReal(Screen& screen, std::string_view prompt) {
-  return ReadReal(InputText(screen, prompt, kNumberLength));
-}
+double InputReal(Screen& screen, std::string_view prompt) { return ReadReal(InputText(screen, prompt, kNumberLength)); }
 
 void ShowMessage(Screen& screen, std::string_view message) {
   // Whole, however long the message: "Press any key... " is never cut off.

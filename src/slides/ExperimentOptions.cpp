@@ -59,7 +59,10 @@ std::optional<SubjectQuestions> Questions(std::string_view value) {
     const std::string_view word = std::string_view(words).substr(at, end - at);
     at = end + 1;
     if (word.empty()) continue;
-    bool* question = word == "age" ? &asked.age : word == "sex" ? &asked.sex : word == "handedness" ? &asked.handedness : nullptr;
+    bool* question = word == "age"          ? &asked.age
+                     : word == "sex"        ? &asked.sex
+                     : word == "handedness" ? &asked.handedness
+                                            : nullptr;
     if (question == nullptr || *question) return std::nullopt;
     *question = true;
     ++named;
@@ -96,7 +99,9 @@ class OptionsReader {
 
   // Applies line `number`; an error names the line (the file is the caller's).
   Expected<void, OptionsFileError> Line(std::string_view line, std::size_t number) {
-    const auto refused = [number](std::string reason) { return Unexpected(OptionsFileError{{}, number, std::move(reason)}); };
+    const auto refused = [number](std::string reason) {
+      return Unexpected(OptionsFileError{{}, number, std::move(reason)});
+    };
     line = Trimmed(line.substr(0, line.find('#')));
     if (line.empty()) return {};
     const std::size_t equals = line.find('=');
@@ -117,14 +122,14 @@ class OptionsReader {
   const ParsedOptions& Parsed() const { return parsed_; }
 
  private:
-  static constexpr std::array<std::string_view, 10> kKeys = {"order",  "practice", "feedback",
-                                                             "answer_keys", "max_run", "iti_ms",
-                                                             "fixation", "break_every", "instructions",
-                                                             "questions"};
+  static constexpr std::array<std::string_view, 10> kKeys = {"order",        "practice", "feedback", "answer_keys",
+                                                             "max_run",      "iti_ms",   "fixation", "break_every",
+                                                             "instructions", "questions"};
 
   bool Apply(std::string_view key, std::string_view value) {
     ExperimentOptions& options = parsed_.options;
-    if (key == "order") return Set(options.order, Choice(value, "file", SlideOrder::kFile, "shuffled", SlideOrder::kShuffled));
+    if (key == "order")
+      return Set(options.order, Choice(value, "file", SlideOrder::kFile, "shuffled", SlideOrder::kShuffled));
     if (key == "feedback") return Set(options.feedback, Choice(value, "yes", true, "no", false));
     if (key == "fixation") return Set(options.fixation, Choice(value, "yes", true, "no", false));
     if (key == "answer_keys") {
@@ -290,8 +295,8 @@ std::optional<std::string> RunLimitConflict(const ExperimentOptions& options, st
   const auto yes = static_cast<std::size_t>(std::count(measured_keys.begin(), measured_keys.end(), 'y'));
   const std::size_t no = measured_keys.size() - yes;
   if (std::max(yes, no) <= limit * (std::min(yes, no) + 1)) return std::nullopt;
-  return said + " cannot be met by any order of the measured slides (" +
-         FormatInteger(static_cast<std::int64_t>(yes)) + " y, " + FormatInteger(static_cast<std::int64_t>(no)) + " n)";
+  return said + " cannot be met by any order of the measured slides (" + FormatInteger(static_cast<std::int64_t>(yes)) +
+         " y, " + FormatInteger(static_cast<std::int64_t>(no)) + " n)";
 }
 
 namespace {

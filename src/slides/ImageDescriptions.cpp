@@ -36,9 +36,7 @@ Words SplitWords(std::string_view rest) {
 
 }  // namespace
 
-std::string ImageDescriptionFileName(std::string_view base_name) {
-  return BaseFileName(base_name, ".IDF");
-}
+std::string ImageDescriptionFileName(std::string_view base_name) { return BaseFileName(base_name, ".IDF"); }
 
 std::optional<ImageDesc> ParseDescriptionLine(std::string_view line) {
   if (line.empty() || !IsDigit(line.front())) return std::nullopt;

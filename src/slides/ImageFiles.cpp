@@ -26,7 +26,9 @@ std::string ImageFileBaseName(std::int16_t number) { return "IMA." + FormatInteg
 
 }  // namespace
 
-std::string ImageFileName(std::int16_t number) { return std::string(kImageDirectory) + "/" + ImageFileBaseName(number); }
+std::string ImageFileName(std::int16_t number) {
+  return std::string(kImageDirectory) + "/" + ImageFileBaseName(number);
+}
 
 files::Directory ImageRun() { return files::Directory(kImageDirectory, files::Durability::kNamesAtSync); }
 
@@ -38,8 +40,7 @@ std::int16_t CountImageFiles() {
     names = files::ListMatching(kImageMask);
   }
   if (!names) return 0;
-  return static_cast<std::int16_t>(
-      std::min<std::size_t>(names->size(), std::numeric_limits<std::int16_t>::max()));
+  return static_cast<std::int16_t>(std::min<std::size_t>(names->size(), std::numeric_limits<std::int16_t>::max()));
 }
 
 Expected<std::int16_t, Error> SlideBase::SaveImage(const PictureBlock& block) {
@@ -49,7 +50,8 @@ Expected<std::int16_t, Error> SlideBase::SaveImage(const PictureBlock& block) {
 
 Expected<std::int16_t, Error> SlideBase::SaveImage(const PictureBlock& block, files::Directory& images) {
   if (block.size() != kPictureBlockSize) {
-    return Unexpected(Error{{}, 0,
+    return Unexpected(Error{{},
+                            0,
                             "A picture of " + FormatInteger(static_cast<std::int64_t>(block.size())) +
                                 " bytes cannot be an image: an image is " +
                                 FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes."});
@@ -60,7 +62,8 @@ Expected<std::int16_t, Error> SlideBase::SaveImage(const PictureBlock& block, fi
   for (int number = ImageCount + 1;; ++number) {
     if (!IsImageNumber(number)) {
       // A fourth digit would not fit the file name and the image would overwrite another.
-      return Unexpected(Error{{}, 0,
+      return Unexpected(Error{{},
+                              0,
                               "No room for image " + FormatInteger(number) + ": images are numbered 1 to " +
                                   FormatInteger(kMaxImageNumber) + "."});
     }
@@ -76,7 +79,8 @@ Expected<std::int16_t, Error> SlideBase::SaveImage(const PictureBlock& block, fi
 
 Expected<PictureBlock, Error> SlideBase::LoadImage(std::int16_t number) const {
   if (!IsImageNumber(number)) {
-    return Unexpected(Error{{}, 0,
+    return Unexpected(Error{{},
+                            0,
                             "There is no image " + FormatInteger(number) + ": images are numbered 1 to " +
                                 FormatInteger(kMaxImageNumber) + "."});
   }
@@ -88,8 +92,8 @@ Expected<PictureBlock, Error> SlideBase::LoadImage(std::int16_t number) const {
   }
   if (bytes->size() < kPictureBlockSize) {
     return Unexpected(Error{name, 0,
-                            "Image file " + name + " is too short: " +
-                                FormatInteger(static_cast<std::int64_t>(bytes->size())) + " of " +
+                            "Image file " + name +
+                                " is too short: " + FormatInteger(static_cast<std::int64_t>(bytes->size())) + " of " +
                                 FormatInteger(static_cast<std::int64_t>(kPictureBlockSize)) + " bytes."});
   }
   // A longer file still starts with the block; whatever follows is not part of it.

@@ -84,8 +84,8 @@ Expected<void, Error> SlideBase::Save(std::string_view name) {
 
 Expected<void, Error> SlideBase::SaveIfUnchanged(std::string_view name, const files::FileState& expected) {
   const std::string file_name = SlideFileName(name);
-  auto written = files::SaveIfUnchanged(file_name, expected,
-                                        [&]() -> Expected<std::string, Error> { return SlideFileText(Slides, file_name); });
+  auto written = files::SaveIfUnchanged(
+      file_name, expected, [&]() -> Expected<std::string, Error> { return SlideFileText(Slides, file_name); });
   return Saved(name, std::move(written));
 }
 

@@ -29,7 +29,7 @@ struct SubjectAnswer {
 struct Slide {
   std::int16_t Image1 = 0;
   std::int16_t Image2 = 0;
-  LongText Text;  // the question; a CR is a line break
+  LongText Text;                       // the question; a CR is a line break
   std::vector<SubjectAnswer> Answers;  // subjects in the order they first answered
   char Correct = 'y';
 };

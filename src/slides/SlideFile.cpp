@@ -186,9 +186,7 @@ void WriteRecord(std::string& out, const Slide& slide, OldLines& old) {
 
 }  // namespace
 
-std::string SlideFileName(std::string_view base_name) {
-  return BaseFileName(base_name, ".SLD");
-}
+std::string SlideFileName(std::string_view base_name) { return BaseFileName(base_name, ".SLD"); }
 
 Expected<SlideList, SlideFileError> ParseSlideFile(std::string_view text, std::string_view file) {
   SlideFileReader reader(text);

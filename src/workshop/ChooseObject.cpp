@@ -15,8 +15,7 @@ constexpr std::string_view kHelp =
     "Use up and down arrows or the keys <u> and <d> to find the object you want, then press "
     "ENTER to select it.   ";
 constexpr std::string_view kNamePrompt = "Give name of desired object:  ";
-constexpr std::string_view kNothingToChoose =
-    "No object to choose: only the title object is in the base.";
+constexpr std::string_view kNothingToChoose = "No object to choose: only the title object is in the base.";
 
 void DrawFitted(Workstation& ws, const ObjectDef& def, const Angles& angles, double perspective) {
   ShowCurrent(ws, def.Name);

@@ -89,9 +89,9 @@ bool IsMakerKey(char key) {
 
 std::string StatusLine(const Workstation& ws, const MakerState& state) {
   const Angles& a = ws.ViewAngles;
-  return "Preparing " + state.image_name + ":Obj:" + state.object.str() + "<" + FormatInteger(a.X) +
-         "," + FormatInteger(a.Y) + "," + FormatInteger(a.Z) + ">Zoom:" +
-         FormatShortReal(ws.MakerZoom) + " Depth:" + FormatShortReal(ws.MakerPerspective) + "\r";
+  return "Preparing " + state.image_name + ":Obj:" + state.object.str() + "<" + FormatInteger(a.X) + "," +
+         FormatInteger(a.Y) + "," + FormatInteger(a.Z) + ">Zoom:" + FormatShortReal(ws.MakerZoom) +
+         " Depth:" + FormatShortReal(ws.MakerPerspective) + "\r";
 }
 
 std::string MenuText(const MakerState& state) {

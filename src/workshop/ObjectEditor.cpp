@@ -56,17 +56,18 @@ bool LeavesEditor(char key) { return key == '0' || key == '7' || key == keys::kE
 
 std::string MenuText(const ShortName& name) {
   const std::string& padded = name.str();
-  return "Editing " + padded + "\r0.Save structure\r1.Add object\r2.Delete last object\r"
-         "3.Add surface\r4.Delete last surface\r5.Rotate " + padded +
-         "\r6.Change perspective\r7.Don't save\r8.Animate " + padded + " ";
+  return "Editing " + padded +
+         "\r0.Save structure\r1.Add object\r2.Delete last object\r"
+         "3.Add surface\r4.Delete last surface\r5.Rotate " +
+         padded + "\r6.Change perspective\r7.Don't save\r8.Animate " + padded + " ";
 }
 
 void DrawEdited(Workstation& ws, EditedObject& edited) {
   ShowCurrent(ws, edited.name);
   ws.screen.SelectWindow('1');
   edited.zoom = 0.0;
-  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *edited.def, kPictureRect, ws.ViewAngles, edited.perspective,
-         edited.zoom);
+  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *edited.def, kPictureRect, ws.ViewAngles,
+         edited.perspective, edited.zoom);
 }
 
 // Each entry gives false when Esc was pressed at one of its prompts.
@@ -82,13 +83,12 @@ bool AddObjectPart(Workstation& ws, EditedObject& edited) {
   if (chosen == edited.name) return true;  // an object never includes itself directly
   PartRef part;
   part.Name = chosen;
-  for (auto [origin, axis] : {std::pair{&part.OriginX, 'X'}, std::pair{&part.OriginY, 'Y'},
-                              std::pair{&part.OriginZ, 'Z'}}) {
+  for (auto [origin, axis] :
+       {std::pair{&part.OriginX, 'X'}, std::pair{&part.OriginY, 'Y'}, std::pair{&part.OriginZ, 'Z'}}) {
     *origin = InputReal(screen, std::string("Give inserting quote on ") + axis + " axis:  ");
     if (Escaped(screen)) return false;
   }
-  for (auto [rotation, axis] : {std::pair{&part.RotX, 'X'}, std::pair{&part.RotY, 'Y'},
-                                std::pair{&part.RotZ, 'Z'}}) {
+  for (auto [rotation, axis] : {std::pair{&part.RotX, 'X'}, std::pair{&part.RotY, 'Y'}, std::pair{&part.RotZ, 'Z'}}) {
     *rotation = InputInteger(screen, std::string("Give inserted object's relative rotation on ") + axis + " axis:  ");
     if (Escaped(screen)) return false;
   }
@@ -105,9 +105,7 @@ bool DeleteLastPart(Workstation& ws, EditedObject& edited) {
   return true;
 }
 
-std::string CornerPrompt(int k, char axis) {
-  return "Vertex #" + FormatInteger(k) + "-component on " + axis + ":  ";
-}
+std::string CornerPrompt(int k, char axis) { return "Vertex #" + FormatInteger(k) + "-component on " + axis + ":  "; }
 
 // Corner by corner until the first corner comes again (after at least three
 // entries) or "exit" is typed as a Z value.
@@ -141,14 +139,15 @@ bool DeleteSurface(Workstation& ws, EditedObject& edited) {
 
 bool Rotate(Workstation& ws, const EditedObject& edited) {
   Screen& screen = ws.screen;
-  screen.HelpText = "Give the new absolute rotation degrees on the X, Y and Z axis. That is, the "
-                    "rotations from the initial coordonate system in which you defined " +
-                    edited.name.str() + "   ";
+  screen.HelpText =
+      "Give the new absolute rotation degrees on the X, Y and Z axis. That is, the "
+      "rotations from the initial coordonate system in which you defined " +
+      edited.name.str() + "   ";
   // Angles are taken as typed, not reduced to a circle.
-  for (auto [axis, angle] : {std::pair{'X', &ws.ViewAngles.X}, std::pair{'Y', &ws.ViewAngles.Y},
-                             std::pair{'Z', &ws.ViewAngles.Z}}) {
-    *angle = InputInteger(screen, std::string("Give rotation on ") + axis + " axis (now " +
-                                      FormatInteger(*angle) + "):  ");
+  for (auto [axis, angle] :
+       {std::pair{'X', &ws.ViewAngles.X}, std::pair{'Y', &ws.ViewAngles.Y}, std::pair{'Z', &ws.ViewAngles.Z}}) {
+    *angle =
+        InputInteger(screen, std::string("Give rotation on ") + axis + " axis (now " + FormatInteger(*angle) + "):  ");
     if (Escaped(screen)) return false;
   }
   return true;
@@ -171,9 +170,7 @@ bool Enter(Workstation& ws, EditedObject& edited) {
     case '4': return DeleteSurface(ws, edited);
     case '5': return Rotate(ws, edited);
     case '6': return ChangePerspective(ws, edited);
-    case '8':
-      Turntable(ws, 'w', edited.zoom, edited.perspective, ws.ViewAngles, *edited.def);
-      return true;
+    case '8': Turntable(ws, 'w', edited.zoom, edited.perspective, ws.ViewAngles, *edited.def); return true;
     default: return true;  // "0", "7" and Esc end the editing
   }
 }
@@ -211,12 +208,12 @@ EditedObject Open(Workstation& ws, std::string_view typed) {
 }  // namespace
 
 std::int16_t AddVertex(ObjectDef& def, const Vertex& v) {
-  const auto same = std::find_if(def.Vertices.begin(), def.Vertices.end(),
-                                 [&v](const Vertex& w) { return SameVertex(w, v); });
+  const auto same =
+      std::find_if(def.Vertices.begin(), def.Vertices.end(), [&v](const Vertex& w) { return SameVertex(w, v); });
   if (same == def.Vertices.end()) {
     def.Vertices.push_back(v);
-    return static_cast<std::int16_t>(std::min<std::size_t>(def.Vertices.size(),
-                                                           std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(
+        std::min<std::size_t>(def.Vertices.size(), std::numeric_limits<std::int16_t>::max()));
   }
   return static_cast<std::int16_t>(same - def.Vertices.begin() + 1);
 }

@@ -16,8 +16,7 @@ namespace kaze {
 
 namespace {
 
-constexpr std::string_view kTitle =
-    "Object Management                                    F1: Help";
+constexpr std::string_view kTitle = "Object Management                                    F1: Help";
 constexpr std::string_view kHelp =
     "Edit adds a new or edits an existing object; Delete excludes an object from the current "
     "object base; Load opens a previously saved object base; Save saves the current object base   ";
@@ -53,7 +52,8 @@ void ShowMenuPicture(Workstation& ws) {
     return;
   }
   double zoom = 0.0;
-  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective, zoom);
+  Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective,
+         zoom);
   ShowCurrent(ws, title->Name);
 }
 
@@ -99,10 +99,9 @@ void SaveObjects(Workstation& ws) {
     ShowMessage(screen, "Nothing in the current object base to save.");
     return;
   }
-  const std::string name = UpperCaseName(AskFileName(ws, kBaseMask,
-                                                    "Until now you were working on " + ws.objects.Name.str() +
-                                                        "\rGive a save name (max5chars):  ",
-                                                    ShortName::kMaxLength));
+  const std::string name = UpperCaseName(AskFileName(
+      ws, kBaseMask, "Until now you were working on " + ws.objects.Name.str() + "\rGive a save name (max5chars):  ",
+      ShortName::kMaxLength));
   if (name.empty() || RefusedAsUnloadable(ws, name)) return;
   const std::string file_name = ObjectFileName(name);
   const auto expected = SaveTarget(ws, file_name, ws.objects.File);

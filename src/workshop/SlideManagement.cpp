@@ -22,8 +22,7 @@ namespace kaze {
 
 namespace {
 
-constexpr std::string_view kTitle =
-    "Slide Management                                     F1: Help";
+constexpr std::string_view kTitle = "Slide Management                                     F1: Help";
 constexpr std::string_view kHelp =
     "The first window shows current image; Use up-down to choose; Make image from an object; "
     "Load a file containing image descriptions; Make slide for a slide show; Browse images and "
@@ -59,8 +58,8 @@ void ShowMenuPicture(Workstation& ws) {
   ws.screen.SelectWindow('2');
   ws.screen.ClearWindow();
   if (const ObjectDef* title = ws.objects.First()) {
-    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, kDisplayAngles, kDisplayPerspective,
-           ws.MakerZoom);
+    Render(ws.screen.Graphics(), ws.render_buffers, ws.objects, *title, kPictureRect, kDisplayAngles,
+           kDisplayPerspective, ws.MakerZoom);
   }
 }
 
@@ -98,8 +97,9 @@ void MakeSlide(Workstation& ws) {
   slide->Correct = screen.LastKey;  // stored as pressed
   // Said for the first such slide of the base only: a base of questions
   // would hear it with every slide.
-  const bool first_with_text = LeftOutForItsText(*slide) &&
-                               std::ranges::none_of(ws.slides.Slides, [](const auto& made) { return LeftOutForItsText(*made); });
+  const bool first_with_text =
+      LeftOutForItsText(*slide) &&
+      std::ranges::none_of(ws.slides.Slides, [](const auto& made) { return LeftOutForItsText(*made); });
   ws.slides.AddSlide(std::move(slide));
   if (first_with_text) ShowMessage(screen, "Slide " + number + std::string(kLeftOutForText));
   screen.LastKey = '3';
@@ -146,8 +146,7 @@ void SaveSlideBase(Workstation& ws) {
   }
   const std::string typed = UpperCaseName(AskFileName(
       ws, kSlideBaseMask,
-      "Current Slide Database: " + ws.slides.Name.str() + "\rGive a save name (max5chars):  ",
-      ShortName::kMaxLength));
+      "Current Slide Database: " + ws.slides.Name.str() + "\rGive a save name (max5chars):  ", ShortName::kMaxLength));
   if (!typed.empty() && !RefusedAsUnloadable(ws, typed)) {
     if (const auto expected = SaveTarget(ws, SlideFileName(typed), ws.slides.File)) {
       if (const auto saved = ws.slides.SaveIfUnchanged(typed, *expected); !saved) {
@@ -174,9 +173,7 @@ void Act(Workstation& ws) {
   switch (ws.screen.LastKey) {
     case '1': MakeImage(ws); break;
     case '2': LoadDescriptions(ws); break;
-    case '3':
-      (void)BrowseImages(ws, "Use UP and DOWN keys to browse; use : key to go to a specific image. ");
-      break;
+    case '3': (void)BrowseImages(ws, "Use UP and DOWN keys to browse; use : key to go to a specific image. "); break;
     case '4': MakeSlide(ws); break;
     case '5': (void)BrowseSlides(ws, "Use UP and DOWN keys to browse; ':' for a specific slide. "); break;
     case '6': LoadSlideBase(ws); break;

@@ -42,8 +42,7 @@ std::int16_t TurnedAngle(std::int16_t angle, int step) {
   return static_cast<std::int16_t>(static_cast<std::int16_t>(angle + step) % 360);
 }
 
-void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angles& angles,
-               const ObjectDef& object) {
+void Turntable(Workstation& ws, char mode, double zoom, double perspective, Angles& angles, const ObjectDef& object) {
   Screen& screen = ws.screen;
   const LongText caller_help = screen.HelpText;  // the screen that called keeps its own help
   screen.HelpText = kAxisHelp;

@@ -12,9 +12,9 @@
 // neither letters nor Enter; the closing "nn" does the same for the refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -140,9 +140,10 @@ TEST(ConcurrentSaves, SimultaneousNewSubjectsTakeTurnsInTheKeyMaps) {
   {
     std::vector<std::unique_ptr<HeadlessRun>> runs;
     for (int k = 0; k < kStations; ++k) {
-      const std::string script = "yx26EXP<Enter>03" + Subject(k) + "<Enter>" + std::string(kSlides, 'z') +
-                                 "XKELP<Enter>n" + "nn0y<Space>";
-      runs.push_back(std::make_unique<HeadlessRun>(workspace.Path(), script, std::vector<std::string>{}, std::to_string(k)));
+      const std::string script =
+          "yx26EXP<Enter>03" + Subject(k) + "<Enter>" + std::string(kSlides, 'z') + "XKELP<Enter>n" + "nn0y<Space>";
+      runs.push_back(
+          std::make_unique<HeadlessRun>(workspace.Path(), script, std::vector<std::string>{}, std::to_string(k)));
     }
     for (int k = 0; k < kStations; ++k) {
       EXPECT_EQ(runs[static_cast<std::size_t>(k)]->Wait(), 0)

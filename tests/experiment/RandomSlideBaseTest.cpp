@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "experiment/ExperimentFixtures.h"
+#include "platform/DirectoryListing.h"
 #include "protocol/ExperimentImages.h"
 #include "protocol/RandomSlideBaseText.h"
-#include "platform/DirectoryListing.h"
 
 namespace kaze {
 namespace {
@@ -225,7 +225,8 @@ TEST(RandomSlideBaseTest, AnExistingFileIsReplacedOnlyOnY) {
 // Each prompt's F1 shows help about that prompt, not the menu's before it;
 // the key after the help is typed into the answer.
 TEST(RandomSlideBaseTest, EachPromptShowsItsOwnHelp) {
-  WorkstationBench h("<F1><snap name.png>exp<Enter><F1><snap number.png>1<Enter><F1><snap replace.png>n", kEmptyDirectory);
+  WorkstationBench h("<F1><snap name.png>exp<Enter><F1><snap number.png>1<Enter><F1><snap replace.png>n",
+                     kEmptyDirectory);
   h.workspace.WriteFile("EXP.SLD", "1 SAME\r\n \" 1 1 y\r\n");
   h.ws.screen.HelpText = "The main menu's help.   ";
   RandomSlideBase(h.ws);
@@ -233,7 +234,8 @@ TEST(RandomSlideBaseTest, EachPromptShowsItsOwnHelp) {
             "Give the name of the slide base to write, without the extension (.SLD): it will hold random "
             "slides of the same and of different objects at every angle. The existing slide bases are in "
             "the list in the right side of the screen.");
-  EXPECT_EQ(h.HelpIn("number.png"), "Give the number of the first slide; the numbers of the others follow it one by one.");
+  EXPECT_EQ(h.HelpIn("number.png"),
+            "Give the number of the first slide; the numbers of the others follow it one by one.");
   EXPECT_EQ(h.HelpIn("replace.png"),
             "A slide base of this name exists: answer 'y' to write the random slides in its place, any "
             "other key to keep it as it is.");
@@ -253,7 +255,10 @@ TEST(RandomSlideBaseTest, AnEmptyNameOrEscWritesNothingAndAsksNoMore) {
 // base load takes: the key after the fifth ends the name. A hidden name, which
 // no load finds, is refused.
 TEST(RandomSlideBaseTest, TheNamePromptStatesAndTakesFiveCharacters) {
-  WorkstationBench five("ABCDE<snap typed.png>F" "1<Enter>", kEmptyDirectory);
+  WorkstationBench five(
+      "ABCDE<snap typed.png>F"
+      "1<Enter>",
+      kEmptyDirectory);
   RandomSlideBase(five.ws);
   EXPECT_EQ(five.SnapshotLines("typed.png", 'm').at(0), "Give a name for the SLD (max 5 char):ABCDE");
   EXPECT_EQ(*files::ListMatching("*.SLD"), std::vector<std::string>{"ABCDE.SLD"});

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
+#include "protocol/AnswerLog.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
 #include "support/ProgramRun.h"
@@ -76,7 +76,8 @@ void WriteSession(const TempWorkspace& workspace) {
 // The slides 1..N whose snapshots exist; the first missing one ends the count.
 int DrawnSlides(const TempWorkspace& workspace) {
   int drawn = 0;
-  while (drawn < kSlides && std::filesystem::exists(workspace.Path() / ("drawn-" + std::to_string(drawn + 1) + ".png"))) {
+  while (drawn < kSlides &&
+         std::filesystem::exists(workspace.Path() / ("drawn-" + std::to_string(drawn + 1) + ".png"))) {
     ++drawn;
   }
   return drawn;
@@ -104,8 +105,10 @@ std::size_t CheckLog(const TempWorkspace& workspace, int drawn, bool ended_norma
   if (ended_normally) {
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(kSlides));
   }
-  const std::size_t slide = AnswerLogColumn("slide"), subject = AnswerLogColumn("subject"), key = AnswerLogColumn("answer_key");
-  const std::size_t image1 = AnswerLogColumn("image1"), base = AnswerLogColumn("slide_base"), started = AnswerLogColumn("session_started");
+  const std::size_t slide = AnswerLogColumn("slide"), subject = AnswerLogColumn("subject"),
+                    key = AnswerLogColumn("answer_key");
+  const std::size_t image1 = AnswerLogColumn("image1"), base = AnswerLogColumn("slide_base"),
+                    started = AnswerLogColumn("session_started");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::vector<std::string>& row = rows[i].fields;
     const int n = static_cast<int>(i + 1);
@@ -166,10 +169,11 @@ TEST(SessionKillTest, EveryAnswerWhoseNextSlideWasDrawnSurvivesAKill) {
     (rows == 0 ? none : rows == kSlides ? all : some) += 1;
     if (::testing::Test::HasFailure()) break;
   }
-  std::printf("killed runs: %d without a row, %d in the middle of the session, %d after every answer "
-              "(run-up %lld us, whole run %lld us)\n",
-              none, some, all, static_cast<long long>(earliest.count() * 10 / 9),
-              static_cast<long long>(latest.count() * 20 / 21));
+  std::printf(
+      "killed runs: %d without a row, %d in the middle of the session, %d after every answer "
+      "(run-up %lld us, whole run %lld us)\n",
+      none, some, all, static_cast<long long>(earliest.count() * 10 / 9),
+      static_cast<long long>(latest.count() * 20 / 21));
 }
 
 }  // namespace

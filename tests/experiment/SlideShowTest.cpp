@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "protocol/AnswerLog.h"
 #include "experiment/ExperimentFixtures.h"
-#include "protocol/LogFolder.h"
-#include "support/RunLogs.h"
-#include "protocol/SessionPlan.h"
-#include "protocol/ReportTexts.h"
-#include "protocol/SessionLog.h"
+#include "experiment/SlideShow.h"
 #include "platform/Machine.h"
 #include "platform/Png.h"
 #include "platform/Sha256.h"
-#include "experiment/SlideShow.h"
+#include "protocol/AnswerLog.h"
+#include "protocol/LogFolder.h"
+#include "protocol/ReportTexts.h"
+#include "protocol/SessionLog.h"
+#include "protocol/SessionPlan.h"
 #include "support/Pictures.h"
+#include "support/RunLogs.h"
 #include "support/ScreenText.h"
 
 namespace kaze {
@@ -91,7 +91,11 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
     EXPECT_EQ(Keys(*slides[3]), "");
   }
   {
-    WorkstationBench bench("ann<Enter>y" "ynq" + kExaminerEnds, kEmptyDirectory);  // y: replace ann's answers
+    WorkstationBench bench(
+        "ann<Enter>y"
+        "ynq" +
+            kExaminerEnds,
+        kEmptyDirectory);  // y: replace ann's answers
     AddSlides(bench, 10);
     for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y'), Answer("ann  ", 2.0, 'n')};
     RunSlideShow(bench.ws);
@@ -109,7 +113,11 @@ TEST(SlideShow, EscEndsTheTestAndQDiscardsTheSubjectBeforeItIsRecorded) {
 // another subject's) is offered, and 1guy.1gr stays as it was. The script
 // has no key for a summary or a 1guy question.
 TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
-  WorkstationBench bench("ann<Enter>yq" "XKELP<Enter><snap withdrew.png>x" "n", kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>yq"
+      "XKELP<Enter><snap withdrew.png>x"
+      "n",
+      kEmptyDirectory);
   AddSlides(bench, 3);
   for (auto& slide : bench.ws.slides.Slides) slide->Answers = {Answer("bob  ", 1.0, 'y')};
   const std::string old_report = "  0  20  40\r\nbob    1.00\r\n";
@@ -120,7 +128,8 @@ TEST(SlideShow, AWithdrawnSubjectGetsNoSummaryAndNo1guyLine) {
   EXPECT_TRUE(bench.Text(withdrew, 'm')
                   .starts_with("The subject ann withdrew from the test (q) at slide 2. Their answers are taken out of "
                                "the slide base; a q under their name marks slide 2, where they withdrew. Every answer "
-                               "of the session stays in " + RunLogFiles(bench.ws.run_name).answers + "."))
+                               "of the session stays in " +
+                               RunLogFiles(bench.ws.run_name).answers + "."))
       << bench.Text(withdrew, 'm');
   EXPECT_EQ(FileText("1guy.1gr"), old_report);
   EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "bob  :y ");
@@ -143,8 +152,13 @@ TEST(SlideShow, ASecondSessionOfTheSameNameOverwritesInPlace) {
 }
 
 TEST(SlideShow, OnlyTheExaminerLeavesTheClosingScreenAndThePasswordIsNeverShown) {
-  WorkstationBench bench("ann<Enter>y" "xq<snap closing.png>X" "KEL<snap typed.png>P<Esc>" "KEL<Enter>"
-                            "KELP<Enter><snap save.png>nnn", kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>y"
+      "xq<snap closing.png>X"
+      "KEL<snap typed.png>P<Esc>"
+      "KEL<Enter>"
+      "KELP<Enter><snap save.png>nnn",
+      kEmptyDirectory);
   AddSlides(bench, 1);
   RunSlideShow(bench.ws);
   Framebuffer closing, typed, save;
@@ -205,8 +219,11 @@ TEST(SlideShow, AnAnswerAfterTheHelpIsTimedByItsOwnKey) {
 // the answer that follows keeps its own time. The next slide, without F1, is
 // logged without the mark.
 TEST(SlideShow, TheSlideIsWholeAgainAfterTheHelpAndTheTrialIsMarked) {
-  WorkstationBench bench("ann<Enter><snap before.png><wait 1><F1><snap help.png><wait 1>a<snap after.png>"
-                            "<wait 1.5>y<wait 0.5>n" + kExaminerEnds, kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter><snap before.png><wait 1><F1><snap help.png><wait 1>a<snap after.png>"
+      "<wait 1.5>y<wait 0.5>n" +
+          kExaminerEnds,
+      kEmptyDirectory);
   AddSlides(bench, 2);
   RunSlideShow(bench.ws);
   Framebuffer before, help, after;
@@ -217,7 +234,8 @@ TEST(SlideShow, TheSlideIsWholeAgainAfterTheHelpAndTheTrialIsMarked) {
   for (const auto& line : bench.Lines(help, '1', 0)) shown += line + " ";
   EXPECT_NE(shown.find("Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question"), std::string::npos)
       << shown;
-  EXPECT_EQ(testing::DifferencesOutside(before, help, {testing::WindowOf('1')}), 0) << "only the left picture gives way";
+  EXPECT_EQ(testing::DifferencesOutside(before, help, {testing::WindowOf('1')}), 0)
+      << "only the left picture gives way";
   EXPECT_GT(testing::DifferencesInside(before, help, testing::WindowOf('1')), 0);
   EXPECT_EQ(testing::DifferencesOutside(before, after, {}), 0) << "panes, title and question as before F1";
   const auto rows = LogRows();
@@ -273,7 +291,13 @@ TEST(SlideShow, NoSlidesNoTestAndAnUnreadableImageStopsItBeforeTheSubjectSitsDow
 }
 
 TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
-  WorkstationBench bench("ann<Enter>y" "XKELP<Enter>" "y" "exp<Enter>" "nn", kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>y"
+      "XKELP<Enter>"
+      "y"
+      "exp<Enter>"
+      "nn",
+      kEmptyDirectory);
   AddSlides(bench, 1);
   RunSlideShow(bench.ws);
   EXPECT_NE(FileText("EXP.SLD").find("ann"), std::string::npos);
@@ -284,7 +308,16 @@ TEST(SlideShow, SavingABaseWithoutItsFileAsksForAName) {
 // not told that the log has them.
 TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
   // n: the test runs although the log cannot be written.
-  WorkstationBench bench("ann<Enter>n" "y" "XKELP<Enter>" "x" "y" "bad<Enter><snap failed.png>" "x" "nn", kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>n"
+      "y"
+      "XKELP<Enter>"
+      "x"
+      "y"
+      "bad<Enter><snap failed.png>"
+      "x"
+      "nn",
+      kEmptyDirectory);
   AddSlides(bench, 1);
   std::filesystem::create_directories(RunLogFiles(bench.ws.run_name).answers);
   std::filesystem::create_directory("BAD.SLD");
@@ -299,14 +332,22 @@ TEST(SlideShow, AFailedSaveAfterAFailedLogSaysTheAnswersAreInMemoryOnly) {
 // The base's file was saved by another workstation during the session: the
 // save after the show refuses it, asks for another name, and both are kept.
 TEST(SlideShow, SavingOverAFileAnotherProgramChangedAsksForAnotherName) {
-  WorkstationBench bench("ann<Enter>y" "XKELP<Enter>" "y" "<snap said.png>x" "two<Enter>" "nn", kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>y"
+      "XKELP<Enter>"
+      "y"
+      "<snap said.png>x"
+      "two<Enter>"
+      "nn",
+      kEmptyDirectory);
   testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
   bench.workspace.WriteFile("EXP.SLD", "first\r\n \" 1 2 y\r\n");
   ASSERT_TRUE(bench.ws.slides.Load("EXP"));
   const std::string theirs = "first\r\n \" 1 2 y bob   1.00 y\r\n";
   bench.workspace.WriteFile("EXP.SLD", theirs);
   RunSlideShow(bench.ws);
-  EXPECT_EQ(bench.SnapshotLines("said.png", 'm').at(0), "EXP.SLD was changed by another program since it was loaded. Save");
+  EXPECT_EQ(bench.SnapshotLines("said.png", 'm').at(0),
+            "EXP.SLD was changed by another program since it was loaded. Save");
   EXPECT_EQ(FileText("EXP.SLD"), theirs);
   EXPECT_EQ(FileText("TWO.SLD"), "\r\n \" 1 2 y ann   0.00 y\r\n");  // a new file: no note lines
   EXPECT_EQ(bench.ws.slides.Name, "TWO");
@@ -325,7 +366,6 @@ constexpr std::size_t kTrialColumn = 16;
 constexpr std::size_t kSeedColumn = 17;
 constexpr std::size_t kKeyMapColumn = 18;
 
-
 // The slides (from 0) of one subject's rows, in the order presented.
 std::vector<std::size_t> PresentedOrder(const std::vector<LogRow>& rows, const std::string& subject) {
   std::vector<std::size_t> order;
@@ -339,13 +379,15 @@ std::vector<std::size_t> PresentedOrder(const std::vector<LogRow>& rows, const s
 // time tells which trial it came from.
 std::string TenTimedAnswers() {
   std::string keys;
-  for (int trial = 1; trial <= 10; ++trial) keys += "<wait " + std::to_string(trial / 10.0) + ">" + (trial % 2 ? "y" : "n");
+  for (int trial = 1; trial <= 10; ++trial)
+    keys += "<wait " + std::to_string(trial / 10.0) + ">" + (trial % 2 ? "y" : "n");
   return keys;
 }
 
 TEST(SlideShowOptions, AShuffledSessionStoresEveryAnswerOnItsOwnSlideAndLogsTheSeed) {
-  WorkstationBench bench("ann<Enter>" + TenTimedAnswers() + kExaminerEnds + "<wait 7>bob<Enter>" +
-                            TenTimedAnswers() + kExaminerEnds, kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>" + TenTimedAnswers() + kExaminerEnds + "<wait 7>bob<Enter>" + TenTimedAnswers() + kExaminerEnds,
+      kEmptyDirectory);
   AddSlides(bench, 10);
   bench.ws.slides.Options.order = SlideOrder::kShuffled;
   RunSlideShow(bench.ws);
@@ -419,14 +461,19 @@ struct WatchedWorkstation {
 
 TEST(SlideShowOptions, PracticeSlidesComeFirstWithFeedbackAndStayOutOfTheBase) {
   // Slides 1 and 2 are practice (correct y, then n); the subject is right, then wrong.
-  WatchedWorkstation bench("ann<Enter><wait 1>y<wait 1>y<wait 1>y<wait 1>n" "XKELP<Enter>y" "exp<Enter>" "nn");
+  WatchedWorkstation bench(
+      "ann<Enter><wait 1>y<wait 1>y<wait 1>y<wait 1>n"
+      "XKELP<Enter>y"
+      "exp<Enter>"
+      "nn");
   AddSlides(bench, 4);
   bench.ws.slides.Options.practice = 2;
   bench.ws.slides.Options.feedback = true;
   bench.ws.slides.Options.order = SlideOrder::kShuffled;
   RunSlideShow(bench.ws);
   EXPECT_EQ(bench.watch.shown, (std::vector<std::string>{"Correct", "Wrong"}));
-  EXPECT_EQ(bench.watch.durations, (std::vector<MonoTime>{std::chrono::milliseconds(800), std::chrono::milliseconds(800)}));
+  EXPECT_EQ(bench.watch.durations,
+            (std::vector<MonoTime>{std::chrono::milliseconds(800), std::chrono::milliseconds(800)}));
   const auto rows = LogRows();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0][kSlideColumn], "1");
@@ -464,7 +511,8 @@ TEST(SlideShowOptions, NoFeedbackWithoutTheOptionAndNoneForMeasuredSlides) {
 
 TEST(SlideShowOptions, AlternateKeysSwapZAndSlashForTheSecondSubject) {
   WorkstationBench bench("ann<Enter>z" + kExaminerEnds + "bob<Enter><F1><snap help.png>z" + kExaminerEnds +
-                            "cy<Enter>z" + kExaminerEnds + "ann<Enter>y/" + kExaminerEnds, kEmptyDirectory);
+                             "cy<Enter>z" + kExaminerEnds + "ann<Enter>y/" + kExaminerEnds,
+                         kEmptyDirectory);
   AddSlides(bench, 1);
   bench.ws.slides.Name = "EXP";
   bench.ws.slides.Options.answer_keys = AnswerKeys::kAlternate;
@@ -574,7 +622,8 @@ TEST(SlideShowFlow, TheIntervalPutsEachOnsetItsLengthAfterTheKey) {
     EXPECT_EQ(std::stoll(rows[i][kOnsetColumn]) - std::stoll(rows[i - 1][kKeyColumn]), 250 * kMs) << i;
   }
   EXPECT_EQ(rows[1][AnswerLogColumn("rt_ms")], "500.000") << "from the slide's own onset";
-  EXPECT_EQ(bench.watch.durations, (std::vector<MonoTime>{std::chrono::milliseconds(250), std::chrono::milliseconds(250)}))
+  EXPECT_EQ(bench.watch.durations,
+            (std::vector<MonoTime>{std::chrono::milliseconds(250), std::chrono::milliseconds(250)}))
       << "no interval after the last slide";
   ASSERT_EQ(blanks, 2);
   Framebuffer blank;
@@ -605,8 +654,15 @@ TEST(SlideShowFlow, TheIntervalPutsEachOnsetItsLengthAfterTheKey) {
 TEST(SlideShowFlow, TheBreakComesAfterEveryNMeasuredTrialsButNotAfterTheLast) {
   // One practice slide, then four measured ones: a break after the second
   // measured one, none after the fourth, which is the last.
-  WorkstationBench bench("ann<Enter>" "y" "yy" "<snap break.png>x<Enter>y<Space>" "yy" "<snap closing.png>" +
-                             kExaminerEnds, kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>"
+      "y"
+      "yy"
+      "<snap break.png>x<Enter>y<Space>"
+      "yy"
+      "<snap closing.png>" +
+          kExaminerEnds,
+      kEmptyDirectory);
   AddSlides(bench, 5);
   bench.ws.slides.Options.practice = 1;
   bench.ws.slides.Options.break_every = 2;
@@ -623,8 +679,9 @@ TEST(SlideShowFlow, TheBreakComesAfterEveryNMeasuredTrialsButNotAfterTheLast) {
 
 // The instructions, paged: read off the screen page by page; only SPACE turns.
 TEST(SlideShowFlow, TheInstructionsArePagedBeforeThePractice) {
-  std::string text = "Two pictures are shown side by side. Press y when they show the same object, turned, and n "
-                     "when they show an object and its mirror image.\n\n";
+  std::string text =
+      "Two pictures are shown side by side. Press y when they show the same object, turned, and n "
+      "when they show an object and its mirror image.\n\n";
   for (int line = 1; line <= 40; ++line) text += "Line " + std::to_string(line) + "\n";
   WorkstationBench bench("ann<Enter><snap page1.png>y<Space><snap page2.png>n<Space><snap slide.png>y" + kExaminerEnds,
                          kEmptyDirectory);
@@ -656,9 +713,18 @@ TEST(SlideShowFlow, TheInstructionsArePagedBeforeThePractice) {
 // A name with answers in the base: "n" asks for a name again and changes
 // nothing; "y" runs the test and its answers replace the stored ones.
 TEST(SlideShowFlow, AReturningNameIsAskedAboutBeforeItsAnswersAreReplaced) {
-  const std::string save_ends = "XKELP<Enter>" "y" "nn";  // saved, no summary, no 1guy line
-  WorkstationBench bench("bob<Enter><snap asked.png>n" "cy<Enter>y" + save_ends + "bob<Enter>y" "n" + save_ends,
-                         kEmptyDirectory);
+  const std::string save_ends =
+      "XKELP<Enter>"
+      "y"
+      "nn";  // saved, no summary, no 1guy line
+  WorkstationBench bench(
+      "bob<Enter><snap asked.png>n"
+      "cy<Enter>y" +
+          save_ends +
+          "bob<Enter>y"
+          "n" +
+          save_ends,
+      kEmptyDirectory);
   testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
   bench.workspace.WriteFile("EXP.SLD", "\r\n \" 1 2 y bob   1.00 y\r\n");
   ASSERT_TRUE(bench.ws.slides.Load("EXP"));
@@ -678,7 +744,9 @@ std::vector<LogRow> SessionRows() { return testing::FolderRows({}, /*sessions=*/
 // sessions.csv: a start and an end row for a completed, a "q" and an Esc
 // session, each end row with its outcome and the trials presented.
 TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
-  WorkstationBench bench("ann<Enter>yyy" + kExaminerEnds + "bob<Enter>yq" "XKELP<Enter><Enter>n" +
+  WorkstationBench bench("ann<Enter>yyy" + kExaminerEnds +
+                             "bob<Enter>yq"
+                             "XKELP<Enter><Enter>n" +
                              "cy<Enter><Esc>" + kExaminerEnds,
                          kEmptyDirectory);
   AddSlides(bench, 3);  // correct y, n, y
@@ -731,7 +799,10 @@ TEST(SlideShowFlow, EverySessionIsRecordedWithItsOutcome) {
 // any answer was stored. The rows say the scale and picture size on screen
 // and the key as pressed beside the answer it meant.
 TEST(SlideShowFlow, EverySessionOfOneBaseRecordsOneHashThoughEachSaveChangesTheFile) {
-  const std::string saved = "XKELP<Enter>" "y" "nn";  // saved, no summary, no 1guy line
+  const std::string saved =
+      "XKELP<Enter>"
+      "y"
+      "nn";  // saved, no summary, no 1guy line
   WorkstationBench bench("ann<Enter>/z/" + saved + "bob<Enter>yny" + saved, kEmptyDirectory);
   AddSlides(bench, 3);  // correct y, n, y
   ASSERT_TRUE(bench.ws.slides.Save("EXP"));
@@ -764,9 +835,11 @@ TEST(SlideShowFlow, EverySessionOfOneBaseRecordsOneHashThoughEachSaveChangesTheF
 // is one), sex by its key in either case, Esc at handedness leaving it empty;
 // the answers go to both rows of the session, and the test runs after them.
 TEST(SlideShowOptions, TheQuestionsAfterTheNameGoToTheSessionLog) {
-  WorkstationBench bench("ann<Enter><snap age.png>abc<Enter><snap again.png>34<Enter><snap sex.png>xF"
-                         "<snap hand.png><Esc>yny" + kExaminerEnds,
-                         kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter><snap age.png>abc<Enter><snap again.png>34<Enter><snap sex.png>xF"
+      "<snap hand.png><Esc>yny" +
+          kExaminerEnds,
+      kEmptyDirectory);
   AddSlides(bench, 3);
   ASSERT_TRUE(bench.ws.slides.Save("EXP"));
   bench.workspace.WriteFile("EXP.EXP", "questions = age, sex, handedness\n");
@@ -827,19 +900,27 @@ std::string OneGuyFileLine(std::string_view name, std::string_view means) {
 // after two answers shows those two (the slides it never reached hold the
 // first subject's answers, last in their lists), and its 1guy line is its own.
 TEST(SessionSummary, ASessionEndedWithEscAfterAnotherSubjectSummarisesItsOwnAnswers) {
-  const std::string save_summary = "XKELP<Enter>n" "<snap summary.png>x" "y";
+  const std::string save_summary =
+      "XKELP<Enter>n"
+      "<snap summary.png>x"
+      "y";
   WorkstationBench bench("ann<Enter><wait 1>y<wait 2>y<wait 3>y<wait 4>y<wait 5>y" + save_summary +
-                             "bob<Enter><wait 0.5>y<wait 0.75>y<Esc>" "XKELP<Enter>n" "<snap bob.png>x" "y",
+                             "bob<Enter><wait 0.5>y<wait 0.75>y<Esc>"
+                             "XKELP<Enter>n"
+                             "<snap bob.png>x"
+                             "y",
                          kEmptyDirectory);
   AddClassSlides(bench);
   RunSlideShow(bench.ws);
   RunSlideShow(bench.ws);
   const ShownSummary ann = SummaryIn(bench, "summary.png");
   EXPECT_EQ(ann.means, "0.00  1.00  2.00  3.00  4.00  5.00  0.00  0.00  0.00  0.00");
-  EXPECT_EQ(ann.below, (std::vector<std::string>{"Subject: ann", "5 slides counted: the same-object slides without a text."}));
+  EXPECT_EQ(ann.below,
+            (std::vector<std::string>{"Subject: ann", "5 slides counted: the same-object slides without a text."}));
   const ShownSummary bob = SummaryIn(bench, "bob.png");
   EXPECT_EQ(bob.means, "0.00  0.50  0.75  0.00  0.00  0.00  0.00  0.00  0.00  0.00") << "not ann's 3.00, 4.00, 5.00";
-  EXPECT_EQ(bob.below, (std::vector<std::string>{"Subject: bob", "2 slides counted: the same-object slides without a text."}))
+  EXPECT_EQ(bob.below,
+            (std::vector<std::string>{"Subject: bob", "2 slides counted: the same-object slides without a text."}))
       << "the Esc counts as no answer";
   EXPECT_EQ(FileText("1guy.1gr"),
             OneGuyHeaderLine() + OneGuyFileLine("ann  ", "0.00\t1.00\t2.00\t3.00\t4.00\t5.00\t0.00\t0.00\t0.00\t0.00") +
@@ -851,12 +932,19 @@ TEST(SessionSummary, ASessionEndedWithEscAfterAnotherSubjectSummarisesItsOwnAnsw
 // reach keep the old answers; the summary and the 1guy line hold this
 // session's answer alone.
 TEST(SessionSummary, AReturningSubjectsSummaryHoldsOnlyTheAnswersOfThisSession) {
-  WorkstationBench bench("ann<Enter>y" "<wait 1.5>y<Esc>" "XKELP<Enter>n" "<snap summary.png>x" "y", kEmptyDirectory);
+  WorkstationBench bench(
+      "ann<Enter>y"
+      "<wait 1.5>y<Esc>"
+      "XKELP<Enter>n"
+      "<snap summary.png>x"
+      "y",
+      kEmptyDirectory);
   AddClassSlides(bench, {Answer("ann  ", 9.0, 'y'), Answer("bob  ", 7.0, 'y')});
   RunSlideShow(bench.ws);
   const ShownSummary ann = SummaryIn(bench, "summary.png");
   EXPECT_EQ(ann.means, "0.00  1.50  0.00  0.00  0.00  0.00  0.00  0.00  0.00  0.00");
-  EXPECT_EQ(ann.below, (std::vector<std::string>{"Subject: ann", "1 slide counted: the same-object slides without a text."}));
+  EXPECT_EQ(ann.below,
+            (std::vector<std::string>{"Subject: ann", "1 slide counted: the same-object slides without a text."}));
   EXPECT_EQ(FileText("1guy.1gr"),
             OneGuyHeaderLine() + OneGuyFileLine("ann  ", "0.00\t1.50\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00"));
   EXPECT_EQ(Keys(*bench.ws.slides.Slides[0]), "ann  :y bob  :y ") << "replaced in place";
@@ -867,7 +955,10 @@ TEST(SessionSummary, AReturningSubjectsSummaryHoldsOnlyTheAnswersOfThisSession) 
 // a summary: one asked for would run out of keys.
 TEST(SessionSummary, ASessionWithoutAMeasuredAnswerOffersNoSummary) {
   for (const std::size_t practice : {std::size_t{0}, std::size_t{4}}) {
-    WorkstationBench bench(practice == 0 ? "ann<Enter><Esc>" "XKELP<Enter>n" : "ann<Enter>yyyy<Esc>" "XKELP<Enter>n",
+    WorkstationBench bench(practice == 0 ? "ann<Enter><Esc>"
+                                           "XKELP<Enter>n"
+                                         : "ann<Enter>yyyy<Esc>"
+                                           "XKELP<Enter>n",
                            kEmptyDirectory);
     AddClassSlides(bench, {Answer("bob  ", 1.0, 'y')});
     bench.ws.slides.Options.practice = practice;
@@ -885,7 +976,7 @@ TEST(SessionSummary, ASessionWithoutAMeasuredAnswerOffersNoSummary) {
 TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
   const struct {
     const char* name;
-    bool sessions;  // a directory in the place of the run's session log, else of its answer log
+    bool sessions;       // a directory in the place of the run's session log, else of its answer log
     std::string action;  // before the file's name
     const char* reason;  // after it
     const char* answer;
@@ -898,7 +989,13 @@ TEST(SessionChecks, UnwritableRecordsAreSaidBeforeTheFirstSlide) {
     const bool goes_on = std::string_view(c.answer) == "n";
     WorkstationBench bench(std::string("ann<Enter><snap told.png>") + c.answer +
                                // the closing message of the unwritten rows, no save, the summary, no 1guy
-                               (goes_on ? "<snap slide.png>yyyyy" "XKELP<Enter>" "x" "n" "x" "n" : ""),
+                               (goes_on ? "<snap slide.png>yyyyy"
+                                          "XKELP<Enter>"
+                                          "x"
+                                          "n"
+                                          "x"
+                                          "n"
+                                        : ""),
                            kEmptyDirectory);
     AddClassSlides(bench);
     const RunLogs logs = RunLogFiles(bench.ws.run_name);
@@ -943,10 +1040,13 @@ TEST(SubjectNamePrompt, ANameDifferingInCaseAloneFromOneInUseIsAskedAbout) {
   for (const auto& c : cases) {
     // n: the name prompt again; the name typed again and taken with y.
     WorkstationBench bench(std::string(c.typed) + "<Enter><snap asked.png>" +
-                               (c.asked ? "n<snap again.png>a01<Enter>y" : "") + "y" "XKELP<Enter>nxn",
+                               (c.asked ? "n<snap again.png>a01<Enter>y" : "") +
+                               "y"
+                               "XKELP<Enter>nxn",
                            kEmptyDirectory);
     testing::WriteImageFiles(bench.workspace, bench.graphics, bench.ws.slides, 2);
-    AddSlide(bench.ws.slides, 1, 2, 'y', c.in_base ? std::vector<SubjectAnswer>{Answer("A01  ", 1.0, 'y')} : std::vector<SubjectAnswer>{}, " ");
+    AddSlide(bench.ws.slides, 1, 2, 'y',
+             c.in_base ? std::vector<SubjectAnswer>{Answer("A01  ", 1.0, 'y')} : std::vector<SubjectAnswer>{}, " ");
     if (!c.in_base) bench.workspace.WriteFile("answers.csv", AnswerLogHeader() + AnswerLogRow(logged));
     RunSlideShow(bench.ws);
     if (c.asked) {
@@ -986,7 +1086,8 @@ TEST(SubjectKeys, TheInstructionsAndTheHelpNameTheKeysOfTheSessionsKeyMap) {
     bench.Snapshot(file, shown);
     const WindowFrame left = bench.ws.screen.FrameOf('1');
     const WindowFrame right = bench.ws.screen.FrameOf('2');
-    auto lines = testing::WindowLines(shown, left.x1 + 8, left.y1 + 8, right.x2 - left.x1 - 16, right.y2 - left.y1 - 16, 0);
+    auto lines =
+        testing::WindowLines(shown, left.x1 + 8, left.y1 + 8, right.x2 - left.x1 - 16, right.y2 - left.y1 - 16, 0);
     lines.resize(2);
     return lines;
   };
@@ -996,13 +1097,16 @@ TEST(SubjectKeys, TheInstructionsAndTheHelpNameTheKeysOfTheSessionsKeyMap) {
     std::vector<std::string> instructions;
     const char* help;
   } cases[] = {
-      {"ann", AnswerKeys::kAlternate,
+      {"ann",
+       AnswerKeys::kAlternate,
        {"Press y or / when both show one object, n or z when they do not.", "Keys: y or //n or z; {other} stays."},
        "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test."},
-      {"bob", AnswerKeys::kAlternate,
+      {"bob",
+       AnswerKeys::kAlternate,
        {"Press y or z when both show one object, n or / when they do not.", "Keys: y or z/n or /; {other} stays."},
        "Use the keys 'y' or 'z' for yes, 'n' or '/' for no, to answer the question, 'q' to quit the test."},
-      {"cy", AnswerKeys::kFixed,
+      {"cy",
+       AnswerKeys::kFixed,
        {"Press y or / when both show one object, n or z when they do not.", "Keys: y or //n or z; {other} stays."},
        "Use the keys 'y' or '/' for yes, 'n' or 'z' for no, to answer the question, 'q' to quit the test."},
   };

@@ -20,8 +20,20 @@ using testing::kEmptyDirectory;
 using testing::WorkstationBench;
 
 TEST(TwoWorkstations, TheSecondSaveIsRefusedAndNoAnswerIsLost) {
-  WorkstationBench first("ann<Enter>y" "XKELP<Enter>" "y" "nn", kEmptyDirectory);
-  WorkstationBench second("bob<Enter>n" "XKELP<Enter>" "y" "<snap said.png>x" "two<Enter>" "nn", kEmptyDirectory);
+  WorkstationBench first(
+      "ann<Enter>y"
+      "XKELP<Enter>"
+      "y"
+      "nn",
+      kEmptyDirectory);
+  WorkstationBench second(
+      "bob<Enter>n"
+      "XKELP<Enter>"
+      "y"
+      "<snap said.png>x"
+      "two<Enter>"
+      "nn",
+      kEmptyDirectory);
   std::filesystem::current_path(first.workspace.Path());  // one folder for both
   testing::WriteImageFiles(first.workspace, first.graphics, first.ws.slides, 2);
   first.workspace.WriteFile("EXP.SLD", "first\r\n \" 1 2 y\r\n");

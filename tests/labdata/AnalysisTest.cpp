@@ -109,12 +109,15 @@ TEST(RotationAnalysis, OneSubjectAndTheTableAndCsv) {
   EXPECT_EQ(table.find("pooled"), std::string::npos);
 
   const std::string csv = FormatAnalysisCsv(Analysed(HandLog()), true);
-  EXPECT_NE(csv.find("subject,ANNA,60,4,3,0.750000,1666.667,1600.000,176.383,1122.222,8.333333,0.994109,,,,,,,,7.222222,,,"
-                     "-0.018518519,,,,,2222.222,,,,,none\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      csv.find("subject,ANNA,60,4,3,0.750000,1666.667,1600.000,176.383,1122.222,8.333333,0.994109,,,,,,,,7.222222,,,"
+               "-0.018518519,,,,,2222.222,,,,,none\r\n"),
+      std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("subject,ANNA,180,1,0,0.000000,,,,1122.222,8.333333,0.994109,,,,,,,,7.222222,,,-0.018518519,,,,,,,,,,"
-                     "none\r\n"), std::string::npos);
+  EXPECT_NE(
+      csv.find("subject,ANNA,180,1,0,0.000000,,,,1122.222,8.333333,0.994109,,,,,,,,7.222222,,,-0.018518519,,,,,,,,,,"
+               "none\r\n"),
+      std::string::npos);
   EXPECT_NE(csv.find("pooled,,0,3,3,1.000000,1000.000,1000.000,115.470,1236.667,4.222222,0.514795,,,,,,,,0.277778,,,"
                      "-0.074074074,,,,,1000.000,,,,,none\r\n"),
             std::string::npos);
@@ -179,9 +182,9 @@ TEST(RotationAnalysis, EverySessionEndedWithQIsLeftOut) {
   log += Row("CARL", true, "20", "n", false, "9000.000", later);
   log += Row("CARL", false, "", "y", true, "9000.000", later);
   log += Row("CARL", true, "40", "q", false, "100.000", later);
-  log += Row("CARL", true, "0", "y", true, "1200.000");           // his earlier session
+  log += Row("CARL", true, "0", "y", true, "1200.000");                  // his earlier session
   log += Row("CARL", true, "0", "y", true, "1400.000", later, "OTHER");  // same start, another base
-  log += Row("DORA", true, "0", "y", true, "8000.000", later);  // withdrawn at once, second session of the day
+  log += Row("DORA", true, "0", "y", true, "8000.000", later);           // withdrawn at once, second session of the day
   log += Row("DORA", true, "0", "q", false, "50.000", later);
   const Analysis a = Analysed(log);
   EXPECT_EQ(a.withdrawn_sessions_left_out, 2u);

@@ -24,8 +24,30 @@ namespace fs = std::filesystem;
 using testing::FileText;
 
 std::string Row(const std::string& started, const std::string& subject, int trial) {
-  return CsvLine({started, "rot", subject, std::to_string(trial), "1", "2", "true", "20", "y", "y", "true", "1234.500",
-                  "1.23", "1", "2", "measured", std::to_string(trial), "77", "swapped", "false", "", "", "same", ""});
+  return CsvLine({started,
+                  "rot",
+                  subject,
+                  std::to_string(trial),
+                  "1",
+                  "2",
+                  "true",
+                  "20",
+                  "y",
+                  "y",
+                  "true",
+                  "1234.500",
+                  "1.23",
+                  "1",
+                  "2",
+                  "measured",
+                  std::to_string(trial),
+                  "77",
+                  "swapped",
+                  "false",
+                  "",
+                  "",
+                  "same",
+                  ""});
 }
 
 int Export(const std::vector<std::string>& arguments, std::string* err = nullptr, std::string* printed = nullptr) {
@@ -74,30 +96,34 @@ TEST(BidsExport, RunsPerSessionAndTheSessionRecordInTheSidecar) {
   std::string err;
   ASSERT_EQ(Export({"--keep-names", "out"}, &err), 0) << err;
   EXPECT_EQ(FileText("out/participants.tsv"),
-            "participant_id\tname\tage\tsex\thandedness\nsub-AnnLee\tAnn Lee\tn/a\tn/a\tn/a\nsub-bob\tb.o.b.\tn/a\tn/a\tn/a\n");
+            "participant_id\tname\tage\tsex\thandedness\nsub-AnnLee\tAnn "
+            "Lee\tn/a\tn/a\tn/a\nsub-bob\tb.o.b.\tn/a\tn/a\tn/a\n");
   const std::string run1 = FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.tsv");
   EXPECT_EQ(std::count(run1.begin(), run1.end(), '\n'), 3);
   EXPECT_NE(run1.find("\t1.234500\tmeasured\t77\tswapped\tfalse\tn/a\tn/a\n"), std::string::npos) << run1;
   EXPECT_TRUE(fs::exists("out/sub-bob/beh/sub-bob_task-mentalrotation_beh.tsv")) << "one session: no run entity";
 
-  const auto second = nlohmann::json::parse(FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-2_beh.json"));
+  const auto second =
+      nlohmann::json::parse(FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-2_beh.json"));
   EXPECT_EQ(second["TaskName"], "mentalrotation");
   EXPECT_EQ(second["Station"], "pc-a");
   EXPECT_EQ(second["Presentation"], "gpu");
   EXPECT_EQ(second["RefreshRateHz"], "59.94");
   EXPECT_EQ(second["SessionRecord"]["end"]["outcome"], "completed");
-  const auto first = nlohmann::json::parse(FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.json"));
+  const auto first =
+      nlohmann::json::parse(FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.json"));
   EXPECT_FALSE(first.contains("SessionRecord")) << "no record of that session";
 
   const auto columns = nlohmann::json::parse(FileText("out/task-mentalrotation_beh.json"));
   EXPECT_EQ(columns["response_time"]["Units"], "s");
-  for (const char* column : {"trial", "slide", "image1", "image2", "same_object", "angle_deg", "object1", "object2",
-                             "kind", "correct_key", "response", "correct", "phase", "order_seed", "key_map", "help_shown",
-                             "key_pressed", "stim_file"})
+  for (const char* column :
+       {"trial", "slide", "image1", "image2", "same_object", "angle_deg", "object1", "object2", "kind", "correct_key",
+        "response", "correct", "phase", "order_seed", "key_map", "help_shown", "key_pressed", "stim_file"})
     EXPECT_TRUE(columns[column].contains("Description")) << column;
   EXPECT_EQ(columns["kind"]["Levels"].size(), 3u);
   const std::string tsv = FileText("out/sub-AnnLee/beh/sub-AnnLee_task-mentalrotation_run-1_beh.tsv");
-  EXPECT_TRUE(tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\tcorrect_key\t"))
+  EXPECT_TRUE(
+      tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\tcorrect_key\t"))
       << tsv;
   EXPECT_NE(tsv.find("\t1\t2\ttrue\t20\tn/a\tn/a\tsame\ty\t"), std::string::npos) << tsv;
   const auto description = nlohmann::json::parse(FileText("out/dataset_description.json"));
@@ -199,7 +225,8 @@ TEST(BidsExport, WithdrawnSessionsAndTypedNamesStayOutUnlessAsked) {
   withdrawal.replace(withdrawal.find(",y,y,true,"), 10, ",y,q,false,");
   workspace.WriteFile("answers.csv", AnswerLogHeader() + Row(annelies, "Annelies", 1) + Row(annelies, "Annelies", 2) +
                                          Row(carla, "Carla Q", 1) + withdrawal + Row(bertrand, "Bertrand", 1));
-  workspace.WriteFile("sessions.csv", SessionLogHeader() + SessionRows(annelies, "Annelies", {"34", "female", "right"}) +
+  workspace.WriteFile("sessions.csv", SessionLogHeader() +
+                                          SessionRows(annelies, "Annelies", {"34", "female", "right"}) +
                                           SessionRows(carla, "Carla Q", {"51", "male", "left"}) +
                                           SessionRows(bertrand, "Bertrand", {"", "", ""}));
   std::string err, out;

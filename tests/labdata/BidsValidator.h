@@ -23,8 +23,8 @@ inline nlohmann::json ValidateBids(const std::filesystem::path& set, const std::
     return {};
   }
   // Only stdout is the verdict: node may warn on stderr (about handles it closes, say).
-  const std::string command =
-      "node '" + validator.string() + "' '" + set.string() + "' --json 2>'" + (scratch / "validator.err").string() + "'";
+  const std::string command = "node '" + validator.string() + "' '" + set.string() + "' --json 2>'" +
+                              (scratch / "validator.err").string() + "'";
   std::string verdict;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];

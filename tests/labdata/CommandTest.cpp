@@ -33,7 +33,8 @@ using testing::KazeData;
 PictureBlock PatternBlock(int seed) {
   Framebuffer frame;
   for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, y, static_cast<std::uint8_t>((x / 7 + y / 3 + seed * x * y) % 16));
+    for (int x = 0; x < kScreenWidth; ++x)
+      frame.Set(x, y, static_cast<std::uint8_t>((x / 7 + y / 3 + seed * x * y) % 16));
   Graphics graphics(frame);
   graphics.SetViewPort(0, 0, kScreenWidth - 1, kScreenHeight - 1, false);
   return graphics.GetImage(10, 10, 304, 304);
@@ -73,7 +74,8 @@ TEST(ExportPng, EveryPixelOfEveryBlockScaledAndTheBrokenFileNamed) {
     int differing = 0;
     for (int y = 0; y < picture->height; ++y)
       for (int x = 0; x < picture->width; ++x)
-        differing += picture->indices[static_cast<std::size_t>(y) * picture->width + x] != BlockPixel(*block, x / 3, y / 3);
+        differing +=
+            picture->indices[static_cast<std::size_t>(y) * picture->width + x] != BlockPixel(*block, x / 3, y / 3);
     EXPECT_EQ(differing, 0) << name;
   }
 }
@@ -126,10 +128,12 @@ TEST(CommandLine, AnalyseRefusesAnOutputThatIsNoOrdinaryFile) {
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   std::filesystem::create_symlink("pipe", "stdout-like");
   for (const char* option : {"--out", "--plot"}) {
-    for (const auto& [target, why] : {std::pair{"pipe", "it is a pipe"}, std::pair{"stdout-like", "it is a symbolic link"}}) {
+    for (const auto& [target, why] :
+         {std::pair{"pipe", "it is a pipe"}, std::pair{"stdout-like", "it is a symbolic link"}}) {
       const CommandRun run = KazeData({"analyse", option, target});
       EXPECT_EQ(run.status, 1) << option << " " << target;
-      EXPECT_NE(run.err.find(std::string("Cannot write ") + target + ": " + why + ", not a regular file"), std::string::npos)
+      EXPECT_NE(run.err.find(std::string("Cannot write ") + target + ": " + why + ", not a regular file"),
+                std::string::npos)
           << run.err;
       EXPECT_EQ(std::filesystem::symlink_status("pipe").type(), std::filesystem::file_type::fifo);
     }
@@ -236,18 +240,22 @@ TEST(Check, EachProblemNamesItsLine) {
   const std::vector<Case> cases = {
       {"NUM.STR", "cube \r\n 1.00 x 2.00\r\n\r\n\r\n", {"NUM.STR:2: \"x\" is not a number"}},
       {"RANGE.STR", "cube \r\n\r\n 1 99999\r\n\r\n", {"RANGE.STR:3: \"99999\" is out of range"}},
-      {"FLAW.STR", kFlawedBase,
+      {"FLAW.STR",
+       kFlawedBase,
        {"FLAW.STR:11: vertex number 2 of \"bad  \" is not one of its 1 vertex",
         "FLAW.STR:11: vertex number 5 of \"bad  \" is not one of its 1 vertex",
-        "FLAW.STR:11: the last surface of \"bad  \" is not closed (its first vertex number 5 is not repeated at its end)",
+        "FLAW.STR:11: the last surface of \"bad  \" is not closed (its first vertex number 5 is not repeated at its "
+        "end)",
         "FLAW.STR:12: part \"nope \" of \"bad  \" names no definition of this file: it draws nothing",
         "FLAW.STR:13: a second definition named \"cube \" is never found: the first one is used"}},
       {"CUT.SLD", "note\r\nTurn?\" 1 2 y\r\nnote 2\r\nNo end", {"CUT.SLD:4: "}},
-      {"BAD.SLD", "note\r\nTurn?\" 0 2 x\r\n",
+      {"BAD.SLD",
+       "note\r\nTurn?\" 0 2 x\r\n",
        {"BAD.SLD:2: slide 1: image number 0 is not one of 1 to 999",
         "BAD.SLD:2: slide 1: the correct answer \"x\" is neither y nor n"}},
       {"WORDS.IDF",
-       "Heading line\r\n1  cube 10 1 30 40 0\r\n2  cube ten 1 30 40\r\n3  cube 10.125 1 30 40 0 7\r\n4  cube 1 1 x 99999 0\r\n",
+       "Heading line\r\n1  cube 10 1 30 40 0\r\n2  cube ten 1 30 40\r\n3  cube 10.125 1 30 40 0 7\r\n4  cube 1 1 x "
+       "99999 0\r\n",
        {"WORDS.IDF:3: zoom \"ten\" is not a number: it reads as 0",
         "WORDS.IDF:3: only 5 words of six (object, zoom, perspective, X, Y, Z): the missing ones read as 0",
         "WORDS.IDF:4: zoom \"10.125\" is cut to \"10.12\"", "WORDS.IDF:4: the words after the sixth are not read",
@@ -385,9 +393,13 @@ TEST(CommandLine, AnalyseLeavesOutTheTrialDuringWhichTheHelpWasShown) {
   std::filesystem::create_directory("images");
   for (int n = 1; n <= 5; ++n) workspace.WriteFile("images/IMA." + std::to_string(n), std::string(43666, '\0'));
   workspace.WriteFile("EXP.SLD", "first\r\n \" 1 5 y\r\nsecond\r\n \" 1 5 y\r\n");  // both at 80 degrees
-  const auto session = testing::RunHeadless(workspace.Path(), "x2" "6exp<Enter>" "0"
-                                                               "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
-                                                               "XKELP<Enter>nnn" "0y<Space>");  // leave unsaved
+  const auto session = testing::RunHeadless(workspace.Path(),
+                                            "x2"
+                                            "6exp<Enter>"
+                                            "0"
+                                            "3ann<Enter><wait 1><F1><wait 1>y<wait 1.5>y"
+                                            "XKELP<Enter>nnn"
+                                            "0y<Space>");  // leave unsaved
   ASSERT_EQ(session.exit_code, 0) << session.err;
   const std::string log = testing::RunLogText(workspace.Path());
   EXPECT_NE(log.find(",y,y,true,2000.000,2.00,"), std::string::npos) << log;
@@ -437,7 +449,8 @@ TEST(CommandLine, AnalyseReadsALogUpgradedHalfway) {
                       "t,EXP,ANNA,1,1,1,true,0,y,y,true,1000.000,1.00,1,2,measured\r\n");
   const CommandRun short_row = KazeData({"analyse"});
   EXPECT_EQ(short_row.status, 1);
-  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19, 20, 23 or 24"), std::string::npos) << short_row.err;
+  EXPECT_NE(short_row.err.find("answers.csv:2: 16 fields instead of 15, 19, 20, 23 or 24"), std::string::npos)
+      << short_row.err;
 }
 
 // A log after an editor (LF) or a spreadsheet (CR) analyses as it was written;

@@ -27,7 +27,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(CommandWords, TheNearestCommandToAMisspeltOne) {
-  const std::vector<std::string> commands = {"export-png", "analyse", "merge", "export-bids",
+  const std::vector<std::string> commands = {"export-png", "analyse",     "merge",     "export-bids",
                                              "check",      "slide-stats", "export-web"};
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"analyze", {"analyse"}},       // a letter changed
@@ -37,7 +37,7 @@ TEST(CommandWords, TheNearestCommandToAMisspeltOne) {
       {"exportpng", {"export-png"}},  // the hyphen left out
       {"export-wbe", {"export-web"}},
       {"export", {"export-png", "export-bids", "export-web"}},  // a beginning of three
-      {"bids", {"export-bids"}},                                 // a part of one
+      {"bids", {"export-bids"}},                                // a part of one
       {"stats", {"slide-stats"}},
       {"plot", {}},
       {"mergeall", {}},  // three edits away and no part of any
@@ -135,8 +135,9 @@ TEST(CheckOptions, EveryProblemOfAnOptionsFileWithItsLine) {
             "ALONE.EXP: no slide base ALONE.SLD beside it: the practice count and max_run are not checked against "
             "its slides\nALONE.EXP: ok, options\n");
   workspace.WriteFile("ALONE.EXP", "practice = many\n");
-  EXPECT_NE(KazeData({"check", "ALONE.EXP"}).out.find("ALONE.EXP:1: bad value \"many\" for practice (a whole number, "
-                                                       "0 or more)"),
+  EXPECT_NE(KazeData({"check", "ALONE.EXP"})
+                .out.find("ALONE.EXP:1: bad value \"many\" for practice (a whole number, "
+                          "0 or more)"),
             std::string::npos);
 }
 

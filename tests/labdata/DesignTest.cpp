@@ -20,8 +20,8 @@
 #include "slides/ExperimentOptions.h"
 #include "slides/SlideBase.h"
 #include "slides/SlideFile.h"
-#include "support/RunLogs.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze::labdata {
@@ -135,7 +135,11 @@ TEST(DesignFile, ViewsKeptToAHalfCircleCannotBeMatchedAtLargeAnglesAndNothingIsW
 TEST(DesignPictures, APictureIsTheWorkstationsPhotographByteForByte) {
   TempWorkspace workspace;
   CopyShipped(workspace);
-  const auto made = testing::RunHeadless(workspace.Path(), "x" "13MROT<Enter>0" "22MROT<Enter>0" "0<Space>");
+  const auto made = testing::RunHeadless(workspace.Path(),
+                                         "x"
+                                         "13MROT<Enter>0"
+                                         "22MROT<Enter>0"
+                                         "0<Space>");
   ASSERT_EQ(made.exit_code, 0) << made.err;
   ObjectBase base;
   ASSERT_TRUE(LoadObjectBase(base, "MROT"));
@@ -245,9 +249,19 @@ TEST(DesignRun, TheShippedObjectsInDepthAndInThePictureRunHeadlessAndPassSlideSt
     }
 
     // A subject takes the whole session headless; the log's slides are the design's cells.
-    std::string script = "x" "26" + base + "<Enter>0" "3ann<Enter>";
+    std::string script =
+        "x"
+        "26" +
+        base +
+        "<Enter>0"
+        "3ann<Enter>";
     for (std::size_t i = 0; i < slides; ++i) script += "<wait 0.90>y";
-    script += "XKELP<Enter>" "y" "x" "y" "0<Space>";
+    script +=
+        "XKELP<Enter>"
+        "y"
+        "x"
+        "y"
+        "0<Space>";
     const auto session = testing::RunHeadless(workspace.Path(), script);
     ASSERT_EQ(session.exit_code, 0) << session.err;
     std::map<std::pair<int, TrialKind>, int> expected;

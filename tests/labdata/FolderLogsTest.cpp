@@ -20,9 +20,30 @@ using testing::CommandRun;
 using testing::KazeData;
 
 std::string Row(const std::string& started, const std::string& subject, int trial, int angle) {
-  return CsvLine({started, "rot", subject, std::to_string(trial), "1", std::to_string(1 + angle / 20), "true",
-                  std::to_string(angle), "y", "y", "true", "1000.000", "1.00", "1", "2", "measured",
-                  std::to_string(trial), "", "standard", "false", "", "", "same", ""});
+  return CsvLine({started,
+                  "rot",
+                  subject,
+                  std::to_string(trial),
+                  "1",
+                  std::to_string(1 + angle / 20),
+                  "true",
+                  std::to_string(angle),
+                  "y",
+                  "y",
+                  "true",
+                  "1000.000",
+                  "1.00",
+                  "1",
+                  "2",
+                  "measured",
+                  std::to_string(trial),
+                  "",
+                  "standard",
+                  "false",
+                  "",
+                  "",
+                  "same",
+                  ""});
 }
 
 // A start row and, for a session that ended, its end row with `trials`.
@@ -38,8 +59,8 @@ std::string Session(const std::string& started, const std::string& subject, int 
   return text + SessionLogRow(row);
 }
 
-constexpr const char* kOld = "2024-05-01T09:00:00+02:00";    // in answers.csv, before the runs' logs
-constexpr const char* kFirst = "2024-05-02T09:00:00+02:00";  // a run's
+constexpr const char* kOld = "2024-05-01T09:00:00+02:00";     // in answers.csv, before the runs' logs
+constexpr const char* kFirst = "2024-05-02T09:00:00+02:00";   // a run's
 constexpr const char* kSecond = "2024-05-02T08:00:00+00:00";  // the other run's, an hour later
 
 void MakeFolder(const testing::TempWorkspace& workspace, const std::string& first_rows) {
@@ -65,11 +86,13 @@ TEST(FolderLogs, AFolderOrItsAnswersCsvIsEveryLogOfItInTimeOrder) {
                                                 Row(kSecond, "bob", 1, 0) + Row(kSecond, "bob", 2, 80))
         << input;
   }
-  EXPECT_NE(testing::FileText("all.csv").find(",rot,'=ann,"), std::string::npos) << "a formula-like name is neutralised";
+  EXPECT_NE(testing::FileText("all.csv").find(",rot,'=ann,"), std::string::npos)
+      << "a formula-like name is neutralised";
   const CommandRun analyse = KazeData({"analyse", "pc"});
   ASSERT_EQ(analyse.status, 0) << analyse.err;
   EXPECT_NE(analyse.out.find("Subject =ann\n"), std::string::npos) << "read back as typed: " << analyse.out;
-  EXPECT_NE(analyse.out.find("Sessions (3 sessions: 3 completed, 0 quit, 0 escape, 0 interrupted)\n"), std::string::npos)
+  EXPECT_NE(analyse.out.find("Sessions (3 sessions: 3 completed, 0 quit, 0 escape, 0 interrupted)\n"),
+            std::string::npos)
       << "one list of every session record: " << analyse.out;
   EXPECT_EQ(analyse.out.find("Check:"), std::string::npos) << analyse.out;
   const CommandRun check = KazeData({"-C", "pc", "check", "sessions.csv"});
@@ -84,8 +107,9 @@ TEST(FolderLogs, RowsThatDisagreeWithTheSessionRecordAreNamed) {
   MakeFolder(workspace, Row(kFirst, "=ann", 1, 0) + Row("2024-05-02T10:00:00+02:00", "eve", 1, 0));
   const std::string fewer = "the session of \"=ann\" on rot started " + std::string(kFirst) +
                             " ended completed after 2 trials, and the answer log has fewer: 1 row";
-  const std::string unrecorded = "the session of \"eve\" on rot started 2024-05-02T10:00:00+02:00 has 1 row in the "
-                                 "answer log and no row in the session record";
+  const std::string unrecorded =
+      "the session of \"eve\" on rot started 2024-05-02T10:00:00+02:00 has 1 row in the "
+      "answer log and no row in the session record";
   for (const char* command : {"analyse", "export-bids"}) {
     std::vector<std::string> arguments{command};
     if (std::string(command) == "export-bids") arguments.push_back("bids");

@@ -32,10 +32,30 @@ std::string LogOf(const std::vector<Trial>& trials) {
   for (const Trial& t : trials) {
     ++n;
     const bool same = t.angle >= 0;
-    text += CsvLine({"2024-05-01T10:00:00+02:00", "rot", t.subject, std::to_string(n), "1", same ? "2" : "15",
-                     same ? "true" : "false", same ? std::to_string(t.angle) : "", "y", t.correct ? "y" : "n",
-                     t.correct ? "true" : "false", std::to_string(t.rt_ms) + ".000", "1.00", "1", "2", "measured",
-                     std::to_string(n), "", "standard", "false", "", "", same ? "same" : "different", ""});
+    text += CsvLine({"2024-05-01T10:00:00+02:00",
+                     "rot",
+                     t.subject,
+                     std::to_string(n),
+                     "1",
+                     same ? "2" : "15",
+                     same ? "true" : "false",
+                     same ? std::to_string(t.angle) : "",
+                     "y",
+                     t.correct ? "y" : "n",
+                     t.correct ? "true" : "false",
+                     std::to_string(t.rt_ms) + ".000",
+                     "1.00",
+                     "1",
+                     "2",
+                     "measured",
+                     std::to_string(n),
+                     "",
+                     "standard",
+                     "false",
+                     "",
+                     "",
+                     same ? "same" : "different",
+                     ""});
   }
   return text;
 }
@@ -55,11 +75,11 @@ Analysis Analysed(const std::vector<Trial>& trials, const ExclusionRules& rules 
 // Mirror slides 700, 800 correct, one wrong.
 // Q: 0 deg 800; 40 deg 900, 1000; 180 deg 1700, a wrong answer, 1500.
 const std::vector<Trial> kStudy = {
-    {"P", 0, true, 1000},    {"P", 60, true, 1600},  {"P", 120, true, 2000}, {"P", 0, true, 1100},
-    {"P", 60, false, 3000},  {"P", 120, true, 2400}, {"P", 180, false, 2500}, {"P", 0, true, 1200},
-    {"P", 60, true, 1900},   {"P", 120, true, 2200}, {"P", 120, true, 2600}, {"P", -1, true, 700},
-    {"P", -1, false, 900},   {"P", -1, true, 800},   {"Q", 0, true, 800},    {"Q", 40, true, 900},
-    {"Q", 180, true, 1700},  {"Q", 40, true, 1000},  {"Q", 180, false, 400}, {"Q", 180, true, 1500},
+    {"P", 0, true, 1000},   {"P", 60, true, 1600},  {"P", 120, true, 2000},  {"P", 0, true, 1100},
+    {"P", 60, false, 3000}, {"P", 120, true, 2400}, {"P", 180, false, 2500}, {"P", 0, true, 1200},
+    {"P", 60, true, 1900},  {"P", 120, true, 2200}, {"P", 120, true, 2600},  {"P", -1, true, 700},
+    {"P", -1, false, 900},  {"P", -1, true, 800},   {"Q", 0, true, 800},     {"Q", 40, true, 900},
+    {"Q", 180, true, 1700}, {"Q", 40, true, 1000},  {"Q", 180, false, 400},  {"Q", 180, true, 1500},
 };
 
 TEST(GroupFigures, PerSubjectFiguresAsWorkedOutByHand) {
@@ -138,8 +158,8 @@ TEST(GroupFigures, GroupMeanAndConfidenceIntervalAgainstAReference) {
 
   // A third subject: two degrees of freedom, and the slope reliability across three subjects.
   std::vector<Trial> three = kStudy;
-  for (const Trial t : {Trial{"R", 0, true, 600}, Trial{"R", 0, true, 700}, Trial{"R", 100, true, 900},
-                        Trial{"R", 100, true, 1100}})
+  for (const Trial t :
+       {Trial{"R", 0, true, 600}, Trial{"R", 0, true, 700}, Trial{"R", 100, true, 900}, Trial{"R", 100, true, 1100}})
     three.push_back(t);
   const Line r = ReferenceLine(three, "R");
   const GroupFigures g3 = GroupFiguresOf(Analysed(three));
@@ -158,7 +178,7 @@ TEST(GroupFigures, GroupMeanAndConfidenceIntervalAgainstAReference) {
 TEST(GroupFigures, CorrelationAndSpearmanBrownEdges) {
   EXPECT_NEAR(*Correlation({1, 2, 3}, {2, 4, 6}), 1.0, 1e-12);
   EXPECT_NEAR(*Correlation({1, 2, 3}, {3, 2, 1}), -1.0, 1e-12);
-  EXPECT_FALSE(Correlation({1, 2}, {1, 2}));     // fewer than three pairs
+  EXPECT_FALSE(Correlation({1, 2}, {1, 2}));        // fewer than three pairs
   EXPECT_FALSE(Correlation({1, 1, 1}, {1, 2, 3}));  // no spread
   EXPECT_FALSE(SpearmanBrown(-1.0));
   EXPECT_NEAR(*SpearmanBrown(0.5), 2.0 / 3.0, 1e-12);
@@ -215,8 +235,8 @@ TEST(Exclusions, EachRuleRemovesTheRowsWorkedOutByHand) {
 TEST(Exclusions, TheCommandPrintsTheRulesAndWritesThemIntoTheFigures) {
   testing::TempWorkspace workspace;
   workspace.WriteFile("answers.csv", LogOf(kExclusions));
-  const char* argv[] = {"kaze-data", "analyse", "--min-rt", "150", "--max-rt", "5000", "--sd", "1.4",
-                        "--out",     "fig.csv", "--plot-accuracy", "acc.png"};
+  const char* argv[] = {"kaze-data", "analyse", "--min-rt", "150",     "--max-rt",        "5000",
+                        "--sd",      "1.4",     "--out",    "fig.csv", "--plot-accuracy", "acc.png"};
   std::ostringstream out, err;
   ASSERT_EQ(RunLabData(static_cast<int>(std::size(argv)), argv, out, err), 0) << err.str();
   EXPECT_TRUE(out.str().starts_with(

@@ -4,13 +4,13 @@
 // a subject headless and analysed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,9 +34,10 @@ using testing::TempWorkspace;
 // `mirror` negates X (and so turns each face's corners the other way round).
 std::string CubesAsObj(const std::vector<std::array<int, 3>>& cells, bool mirror) {
   // The corners of a cube's six faces, each counter-clockwise seen from outside.
-  const int faces[6][4][3] = {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}},
-                              {{1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-                              {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}};
+  const int faces[6][4][3] = {
+      {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+      {{1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+      {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}};
   std::string vertices, face_lines;
   int count = 0;
   for (const auto& c : cells)
@@ -64,7 +65,8 @@ double TimeOf(const Slide& slide) {
 TEST(LabModelPath, AnImportedFigureIsPhotographedShownAndAnalysed) {
   TempWorkspace workspace;
   workspace.CopyDefaultBase();
-  const std::vector<std::array<int, 3>> figure{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {2, 2, 1}, {2, 2, 2}};
+  const std::vector<std::array<int, 3>> figure{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},
+                                               {2, 2, 0}, {2, 2, 1}, {2, 2, 2}};
   workspace.WriteFile("arm.obj", CubesAsObj(figure, false));
   workspace.WriteFile("mirror.obj", CubesAsObj(figure, true));
   for (const auto& [file, name] : {std::pair{"arm.obj", "arm"}, std::pair{"mirror.obj", "marm"}}) {
@@ -104,8 +106,17 @@ TEST(LabModelPath, AnImportedFigureIsPhotographedShownAndAnalysed) {
     std::snprintf(wait, sizeof wait, "<wait %.2f>", TimeOf(*slide));
     session += wait + std::string(1, slide->Correct);
   }
-  session += "XKELP<Enter>" "y" "x" "y";
-  const auto run = RunHeadless(workspace.Path(), "x" "13LAB<Enter>0" "22LAB<Enter>0" "26LAB<Enter>0" + session + "0<Space>");
+  session +=
+      "XKELP<Enter>"
+      "y"
+      "x"
+      "y";
+  const auto run = RunHeadless(workspace.Path(),
+                               "x"
+                               "13LAB<Enter>0"
+                               "22LAB<Enter>0"
+                               "26LAB<Enter>0" +
+                                   session + "0<Space>");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (int image = 1; image <= 2 * kViews; ++image)
     EXPECT_TRUE(fs::exists(workspace.Path() / "images" / ("IMA." + std::to_string(image)))) << image;
@@ -135,14 +146,20 @@ TEST(LabModelPath, TheWorkstationPhotographsFiguresMadeToOrder) {
   TempWorkspace workspace;
   workspace.CopyDefaultBase();
   ASSERT_EQ(KazeData({"make-figures", "--count", "2", "FIG"}).status, 0);
-  workspace.WriteFile("FIG.IDF", "No.object zoom perspective X Y Z\r\n1  f001 20 0 -30 15 0\r\n2  m001 20 0 -30 15 0\r\n"
-                                 "3  f002 20 0 -30 15 0\r\n");
-  const auto run = RunHeadless(workspace.Path(), "x" "13FIG<Enter>0" "22FIG<Enter>0" "0<Space>");
+  workspace.WriteFile("FIG.IDF",
+                      "No.object zoom perspective X Y Z\r\n1  f001 20 0 -30 15 0\r\n2  m001 20 0 -30 15 0\r\n"
+                      "3  f002 20 0 -30 15 0\r\n");
+  const auto run = RunHeadless(workspace.Path(),
+                               "x"
+                               "13FIG<Enter>0"
+                               "22FIG<Enter>0"
+                               "0<Space>");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> pictures;
   for (int image = 1; image <= 3; ++image) {
     pictures.push_back(FileText(workspace.Path() / "images" / ("IMA." + std::to_string(image))));
-    EXPECT_GT(std::count_if(pictures.back().begin(), pictures.back().end(), [](char c) { return c != 0; }), 1000) << image;
+    EXPECT_GT(std::count_if(pictures.back().begin(), pictures.back().end(), [](char c) { return c != 0; }), 1000)
+        << image;
   }
   EXPECT_NE(pictures[0], pictures[1]);  // a figure and its mirror image
   EXPECT_NE(pictures[0], pictures[2]);

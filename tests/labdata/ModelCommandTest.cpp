@@ -15,11 +15,11 @@
 
 #include "labdata/LabDataRun.h"
 #include "objects/CubeFigures.h"
-#include "protocol/MirrorPairs.h"
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
+#include "protocol/MirrorPairs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze {
@@ -50,8 +50,9 @@ TEST(MakeFigures, WritesTheFiguresTheirMirrorImagesAndThePairs) {
   TempWorkspace workspace;
   const auto run = KazeData({"make-figures", "--count", "48", "--cubes", "10", "--bends", "3", "--seed", "5", "FIG"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "48 figures of 10 cubes with 3 bends and their mirror images written to FIG.STR (f001-f048, "
-                     "m001-m048); the pairs in FIG.MIR\n");
+  EXPECT_EQ(run.out,
+            "48 figures of 10 cubes with 3 bends and their mirror images written to FIG.STR (f001-f048, "
+            "m001-m048); the pairs in FIG.MIR\n");
   const ObjectList objects = ParsedBase(workspace.Path() / "FIG.STR");
   const ObjectList shipped = ParsedBase(fs::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR");
   ASSERT_EQ(objects.size(), 2u + 96u);
@@ -91,10 +92,10 @@ TEST(MakeFigures, WritesTheFiguresTheirMirrorImagesAndThePairs) {
 
   // The same seed elsewhere: the same bytes.
   fs::create_directory(workspace.Path() / "again");
-  ASSERT_EQ(KazeData({"-C", "again", "make-figures", "--count", "48", "--cubes", "10", "--bends", "3", "--seed", "5",
-                      "FIG"})
-                .status,
-            0);
+  ASSERT_EQ(
+      KazeData({"-C", "again", "make-figures", "--count", "48", "--cubes", "10", "--bends", "3", "--seed", "5", "FIG"})
+          .status,
+      0);
   EXPECT_EQ(FileText(workspace.Path() / "again/FIG.STR"), FileText(workspace.Path() / "FIG.STR"));
   EXPECT_EQ(FileText(workspace.Path() / "again/FIG.MIR"), FileText(workspace.Path() / "FIG.MIR"));
 }
@@ -103,8 +104,9 @@ TEST(MakeFigures, ARequestThatCannotBeMetOrWouldWriteOverAFileWritesNothing) {
   TempWorkspace workspace;
   const auto impossible = KazeData({"make-figures", "--count", "200", "--cubes", "5", "--bends", "2", "FIVE"});
   EXPECT_EQ(impossible.status, 1);
-  EXPECT_EQ(impossible.err, "kaze-data make-figures: asked for 200 distinct figures of 5 cubes with 2 bends; the most "
-                            "found is 1; nothing written\n");
+  EXPECT_EQ(impossible.err,
+            "kaze-data make-figures: asked for 200 distinct figures of 5 cubes with 2 bends; the most "
+            "found is 1; nothing written\n");
   EXPECT_FALSE(fs::exists(workspace.Path() / "FIVE.STR"));
   EXPECT_FALSE(fs::exists(workspace.Path() / "FIVE.MIR"));
 
@@ -175,8 +177,9 @@ TEST(ExportModel, AFigureOfCubesIsOneClosedSurfaceInStlAndObj) {
   const auto stl = KazeData({"export-model", "--base", "MROT", "--object", "ob101", "--format", "stl", "ob101.stl"});
   ASSERT_EQ(stl.status, 0) << stl.err;
   // Ten cubes joined by nine faces: 60 faces less the 18 on each other.
-  EXPECT_EQ(stl.out, "42 faces of ob101 written to ob101.stl; 18 faces that lie on each other, facing opposite ways, "
-                     "left out\n");
+  EXPECT_EQ(stl.out,
+            "42 faces of ob101 written to ob101.stl; 18 faces that lie on each other, facing opposite ways, "
+            "left out\n");
   const std::vector<Triangle> triangles = StlTriangles(FileText(workspace.Path() / "ob101.stl"));
   EXPECT_EQ(triangles.size(), 84u);
   std::map<std::pair<std::string, std::string>, int> edges, directed;
@@ -191,7 +194,8 @@ TEST(ExportModel, AFigureOfCubesIsOneClosedSurfaceInStlAndObj) {
   // Every face turned outwards alike: each edge is run once each way.
   for (const auto& [edge, count] : directed) EXPECT_EQ(count, 1) << edge.first << " -> " << edge.second;
 
-  ASSERT_EQ(KazeData({"export-model", "--base", "MROT", "--object", "ob101", "--format", "OBJ", "ob101.obj"}).status, 0);
+  ASSERT_EQ(KazeData({"export-model", "--base", "MROT", "--object", "ob101", "--format", "OBJ", "ob101.obj"}).status,
+            0);
   std::istringstream obj(FileText(workspace.Path() / "ob101.obj"));
   std::string line;
   std::map<std::pair<int, int>, int> obj_edges;
@@ -203,7 +207,8 @@ TEST(ExportModel, AFigureOfCubesIsOneClosedSurfaceInStlAndObj) {
     std::vector<int> corners;
     for (int n; numbers >> n;) corners.push_back(n);
     EXPECT_EQ(corners.size(), 4u);
-    for (std::size_t i = 0; i < corners.size(); ++i) ++obj_edges[std::minmax(corners[i], corners[(i + 1) % corners.size()])];
+    for (std::size_t i = 0; i < corners.size(); ++i)
+      ++obj_edges[std::minmax(corners[i], corners[(i + 1) % corners.size()])];
   }
   EXPECT_EQ(faces, 42);
   for (const auto& [edge, count] : obj_edges) EXPECT_EQ(count, 2) << edge.first << " - " << edge.second;
@@ -226,9 +231,10 @@ TEST(ExportModel, ExportedAndImportedAgainAnObjectDrawsTheSamePictures) {
     const auto in = KazeData({"import-model", first, "--base", "IMP", "--name", std::string("a") + format});
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_NE(in.out.find("Not scaled"), std::string::npos) << in.out;
-    ASSERT_EQ(KazeData({"export-model", "--base", "IMP", "--object", std::string("a") + format, "--format", format, second})
-                  .status,
-              0);
+    ASSERT_EQ(
+        KazeData({"export-model", "--base", "IMP", "--object", std::string("a") + format, "--format", format, second})
+            .status,
+        0);
     ASSERT_EQ(KazeData({"import-model", second, "--base", "IMP", "--name", std::string("b") + format}).status, 0);
   }
   ObjectBase shipped, imported;
@@ -244,7 +250,9 @@ TEST(ExportModel, ExportedAndImportedAgainAnObjectDrawsTheSamePictures) {
     EXPECT_GT(Differing(original, Picture(imported, "astl", view)), 0);
     EXPECT_EQ(Differing(Picture(imported, "astl", view), Picture(imported, "bstl", view)), 0);
     for (int n = 101; n <= 108; ++n)
-      EXPECT_EQ(Differing(Picture(shipped, "ob" + std::to_string(n), view), Picture(imported, "i" + std::to_string(n), view)), 0)
+      EXPECT_EQ(
+          Differing(Picture(shipped, "ob" + std::to_string(n), view), Picture(imported, "i" + std::to_string(n), view)),
+          0)
           << n;
   }
 }
@@ -258,10 +266,11 @@ namespace {
 TEST(ImportModel, AModelOffTheGridIsCentredAndScaledToKeepItsShape) {
   TempWorkspace workspace;
   // A small tetrahedron away from the origin.
-  const double points[4][3] = {{3.0123, 1.5011, -2.0007}, {3.4171, 1.5011, -2.0007}, {3.0123, 1.8064, -2.0007},
-                               {3.0123, 1.5011, -1.6951}};
+  const double points[4][3] = {
+      {3.0123, 1.5011, -2.0007}, {3.4171, 1.5011, -2.0007}, {3.0123, 1.8064, -2.0007}, {3.0123, 1.5011, -1.6951}};
   std::string obj;
-  for (const auto& p : points) obj += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+  for (const auto& p : points)
+    obj += "v " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
   obj += "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
   workspace.WriteFile("tiny.obj", obj);
   const auto run = KazeData({"import-model", "tiny.obj", "--base", "LAB"});
@@ -331,10 +340,28 @@ TEST(ImportModel, AModelThatCannotBeReadOrDoesNotFitChangesNothing) {
       {"no such file", "none.obj", "", {}, "Cannot read none.obj: No such file or directory"},
       {"not a model", "bad.ply", "this is not a model\n", {}, "Cannot read bad.ply as a 3-D model"},
       {"a model without faces", "empty.obj", "# nothing here\nv 0 0 0\n", {}, "empty.obj holds no faces"},
-      {"a face of 14 corners", "disc.obj", many, {}, "face 1 has 14 corners; the drawing fills a surface of at most 13"},
-      {"a name taken", "ob101.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {}, "the base has an object \"ob101\" already", false},
-      {"only degenerate faces", "line.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", {}, "every face of the model is degenerate"},
-      {"a name too long", "x.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {"--name", "longer"}, "must be 1 to 5 characters", false},
+      {"a face of 14 corners",
+       "disc.obj",
+       many,
+       {},
+       "face 1 has 14 corners; the drawing fills a surface of at most 13"},
+      {"a name taken",
+       "ob101.obj",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+       {},
+       "the base has an object \"ob101\" already",
+       false},
+      {"only degenerate faces",
+       "line.obj",
+       "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n",
+       {},
+       "every face of the model is degenerate"},
+      {"a name too long",
+       "x.obj",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+       {"--name", "longer"},
+       "must be 1 to 5 characters",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -358,7 +385,8 @@ TEST(ImportModel, AModelOfMoreVerticesThanADefinitionHoldsIsSplitIntoParts) {
   constexpr int kSide = 200;  // 40,401 grid points, 40,000 squares
   std::string obj;
   for (int y = 0; y <= kSide; ++y)
-    for (int x = 0; x <= kSide; ++x) obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + "\n";
+    for (int x = 0; x <= kSide; ++x)
+      obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + "\n";
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       const int a = y * (kSide + 1) + x + 1;
@@ -386,7 +414,8 @@ TEST(ImportModel, AModelOfMoreVerticesThanADefinitionHoldsIsSplitIntoParts) {
   EXPECT_GE(points, 40401u);  // the points on the cut belong to both parts
   ObjectBase loaded;
   ASSERT_TRUE(LoadObjectBase(loaded, "LAB"));
-  EXPECT_GT(Differing(Picture(loaded, "grid", {-30, 20, 0}), std::vector<std::uint8_t>(kScreenWidth * kScreenHeight, 0)), 0);
+  EXPECT_GT(
+      Differing(Picture(loaded, "grid", {-30, 20, 0}), std::vector<std::uint8_t>(kScreenWidth * kScreenHeight, 0)), 0);
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ TEST(OneMessageShape, ABadAnswerLogIsTheSameLineEverywhere) {
   const std::string message = "answers.csv:4: 7 fields instead of 24";
   for (const Printed& p : RunAll(kLogReaders)) {
     EXPECT_EQ(p.run.status, 1) << p.name;
-    EXPECT_NE(p.run.err.find("kaze-data " + p.name + ": " + message + "\n"), std::string::npos)
-        << p.name << " prints\n" << p.Text();
+    EXPECT_NE(p.run.err.find("kaze-data " + p.name + ": " + message + "\n"), std::string::npos) << p.name << " prints\n"
+                                                                                                << p.Text();
   }
   SlideBase slides;  // the session start counts the subjects of the log
   slides.Options.answer_keys = AnswerKeys::kAlternate;
@@ -127,8 +127,9 @@ TEST_F(SessionLogs, AnExtraColumnReadsEverywhereWithTheSameNote) {
   std::vector<std::string> header = Columns();
   header.insert(header.begin() + 5, "gaze_device");
   WriteSessions(header);
-  const std::string note = "sessions.csv:1: columns this version does not know are left out (a file of a later "
-                           "version?): gaze_device\n";
+  const std::string note =
+      "sessions.csv:1: columns this version does not know are left out (a file of a later "
+      "version?): gaze_device\n";
   for (const Printed& p : RunEveryReader()) {
     EXPECT_EQ(p.run.status, 0) << p.name << "\n" << p.Text();
     const std::string text = p.Text();
@@ -139,7 +140,8 @@ TEST_F(SessionLogs, AnExtraColumnReadsEverywhereWithTheSameNote) {
   }
   const CommandRun analyse = KazeData({"analyse"});
   EXPECT_NE(analyse.out.find("ann\n  2024-05-01T10:00:00+02:00  ROT  completed, 2 trials\n"), std::string::npos)
-      << "the session read by its columns' names\n" << analyse.out;
+      << "the session read by its columns' names\n"
+      << analyse.out;
   EXPECT_EQ(analyse.out.find("Check:"), std::string::npos) << analyse.out;
 }
 

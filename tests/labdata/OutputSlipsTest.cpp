@@ -23,9 +23,30 @@ using testing::FileText;
 using testing::KazeData;
 
 std::string Row(const std::string& subject, int trial, int rt_ms) {
-  return CsvLine({"2024-05-01T10:00:00+02:00", "rot", subject, std::to_string(trial), "1", "2", "true", "20", "y", "y",
-                  "true", std::to_string(rt_ms) + ".000", "1.00", "1", "2", "measured", std::to_string(trial), "",
-                  "standard", "false", "", "", "same", ""});
+  return CsvLine({"2024-05-01T10:00:00+02:00",
+                  "rot",
+                  subject,
+                  std::to_string(trial),
+                  "1",
+                  "2",
+                  "true",
+                  "20",
+                  "y",
+                  "y",
+                  "true",
+                  std::to_string(rt_ms) + ".000",
+                  "1.00",
+                  "1",
+                  "2",
+                  "measured",
+                  std::to_string(trial),
+                  "",
+                  "standard",
+                  "false",
+                  "",
+                  "",
+                  "same",
+                  ""});
 }
 
 // Every file under the working directory with its content.
@@ -44,7 +65,8 @@ void MakeFolders(const testing::TempWorkspace& workspace) {
   fs::create_directory("fresh");
   workspace.WriteFile("workdir/answers.csv", AnswerLogHeader() + Row("ann", 1, 900) + Row("ann", 2, 1100));
   workspace.WriteFile("other/answers.csv", AnswerLogHeader() + Row("bob", 1, 800) + Row("bob", 2, 1200));
-  workspace.WriteFile("other/sessions.csv", "event,subject,session_started,station,slide_base,slide_base_sha256,presentation\r\n");
+  workspace.WriteFile("other/sessions.csv",
+                      "event,subject,session_started,station,slide_base,slide_base_sha256,presentation\r\n");
   workspace.WriteFile("fresh/answers.csv", AnswerLogHeader() + Row("cy", 1, 700));
   workspace.WriteFile("notes.csv", "the lab's own notes\n");
   workspace.WriteFile("ROT.SLD", "note\r\nTurn?\" 1 2 y\r\n");
@@ -117,8 +139,8 @@ TEST(OutputSlips, ForceReplacesAnOrdinaryFile) {
   MakeFolders(workspace);
   const CommandRun merged = KazeData({"merge", "--force", "notes.csv", "workdir", "other"});
   ASSERT_EQ(merged.status, 0) << merged.err;
-  EXPECT_EQ(FileText("notes.csv"), AnswerLogHeader() + Row("ann", 1, 900) + Row("ann", 2, 1100) + Row("bob", 1, 800) +
-                                       Row("bob", 2, 1200));
+  EXPECT_EQ(FileText("notes.csv"),
+            AnswerLogHeader() + Row("ann", 1, 900) + Row("ann", 2, 1100) + Row("bob", 1, 800) + Row("bob", 2, 1200));
   // Its own earlier output again: refused without --force, replaced with it.
   ASSERT_EQ(KazeData({"analyse", "--out", "figures.csv", "workdir"}).status, 0);
   const std::string figures = FileText("figures.csv");

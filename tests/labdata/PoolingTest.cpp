@@ -45,9 +45,30 @@ CommandRun KazeData(std::vector<std::string> arguments) {
 
 // A row of the current form: a same-object slide at `angle` answered correctly in `rt_ms`.
 std::string Row(const std::string& started, const std::string& subject, int trial, int angle, int rt_ms) {
-  return CsvLine({started, "rot", subject, std::to_string(trial), "1", std::to_string(1 + angle / 20), "true",
-                  std::to_string(angle), "y", "y", "true", std::to_string(rt_ms) + ".000", "1.00", "1", "2",
-                  "measured", std::to_string(trial), "", "standard", "false", "", "", "same", ""});
+  return CsvLine({started,
+                  "rot",
+                  subject,
+                  std::to_string(trial),
+                  "1",
+                  std::to_string(1 + angle / 20),
+                  "true",
+                  std::to_string(angle),
+                  "y",
+                  "y",
+                  "true",
+                  std::to_string(rt_ms) + ".000",
+                  "1.00",
+                  "1",
+                  "2",
+                  "measured",
+                  std::to_string(trial),
+                  "",
+                  "standard",
+                  "false",
+                  "",
+                  "",
+                  "same",
+                  ""});
 }
 
 // sessions.csv with its columns in an order of its own and some missing: read by name.
@@ -104,7 +125,10 @@ TEST(Pooling, TheBasesDifferOnlyWhenTwoStationsRanOtherSlides) {
     bool differ;
   };
   const Case cases[] = {
-      {"one PC, the file hashed after each saved session", {{"pc1", "pc-a", "f1"}, {"pc1", "pc-a", "f2"}, {"pc1", "pc-a", "f3"}}, true, false},
+      {"one PC, the file hashed after each saved session",
+       {{"pc1", "pc-a", "f1"}, {"pc1", "pc-a", "f2"}, {"pc1", "pc-a", "f3"}},
+       true,
+       false},
       {"one PC, its slides edited between sessions", {{"pc1", "pc-a", "s1"}, {"pc1", "pc-a", "s2"}}, false, false},
       {"two PCs, one base", {{"pc1", "pc-a", "s1"}, {"pc1", "pc-a", "s1"}, {"pc2", "pc-b", "s1"}}, false, false},
       {"two PCs, other slides", {{"pc1", "pc-a", "s1"}, {"pc2", "pc-b", "s2"}}, false, true},
@@ -181,7 +205,7 @@ TEST(Pooling, MergeWritesEveryRowOnceInTimeOrderAndPrintsTheChecks) {
                                              "bob/1/900.000", "bob/2/1300.000", "carl/1/700.000", "carl/2/1500.000"}));
   // The old rows in the current form, as their sessions ran, without a kind.
   EXPECT_NE(merged.find(std::string(kCarlOld) + ",rot,carl,2,1,5,true,80,y,y,true,1500.000,1.50,1,2,measured,2,,"
-                                                 "standard,false,,,,\r\n"),
+                                                "standard,false,,,,\r\n"),
             std::string::npos)
       << merged;
 
@@ -202,8 +226,10 @@ TEST(Pooling, AnalyseTakesTheSameInputsAndCountsEachTrialOnce) {
   // ann: 1000 and 2000 at 0 degrees, 1800 and 2800 at 80: two trials each, not four.
   const std::size_t ann = run.out.find("Subject ann\n");
   ASSERT_NE(ann, std::string::npos);
-  EXPECT_NE(run.out.find("      0       2        2     1.000    1500.0     1500.0\n", ann), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("     80       2        2     1.000    2300.0     2300.0\n", ann), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("      0       2        2     1.000    1500.0     1500.0\n", ann), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("     80       2        2     1.000    2300.0     2300.0\n", ann), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("Subject carl\n"), std::string::npos);
 }
 
@@ -264,10 +290,11 @@ TEST(Pooling, OutputsNeverReplaceAnInputAndBadRowsNameTheirFile) {
 
   // A row of one trial that differs between two inputs is named; a bad row names its file and line.
   fs::create_directory("pc3");
-  workspace.WriteFile("pc3/answers.csv", AnswerLogHeader() + Row(kAnnPc2, "ann", 1, 0, 2100) +
-                                             CsvLine({kBobPc1, "rot", "bob", "9", "1", "1", "true", "0", "y", "y",
-                                                      "maybe", "900.000", "0.90", "1", "2", "measured", "9", "",
-                                                      "standard", "false", "", "", "same", ""}));
+  workspace.WriteFile(
+      "pc3/answers.csv",
+      AnswerLogHeader() + Row(kAnnPc2, "ann", 1, 0, 2100) +
+          CsvLine({kBobPc1, "rot", "bob", "9",        "1", "1", "true",     "0",     "y", "y", "maybe", "900.000",
+                   "0.90",  "1",   "2",   "measured", "9", "",  "standard", "false", "",  "",  "same",  ""}));
   const CommandRun differing = KazeData({"merge", "out.csv", "pc2", "pc3"});
   EXPECT_NE(differing.out.find("Check: rows of one trial (session_started, subject, slide_base, trial) differ between "
                                "pc2/answers.csv and pc3/answers.csv; the first is kept"),
@@ -293,9 +320,13 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
   testing::TempWorkspace workspace;
   std::mt19937 random(18);
   const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const std::vector<std::string> starts = {"2024-05-01T10:00:00+00:00", "2024-05-01T12:00:00+02:00",
-                                           "2024-05-01T09:00:00+00:00", "2024-05-02T08:30:00-01:00", "not a time",
-                                           "2024-05-01T11:00:00+01:00", "another text"};
+  const std::vector<std::string> starts = {"2024-05-01T10:00:00+00:00",
+                                           "2024-05-01T12:00:00+02:00",
+                                           "2024-05-01T09:00:00+00:00",
+                                           "2024-05-02T08:30:00-01:00",
+                                           "not a time",
+                                           "2024-05-01T11:00:00+01:00",
+                                           "another text"};
   const std::vector<std::string> subjects = {"ann", "bob", "carl", "dora", "ann "};
   const char* bad_values[] = {"yes", "-5", "25", "x"};
   std::size_t failures = 0, runs = 0;
@@ -314,13 +345,32 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
         const int angle = 20 * pick(10);
         std::string key = pick(10) == 0 ? "ESC" : (pick(2) ? "y" : "n");
         if (withdrawn && trial == trials) key = "q";
-        std::vector<std::string> f = {started, "rot", subject, std::to_string(trial), "1", "2",
-                                      same ? "true" : "false", same ? std::to_string(angle) : "", "y", key,
-                                      pick(4) ? "true" : "false", std::to_string(300 + pick(3000)) + "." + std::to_string(pick(1000)),
-                                      "1.00", "1", "2", pick(8) == 0 ? "practice" : "measured",
-                                      std::to_string(pick(5) == 0 ? trial + 100 : trial), "", "standard",
-                                      pick(9) == 0 ? "true" : "false", "", "", same ? "same" : "different", key};
-        if (with_bad && pick(25) == 0) f[std::vector<std::size_t>{6, 7, 10, 11, 19}[static_cast<std::size_t>(pick(5))]] = bad_values[pick(4)];
+        std::vector<std::string> f = {started,
+                                      "rot",
+                                      subject,
+                                      std::to_string(trial),
+                                      "1",
+                                      "2",
+                                      same ? "true" : "false",
+                                      same ? std::to_string(angle) : "",
+                                      "y",
+                                      key,
+                                      pick(4) ? "true" : "false",
+                                      std::to_string(300 + pick(3000)) + "." + std::to_string(pick(1000)),
+                                      "1.00",
+                                      "1",
+                                      "2",
+                                      pick(8) == 0 ? "practice" : "measured",
+                                      std::to_string(pick(5) == 0 ? trial + 100 : trial),
+                                      "",
+                                      "standard",
+                                      pick(9) == 0 ? "true" : "false",
+                                      "",
+                                      "",
+                                      same ? "same" : "different",
+                                      key};
+        if (with_bad && pick(25) == 0)
+          f[std::vector<std::size_t>{6, 7, 10, 11, 19}[static_cast<std::size_t>(pick(5))]] = bad_values[pick(4)];
         rows.push_back(CsvLine(f));
       }
     }
@@ -340,8 +390,8 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
     }
     const auto inputs = ResolveInputs(names);
     ASSERT_TRUE(inputs);
-    for (const std::optional<std::string>& only : {std::optional<std::string>(), std::optional<std::string>("bob"),
-                                                   std::optional<std::string>("nobody")}) {
+    for (const std::optional<std::string>& only :
+         {std::optional<std::string>(), std::optional<std::string>("bob"), std::optional<std::string>("nobody")}) {
       AnalysisSettings settings;
       settings.only_subject = only;
       if (round % 2 == 1) {

@@ -22,8 +22,8 @@
 #include "protocol/ImageManifest.h"
 #include "protocol/SessionPlan.h"
 #include "slides/SlideBase.h"
-#include "support/RunLogs.h"
 #include "support/ProgramRun.h"
+#include "support/RunLogs.h"
 #include "support/TempWorkspace.h"
 
 namespace kaze::labdata {
@@ -87,8 +87,7 @@ TEST(ShippedDesigns, TheirCommentsNameTheCommandsThatMakeTheShippedFiguresAndThe
     TempWorkspace empty;
     const CommandRun made = KazeData(commands[0]);
     ASSERT_EQ(made.status, 0) << made.err;
-    for (const char* file : {"FIGS.STR", "FIGS.MIR"})
-      EXPECT_EQ(FileText(file), FileText(kShipped / file)) << file;
+    for (const char* file : {"FIGS.STR", "FIGS.MIR"}) EXPECT_EQ(FileText(file), FileText(kShipped / file)) << file;
   }
 }
 
@@ -187,8 +186,7 @@ void CheckDesignMade(const ShippedDesign& d) {
   const CommandRun made = KazeData({"design", d.file});
   ASSERT_EQ(made.status, 0) << made.out << made.err;
   const std::size_t images = 2 * SlideCount(d);
-  EXPECT_NE(made.out.find(std::to_string(images) + " images written (images/IMA.1 on)"), std::string::npos)
-      << made.out;
+  EXPECT_NE(made.out.find(std::to_string(images) + " images written (images/IMA.1 on)"), std::string::npos) << made.out;
 
   SlideBase base;
   ASSERT_TRUE(base.Load(d.base));
@@ -234,7 +232,8 @@ void CheckDesignMade(const ShippedDesign& d) {
   }
   EXPECT_EQ(judged, d.angles) << stats.out;
   EXPECT_EQ(DocumentedOutput(std::string("build/kaze-data -C shipped slide-stats --base ") + d.base), table)
-      << "docs/lab-data.md holds another table than\n" << table;
+      << "docs/lab-data.md holds another table than\n"
+      << table;
 }
 
 // The made-up subject: right every time; same-object slides in 600 ms and 5 ms
@@ -252,13 +251,21 @@ void CheckDepthSession(const TempWorkspace& study) {
   RandomSource random(0);
   const std::vector<std::size_t> order = SessionOrder(base, base.PracticeCount(), random);
   ASSERT_EQ(order.size(), base.Slides.size());
-  std::string script = "x" "26DEPTH<Enter>0" "3ann<Enter>";
+  std::string script =
+      "x"
+      "26DEPTH<Enter>0"
+      "3ann<Enter>";
   for (const std::size_t i : order) {
     const auto m = measured.find(i);
     const double seconds = m == measured.end() ? 0.7 : SecondsFor(m->second);
     script += "<wait " + std::to_string(seconds) + ">" + std::string(1, base.Slides[i]->Correct);
   }
-  script += "XKELP<Enter>" "y" "x" "y" "0<Space>";
+  script +=
+      "XKELP<Enter>"
+      "y"
+      "x"
+      "y"
+      "0<Space>";
   const auto session = testing::RunHeadless(study.Path(), script);
   ASSERT_EQ(session.exit_code, 0) << session.err;
   EXPECT_NE(testing::RunLogText().find(",measured,9,0,standard,"), std::string::npos)

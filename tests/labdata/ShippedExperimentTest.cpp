@@ -18,12 +18,12 @@
 #include "objects/Drawing.h"
 #include "objects/Flattening.h"
 #include "objects/Geometry.h"
-#include "protocol/MirrorPairs.h"
 #include "objects/ObjectBase.h"
 #include "objects/ObjectFile.h"
 #include "objects/Render.h"
 #include "platform/Graphics.h"
 #include "platform/ReadFile.h"
+#include "protocol/MirrorPairs.h"
 #include "slides/ImageDescriptions.h"
 #include "support/RecordingCanvas.h"
 #include "support/ScanningFill.h"
@@ -254,8 +254,8 @@ TEST(ShippedExperiment, EveryViewLiesInThePictureAndNoFarFaceIsPaintedOverANearO
 std::vector<std::vector<ScreenPoint>> DrawnPolygons(const ObjectBase& base, const ImageDesc& d) {
   testing::RecordingCanvas canvas;
   double zoom = d.Zoom;
-  Render(canvas, base, *base.At(base.PositionOf(d.Object.str())), kPictureRect, {d.RotX, d.RotY, d.RotZ},
-         d.Perspective, zoom);
+  Render(canvas, base, *base.At(base.PositionOf(d.Object.str())), kPictureRect, {d.RotX, d.RotY, d.RotZ}, d.Perspective,
+         zoom);
   std::vector<std::vector<ScreenPoint>> polygons;
   for (const auto& call : canvas.Only(testing::RecordingCanvas::Kind::FillPoly)) polygons.push_back(call.points);
   return polygons;

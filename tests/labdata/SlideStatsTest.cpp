@@ -148,9 +148,9 @@ TEST(SlideStatsMeasures, SeparationIsTheFoldedShareOfPairsTheFirstGroupWins) {
     return std::max(auc, 1.0 - auc);
   };
   const std::vector<std::pair<std::vector<double>, std::vector<double>>> cases = {
-      {{1, 2, 3}, {4, 5, 6}},                      // a perfect split, the first group lower
-      {{4, 5, 6}, {1, 2, 3}},                      // and higher
-      {{1, 2, 3, 4}, {1, 2, 3, 4}},                // the same values: chance
+      {{1, 2, 3}, {4, 5, 6}},                        // a perfect split, the first group lower
+      {{4, 5, 6}, {1, 2, 3}},                        // and higher
+      {{1, 2, 3, 4}, {1, 2, 3, 4}},                  // the same values: chance
       {{0.5, 0.5, 0.7, 0.2, 0.9}, {0.5, 0.3, 0.8}},  // ties across the groups
       {{0.31, 0.42, 0.42, 0.6, 0.11, 0.9}, {0.42, 0.25, 0.7, 0.7, 0.05}},
   };
@@ -174,7 +174,8 @@ using testing::KazeData;
 void WriteImage(int number, const IndexedPicture& picture) {
   Framebuffer frame;
   for (int y = 0; y < kPictureSide; ++y)
-    for (int x = 0; x < kPictureSide; ++x) frame.Set(x, y, picture.indices[static_cast<std::size_t>(y) * kPictureSide + x]);
+    for (int x = 0; x < kPictureSide; ++x)
+      frame.Set(x, y, picture.indices[static_cast<std::size_t>(y) * kPictureSide + x]);
   const PictureBlock block = Graphics(frame).GetImage(0, 0, kPictureSide - 1, kPictureSide - 1);
   ASSERT_TRUE(files::MakeDirectory("images"));
   ASSERT_TRUE(files::WriteAtomically(ImageFileName(static_cast<std::int16_t>(number)), block.data(), block.size()));
@@ -203,9 +204,9 @@ void WriteBiasedBase() {
   WriteImage(3, Square(100, 100, 119, 119));
   WriteImage(41, Square(105, 105, 114, 114));
   WriteImage(42, Square(105, 105, 114, 114));
-  WriteBase("BIAS", {{1, 1}, {2, 2}, {1, 1}, {2, 2}, {1, 1}, {1, 41}, {42, 2}, {1, 41}, {42, 2}, {1, 41},
-                     {1, 2}, {2, 1}, {1, 2}, {2, 1}, {1, 2}, {1, 42}, {42, 1}, {2, 41}, {41, 2}, {1, 42},
-                     {1, 3}, {3, 1}, {1, 43}, {41, 3}});
+  WriteBase("BIAS",
+            {{1, 1}, {2, 2}, {1, 1}, {2, 2},  {1, 1},  {1, 41}, {42, 2}, {1, 41}, {42, 2}, {1, 41}, {1, 2},  {2, 1},
+             {1, 2}, {2, 1}, {1, 2}, {1, 42}, {42, 1}, {2, 41}, {41, 2}, {1, 42}, {1, 3},  {3, 1},  {1, 43}, {41, 3}});
 }
 
 TEST(SlideStatsCommand, TheTableAndTheCsvOfABiasedBaseAndTheFlags) {
@@ -232,7 +233,8 @@ TEST(SlideStatsCommand, TheTableAndTheCsvOfABiasedBaseAndTheFlags) {
   for (const char* line :
        {"    0     5       5        +0.750     +0.750           1.000        1.000            1.000             0.500  "
         "identity, inherent\n",
-        "   20     5       5        +0.750     +0.750           1.000        1.000            1.000             0.500  FLAG\n",
+        "   20     5       5        +0.750     +0.750           1.000        1.000            1.000             0.500  "
+        "FLAG\n",
         "   40     2       2        +0.750     +0.750           1.000        1.000            1.000             0.500  "
         "too few slides to judge\n",
         "FLAG angle 20: mean area ratio same 1.000, mirror 0.250, differ by 0.750 (more than 0.050)\n",
@@ -250,10 +252,12 @@ TEST(SlideStatsCommand, TheTableAndTheCsvOfABiasedBaseAndTheFlags) {
             (std::vector<std::string>{"slide", "image1", "image2", "kind", "angle_deg", "lit_area1", "lit_area2",
                                       "area_ratio", "silhouette_area1", "silhouette_area2", "overlap", "correlation",
                                       "centre1_x", "centre1_y", "centre2_x", "centre2_y"}));
-  EXPECT_EQ((*csv)[12].fields, (std::vector<std::string>{"12", "2", "1", "same", "20", "400", "400", "1.0000", "400",
-                                                         "400", "1.0000", "1.0000", "109.5", "109.5", "109.5", "109.5"}));
-  EXPECT_EQ((*csv)[17].fields, (std::vector<std::string>{"17", "42", "1", "mirror", "20", "100", "400", "0.2500", "100",
-                                                         "400", "0.2500", "0.4991", "109.5", "109.5", "109.5", "109.5"}));
+  EXPECT_EQ((*csv)[12].fields,
+            (std::vector<std::string>{"12", "2", "1", "same", "20", "400", "400", "1.0000", "400", "400", "1.0000",
+                                      "1.0000", "109.5", "109.5", "109.5", "109.5"}));
+  EXPECT_EQ((*csv)[17].fields,
+            (std::vector<std::string>{"17", "42", "1", "mirror", "20", "100", "400", "0.2500", "100", "400", "0.2500",
+                                      "0.4991", "109.5", "109.5", "109.5", "109.5"}));
 
   // Asked, 0 degrees is judged too; limits above the figures pass the base, below them flag it.
   const CommandRun zero = KazeData({"slide-stats", "--judge-zero"});

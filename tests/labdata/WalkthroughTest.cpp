@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/NumberFormat.h"
 #include <nlohmann/json.hpp>
+#include "platform/NumberFormat.h"
 
 #include "labdata/BidsValidator.h"
 #include "labdata/LabDataCommand.h"
@@ -74,7 +74,11 @@ std::string TwoDecimals(double value) {
 std::string Session(const Subject& s, const SlideList& slides) {
   std::string keys = std::string("3") + s.name + "<Enter>";
   for (const auto& slide : slides) keys += "<wait " + TwoDecimals(TimeOf(s, *slide)) + ">" + KeyOf(s, *slide);
-  return keys + "XKELP<Enter>" "y" "x" "y";  // the examiner, save, the summary, save 1guy
+  return keys +
+         "XKELP<Enter>"
+         "y"
+         "x"
+         "y";  // the examiner, save, the summary, save 1guy
 }
 
 TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
@@ -83,7 +87,12 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
     fs::copy_file(fs::path(KAZE_SOURCE_DIR) / "workspace" / file, workspace.Path() / file);
   }
   // The set-up: the object base, the 80 images, a random slide base.
-  const auto setup = RunHeadless(workspace.Path(), "x" "13MROT<Enter>0" "22MROT<Enter>0" "5rot<Enter>1<Enter>" "0<Space>");
+  const auto setup = RunHeadless(workspace.Path(),
+                                 "x"
+                                 "13MROT<Enter>0"
+                                 "22MROT<Enter>0"
+                                 "5rot<Enter>1<Enter>"
+                                 "0<Space>");
   ASSERT_EQ(setup.exit_code, 0) << setup.err;
   for (int n = 1; n <= 80; ++n) {
     ASSERT_EQ(fs::file_size(workspace.Path() / "images" / ("IMA." + std::to_string(n))), 43666u) << n;
@@ -125,12 +134,20 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
       if (in_table) table += line + "\n";
     }
     ASSERT_FALSE(table.empty()) << "no slide-stats table in docs/lab-data.md";
-    EXPECT_NE(out.str().find(table), std::string::npos) << "docs/lab-data.md:\n" << table << "kaze-data:\n" << out.str();
+    EXPECT_NE(out.str().find(table), std::string::npos) << "docs/lab-data.md:\n"
+                                                        << table << "kaze-data:\n"
+                                                        << out.str();
   }
 
   // Two subjects, then every report.
-  const auto test = RunHeadless(workspace.Path(), "x" "13MROT<Enter>0" "26ROT<Enter>0" + Session(kAnn, slides) +
-                                                      Session(kBob, slides) + "7all<Enter>" "28rep<Enter>0" "0<Space>");
+  const auto test = RunHeadless(workspace.Path(),
+                                "x"
+                                "13MROT<Enter>0"
+                                "26ROT<Enter>0" +
+                                    Session(kAnn, slides) + Session(kBob, slides) +
+                                    "7all<Enter>"
+                                    "28rep<Enter>0"
+                                    "0<Space>");
   ASSERT_EQ(test.exit_code, 0) << test.err;
 
   // Each answer names the slide's objects and kind, and the angle of same and
@@ -170,7 +187,8 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   one_guy += "\r\n";
   for (const Subject& s : {kAnn, kBob}) {
     one_guy += std::string(s.name) + "  ";
-    for (int k = 0; k < kClasses; ++k) one_guy += "\t" + (k == s.wrong_class ? "0.00" : TwoDecimals(s.base + s.per_class * k));
+    for (int k = 0; k < kClasses; ++k)
+      one_guy += "\t" + (k == s.wrong_class ? "0.00" : TwoDecimals(s.base + s.per_class * k));
     one_guy += "\r\n";
   }
   EXPECT_EQ(FileText(workspace.Path() / "1guy.1gr"), one_guy);
@@ -250,26 +268,28 @@ TEST(Walkthrough, FromTheShippedFilesToTheAnalysis) {
   ASSERT_EQ(exported, 0) << bids_err.str();
   EXPECT_EQ(bids_err.str(), "") << "every picture of the slides is there";
   const fs::path set = workspace.Path() / "bids";
-  for (const char* file : {"dataset_description.json", "participants.tsv", "participants.json",
-                           "task-mentalrotation_beh.json", "sub-01/beh/sub-01_task-mentalrotation_beh.tsv",
-                           "sub-01/beh/sub-01_task-mentalrotation_beh.json",
-                           "sub-02/beh/sub-02_task-mentalrotation_beh.tsv"})
+  for (const char* file :
+       {"dataset_description.json", "participants.tsv", "participants.json", "task-mentalrotation_beh.json",
+        "sub-01/beh/sub-01_task-mentalrotation_beh.tsv", "sub-01/beh/sub-01_task-mentalrotation_beh.json",
+        "sub-02/beh/sub-02_task-mentalrotation_beh.tsv"})
     EXPECT_TRUE(fs::is_regular_file(set / file)) << file;
   EXPECT_EQ(FileText(set / "participants.tsv"),
             "participant_id\tage\tsex\thandedness\nsub-01\tn/a\tn/a\tn/a\nsub-02\tn/a\tn/a\tn/a\n")
       << "numbered in the order tested, no name";
   const std::string tsv = FileText(set / "sub-02/beh/sub-02_task-mentalrotation_beh.tsv");
   EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'), static_cast<long>(1 + slides.size()));
-  EXPECT_TRUE(tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\t"
-                              "correct_key\tresponse\tcorrect\tresponse_time\tphase\torder_seed\tkey_map\thelp_shown\t"
-                              "key_pressed\tstim_file\n"))
+  EXPECT_TRUE(
+      tsv.starts_with("trial\tslide\timage1\timage2\tsame_object\tangle_deg\tobject1\tobject2\tkind\t"
+                      "correct_key\tresponse\tcorrect\tresponse_time\tphase\torder_seed\tkey_map\thelp_shown\t"
+                      "key_pressed\tstim_file\n"))
       << tsv;
   // The first slide as bob answered it: the time in seconds, the pair's picture.
   const Slide& first = *slides[0];
   const std::string pair = "pair-" + std::to_string(first.Image1) + "-" + std::to_string(first.Image2) + ".png";
   EXPECT_NE(tsv.find("\t" + TwoDecimals(TimeOf(kBob, first)) + "0000\tmeasured\t"), std::string::npos) << tsv;
   EXPECT_NE(tsv.find("\t" + std::string(1, KeyOf(kBob, first)) + "\t" + pair + "\n"), std::string::npos)
-      << "the key bob pressed, then the pair's picture\n" << tsv;
+      << "the key bob pressed, then the pair's picture\n"
+      << tsv;
   EXPECT_EQ(fs::file_size(set / "stimuli" / pair) > 1000, true);
 
   const auto parsed = testing::ValidateBids(set, workspace.Path());

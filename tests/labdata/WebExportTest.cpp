@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,11 +107,13 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   TrialDescriber by_numbers;
   const std::string json = StudyJson(base, by_numbers, StudyOrders(base, {}), page);
   EXPECT_EQ(json.find('<'), std::string::npos) << json;
-  EXPECT_NE(json.find(R"("text":"Same?\u003c/script\u003e\u003cb\u003e\"1\\2\"\nnext line")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("text":"Same?\u003c/script\u003e\u003cb\u003e\"1\\2\"\nnext line")"), std::string::npos)
+      << json;
   EXPECT_NE(json.find(R"("options":{"order":"file","practice":1,"feedback":true,"answer_keys":"alternate",)"
                       R"("max_run":null,"iti_ms":250,"fixation":true,"break_every":20,)"
                       R"("instructions_text":"Look closely.\nThen answer.\n"})"),
-            std::string::npos) << json;
+            std::string::npos)
+      << json;
   EXPECT_NE(json.find(R"("session_columns":["session_started","event",)"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("image1_file":"images/IMA003.png","image2_file":"images/IMA005.png")"), std::string::npos);
   EXPECT_NE(json.find(R"("correct_key":"y","same_object":"true","angle_deg":"40")"), std::string::npos) << json;
@@ -125,8 +127,9 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
   manifest.rows[15] = ImageManifestRow{15, "ob105", {-30, 95, 0}, 20, 0, "image maker", 0};
   TrialDescriber described(std::move(manifest), *ParseMirrorPairs("ob101 ob105\n"));
   const std::string mirrored = StudyJson(base, described, StudyOrders(base, {}), StudyPage{});
-  EXPECT_NE(mirrored.find(R"("same_object":"false","angle_deg":"60","object1":"ob101","object2":"ob105","kind":"mirror")"),
-            std::string::npos)
+  EXPECT_NE(
+      mirrored.find(R"("same_object":"false","angle_deg":"60","object1":"ob101","object2":"ob105","kind":"mirror")"),
+      std::string::npos)
       << mirrored;
   // The file order, the only one, once with each key map.
   EXPECT_NE(json.find(R"("orders":[{"seed":null,"order":[0,1],"key_map":"standard"},)"
@@ -134,7 +137,8 @@ TEST(WebExport, TheStudyJsonIsSafeInsideThePageAndWritesTheLogsValues) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find(R"("post_url":"https://lab.example/collect")"), std::string::npos);
-  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown","object1","object2","kind","key_pressed"])"), std::string::npos);  // every log column, in order
+  EXPECT_NE(json.find(R"("order_seed","key_map","help_shown","object1","object2","kind","key_pressed"])"),
+            std::string::npos);  // every log column, in order
   EXPECT_NE(json.find(R"("scale":2)"), std::string::npos);
 }
 
@@ -143,9 +147,12 @@ std::string AsShown(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
-    if (c == '\r') text += '\n';
-    else if (code < 0x80) text += c;
-    else text += {static_cast<char>(0xc0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3f))};
+    if (c == '\r')
+      text += '\n';
+    else if (code < 0x80)
+      text += c;
+    else
+      text += {static_cast<char>(0xc0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3f))};
   }
   return text;
 }
@@ -279,7 +286,6 @@ TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
   EXPECT_FALSE(fs::exists("elsewhere"));
 }
 
-
 // The key maps of the exported orders: with alternating keys every other
 // order swapped, so that each map has an equal share however many there are;
 // the file order once with each; fixed keys always standard.
@@ -291,7 +297,8 @@ TEST(WebExport, TheOrdersShareTheKeyMapsEqually) {
   RandomSource random(7);
   TrialDescriber by_numbers;
   for (const std::size_t count : {std::size_t{1000}, std::size_t{999}, std::size_t{2}}) {
-    const auto study = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, DrawOrderSeeds(count, random)), {}));
+    const auto study =
+        nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, DrawOrderSeeds(count, random)), {}));
     std::map<std::string, std::size_t> maps;
     for (const auto& order : study["orders"]) ++maps[order["key_map"].get<std::string>()];
     EXPECT_EQ(maps["standard"] + maps["swapped"], count);
@@ -333,7 +340,8 @@ TEST(WebExport, ThePageIsToldItsTargetAndScreens) {
   EXPECT_EQ(study["picture_deg"], 6.5);
   const auto plain = nlohmann::json::parse(StudyJson(base, by_numbers, StudyOrders(base, {}), {}));
   EXPECT_EQ(plain["target"], "static");
-  for (const char* none : {"experiment_id", "redirect_url", "consent_text", "consent_sha256", "picture_deg", "post_url"})
+  for (const char* none :
+       {"experiment_id", "redirect_url", "consent_text", "consent_sha256", "picture_deg", "post_url"})
     EXPECT_TRUE(plain[none].is_null()) << none;
   // The session record's columns name what the page measures of the screen.
   const auto columns = plain["session_columns"];
@@ -480,8 +488,11 @@ TEST(WebExport, BadOptionsAreRefusedWithTheReasonAndNothingWritten) {
   EXPECT_NE(odd_name.err.find("letters, digits, _ and - only"), std::string::npos) << odd_name.err;
   EXPECT_FALSE(fs::exists("my study"));
   // A consent text in UTF-8 with a byte order mark is text.
-  workspace.WriteFile("UTF8.TXT", "\xef\xbb\xbf" "Einverst\xc3\xa4ndnis \xe2\x9c\x93\n");
-  const auto good = KazeData({"export-web", "--consent", "UTF8.TXT", "--redirect", "https://r.example/{subject}", "study"});
+  workspace.WriteFile("UTF8.TXT",
+                      "\xef\xbb\xbf"
+                      "Einverst\xc3\xa4ndnis \xe2\x9c\x93\n");
+  const auto good =
+      KazeData({"export-web", "--consent", "UTF8.TXT", "--redirect", "https://r.example/{subject}", "study"});
   ASSERT_EQ(good.status, 0) << good.err;
   EXPECT_NE(FileText("study/index.html").find(R"("consent_text":"Einverst\u00e4ndnis \u2713\n")"), std::string::npos);
 }

@@ -128,9 +128,9 @@ std::vector<Cell> Least(const std::vector<Cell>& cells, const std::vector<Matrix
   std::vector<Cell> least;
   for (const Matrix& m : group) {
     std::vector<Cell> t;
-    for (const Cell& c : cells) t.push_back({m[0][0] * c[0] + m[0][1] * c[1] + m[0][2] * c[2],
-                                             m[1][0] * c[0] + m[1][1] * c[1] + m[1][2] * c[2],
-                                             m[2][0] * c[0] + m[2][1] * c[1] + m[2][2] * c[2]});
+    for (const Cell& c : cells)
+      t.push_back({m[0][0] * c[0] + m[0][1] * c[1] + m[0][2] * c[2], m[1][0] * c[0] + m[1][1] * c[1] + m[1][2] * c[2],
+                   m[2][0] * c[0] + m[2][1] * c[1] + m[2][2] * c[2]});
     Cell low = t[0];
     for (const Cell& c : t)
       for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], c[i]);
@@ -146,7 +146,8 @@ bool Clean(const std::vector<Cell>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i)
     for (std::size_t j = i + 2; j < cells.size(); ++j) {
       int far = 0, apart = 0;
-      for (int a = 0; a < 3; ++a) far = std::max(far, std::abs(cells[i][a] - cells[j][a])), apart += cells[i][a] != cells[j][a];
+      for (int a = 0; a < 3; ++a)
+        far = std::max(far, std::abs(cells[i][a] - cells[j][a])), apart += cells[i][a] != cells[j][a];
       if (far == 0 || (far == 1 && (j >= i + 3 || apart == 1))) return false;
     }
   return true;
@@ -191,12 +192,12 @@ TEST(CubeFigures, ARequestBeyondThePossibleIsRefusedWithTheMostThereAre) {
   };
   for (const Case c : {Case{4, 2}, Case{5, 2}, Case{6, 3}, Case{7, 2}, Case{7, 4}}) {
     const std::size_t possible = CountShapes(c.cubes, c.bends);
-    SCOPED_TRACE(std::to_string(c.cubes) + " cubes, " + std::to_string(c.bends) + " bends: " +
-                 std::to_string(possible) + " shapes");
+    SCOPED_TRACE(std::to_string(c.cubes) + " cubes, " + std::to_string(c.bends) +
+                 " bends: " + std::to_string(possible) + " shapes");
     const auto refused = MakeFigures({.count = 200, .cubes = c.cubes, .bends = c.bends, .seed = 3});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().reason, "asked for 200 distinct figures of " + std::to_string(c.cubes) +
-                                          " cubes with " + std::to_string(c.bends) + " bends; the most found is " +
+    EXPECT_EQ(refused.error().reason, "asked for 200 distinct figures of " + std::to_string(c.cubes) + " cubes with " +
+                                          std::to_string(c.bends) + " bends; the most found is " +
                                           std::to_string(possible));
     if (possible == 0) continue;
     const auto all = MakeFigures({.count = static_cast<int>(possible), .cubes = c.cubes, .bends = c.bends, .seed = 3});
@@ -242,7 +243,8 @@ TEST(CubeFigures, TheSameSeedMakesTheSameFiguresOnAnyMachine) {
   ASSERT_TRUE(figures.has_value());
   std::string cells;
   for (const CubeArm& f : *figures) {
-    for (const Cell& c : f) cells += std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " ";
+    for (const Cell& c : f)
+      cells += std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " ";
     cells += "| ";
   }
   EXPECT_EQ(cells, "-2,-2,0 0,-2,0 2,-2,0 2,0,0 2,2,0 2,2,2 | 0,-2,0 2,-2,0 2,0,0 2,2,0 2,4,0 2,4,2 | ");

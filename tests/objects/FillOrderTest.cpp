@@ -18,8 +18,8 @@
 #include "objects/Render.h"
 #include "platform/Graphics.h"
 #include "platform/Sha256.h"
-#include "support/ScanningFill.h"
 #include "support/RecordingCanvas.h"
+#include "support/ScanningFill.h"
 
 namespace kaze {
 namespace {
@@ -41,8 +41,7 @@ struct Drawn {
 };
 
 // fill, when given, is kept from earlier drawings, as a drawing loop keeps it.
-Drawn DrawBoth(const std::vector<Vertex>& points, double perspective, double zoom,
-               FillBuffers* fill = nullptr) {
+Drawn DrawBoth(const std::vector<Vertex>& points, double perspective, double zoom, FillBuffers* fill = nullptr) {
   RecordingCanvas fast, reference;
   std::vector<Vertex> a = points, b = points;
   if (fill != nullptr) {
@@ -59,16 +58,14 @@ Drawn DrawBoth(const std::vector<Vertex>& points, double perspective, double zoo
 // depths; now and then with -0, infinities and values that are not numbers.
 std::vector<Vertex> Pool(std::mt19937& random) {
   std::uniform_int_distribution<int> size(1, 12), coordinate(-3, 3), odd(0, 19);
-  const double kOdd[] = {-0.0, std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity(),
+  const double kOdd[] = {-0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN(), 1e300};
   std::vector<Vertex> pool(static_cast<std::size_t>(size(random)));
   for (Vertex& v : pool) {
     double* xyz[] = {&v.X, &v.Y, &v.Z};
     for (double* c : xyz) {
       const int pick = odd(random);
-      *c = pick < static_cast<int>(std::size(kOdd)) && odd(random) == 0 ? kOdd[pick]
-                                                                         : coordinate(random) * 0.5;
+      *c = pick < static_cast<int>(std::size(kOdd)) && odd(random) == 0 ? kOdd[pick] : coordinate(random) * 0.5;
     }
   }
   return pool;
@@ -112,10 +109,10 @@ TEST(FillOrder, RandomPointListsMatchTheScan) {
 TEST(FillOrder, DegenerateListsMatchTheScan) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::vector<Vertex>> lists = {
-      {{1, 2, 3}},                                        // a single point
-      {{1, 2, 3}, {1, 2, 3}},                             // one closed at once
-      std::vector<Vertex>(40, Vertex{0, 0, 0}),           // one point again and again
-      {{0, 0, nan}, {1, 0, -5}, {0, 0, nan}, {2, 0, 1}},  // a head that is not a number
+      {{1, 2, 3}},                                          // a single point
+      {{1, 2, 3}, {1, 2, 3}},                               // one closed at once
+      std::vector<Vertex>(40, Vertex{0, 0, 0}),             // one point again and again
+      {{0, 0, nan}, {1, 0, -5}, {0, 0, nan}, {2, 0, 1}},    // a head that is not a number
       {{0, 0, 0}, {0, 0, -0.0}, {1, 1, -1}, {-0.0, 0, 0}},  // 0 and -0 are the same point
   };
   for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -157,13 +154,15 @@ TEST(FillOrder, FarClosingsInSeveralPlacesMatchTheScan) {
       if (below(3) == 0) {
         const Vertex first{fresh++, 1, -static_cast<double>(below(9))};
         points.push_back(first);
-        for (std::uint32_t k = 70 + below(300); k > 0; --k) points.push_back({fresh++, 2, -static_cast<double>(below(9))});
+        for (std::uint32_t k = 70 + below(300); k > 0; --k)
+          points.push_back({fresh++, 2, -static_cast<double>(below(9))});
         if (below(4) != 0) points.push_back(first);
       }
       for (std::uint32_t face = 20 + below(250); face > 0; --face) {
         const Vertex first{static_cast<double>(below(5)), 0, -static_cast<double>(below(9))};
         points.push_back(first);
-        for (int k = 0; k < 3; ++k) points.push_back({static_cast<double>(below(5)), 3, -static_cast<double>(below(9))});
+        for (int k = 0; k < 3; ++k)
+          points.push_back({static_cast<double>(below(5)), 3, -static_cast<double>(below(9))});
         points.push_back(first);
       }
     }
@@ -217,10 +216,10 @@ TEST(FillOrder, RandomObjectsRenderLikeTheScan) {
       }
       for (int s = count(random) * 4; s > 0; --s) def.Surfaces.push_back({static_cast<std::int16_t>(vertex(random))});
       for (int p = count(random) / 3; p > 0; --p) {
-        def.Parts.push_back(testing::MakePart(names[vertex(random) % 3],
-                                              {static_cast<std::int16_t>(angle(random)), 0,
-                                               static_cast<std::int16_t>(angle(random))},
-                                              {coordinate(random) * 1.0, 0, coordinate(random) * 1.0}));
+        def.Parts.push_back(
+            testing::MakePart(names[vertex(random) % 3],
+                              {static_cast<std::int16_t>(angle(random)), 0, static_cast<std::int16_t>(angle(random))},
+                              {coordinate(random) * 1.0, 0, coordinate(random) * 1.0}));
       }
       testing::AddDef(base, std::move(def));
     }
@@ -282,8 +281,8 @@ std::vector<Vertex> WrappedSheet(int faces) {
   auto number = [side](int row, int col) { return static_cast<std::int16_t>(row * (side + 1) + col + 1); };
   for (int face = 0; face < faces; ++face) {
     const int row = face / side, col = face % side;
-    for (const std::int16_t n : {number(row, col), number(row, col + 1), number(row + 1, col + 1),
-                                 number(row + 1, col), number(row, col)}) {
+    for (const std::int16_t n :
+         {number(row, col), number(row, col + 1), number(row + 1, col + 1), number(row + 1, col), number(row, col)}) {
       def.Surfaces.push_back({n});
     }
   }
@@ -333,13 +332,22 @@ TEST(FillOrder, LargeScenesDrawAsBefore) {
     Digests expected;
   };
   const Case cases[] = {
-      {"random faces, 300,000 points", LargeScene(1, 300000), 0.0, 17.0,
+      {"random faces, 300,000 points",
+       LargeScene(1, 300000),
+       0.0,
+       17.0,
        {"c2a4b36761b7e3c5839f5ee664ca82de0695f0ebcad5d2a268014b2e80ddeaa3",
         "2bd23deea22e160edfe86573712867f90aa6948c972f1e41e72bcd447b68d2d0"}},
-      {"random faces, 200,000 points, perspective", LargeScene(2, 200000), 40.0, 15.0,
+      {"random faces, 200,000 points, perspective",
+       LargeScene(2, 200000),
+       40.0,
+       15.0,
        {"c0d9967ee3e9d2cba8677c420e5c08c424199733ec3e4ab7ca19d5375ebdc22e",
         "0d415f784ce3de1bde5344e7c9166429978dca4fac1677dfb32257c488dc7beb"}},
-      {"wrapped sheet of 128,000 faces", WrappedSheet(128000), 10.0, 35.0,
+      {"wrapped sheet of 128,000 faces",
+       WrappedSheet(128000),
+       10.0,
+       35.0,
        {"eacc88c8581fcfe51e7686f20d34b4d798623bd6c145a6ee98b8ac369e0baf04",
         "7d524b190ffb5c5b341bbf9c0e340ccb461f5479f7ccc0d6ec0188407c842070"}},
   };

@@ -30,7 +30,7 @@ TEST(FitAndMap, CubeFillsTheWindow) {
   for (const EdgeNode& e : edges) {
     for (const auto& [x, y] : {std::pair{e.X1, e.Y1}, std::pair{e.X2, e.Y2}}) {
       EXPECT_TRUE((x == 10 || x == 304) && (y == 10 || y == 304)) << x << "," << y;
-      corner_top_right |= x == 304 && y == 10;     // object (1, 1)
+      corner_top_right |= x == 304 && y == 10;    // object (1, 1)
       corner_bottom_left |= x == 10 && y == 304;  // object (-1, -1)
     }
   }
@@ -98,15 +98,14 @@ TEST_P(PixelRounding, WireframeRoundsToEvenFilledTruncates) {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Worked, PixelRounding,
-    ::testing::Values(PixelCase{157.5, 158, 157}, PixelCase{156.5, 156, 156},
-                      PixelCase{-3.7, -4, -3}, PixelCase{-0.5, 0, 0}, PixelCase{2.5000001, 3, 2},
-                      // beyond 16 bits: clamped, never wrapped
-                      PixelCase{32767.4, 32767, 32767}, PixelCase{40000.0, 32767, 32767},
-                      PixelCase{-32768.6, -32768, -32768}, PixelCase{-1e12, -32768, -32768},
-                      PixelCase{kInf, 32767, 32767}, PixelCase{-kInf, -32768, -32768},
-                      PixelCase{std::nan(""), 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Worked, PixelRounding,
+                         ::testing::Values(PixelCase{157.5, 158, 157}, PixelCase{156.5, 156, 156},
+                                           PixelCase{-3.7, -4, -3}, PixelCase{-0.5, 0, 0}, PixelCase{2.5000001, 3, 2},
+                                           // beyond 16 bits: clamped, never wrapped
+                                           PixelCase{32767.4, 32767, 32767}, PixelCase{40000.0, 32767, 32767},
+                                           PixelCase{-32768.6, -32768, -32768}, PixelCase{-1e12, -32768, -32768},
+                                           PixelCase{kInf, 32767, 32767}, PixelCase{-kInf, -32768, -32768},
+                                           PixelCase{std::nan(""), 0, 0}));
 
 }  // namespace
 }  // namespace kaze

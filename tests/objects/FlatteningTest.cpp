@@ -19,8 +19,7 @@ using testing::MakePart;
 // Six points on the X axis, so that an edge shows which vertices it joins.
 ObjectDef Numbered(std::string_view name, std::initializer_list<std::int16_t> surfaces,
                    std::initializer_list<PartRef> parts = {}) {
-  return MakeDef(name, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}},
-                 surfaces, parts);
+  return MakeDef(name, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, surfaces, parts);
 }
 
 EdgeNode Edge(double from, double to) { return {from, 0, to, 0}; }
@@ -35,14 +34,12 @@ TEST(FlattenEdges, GivesEachSurfaceItsOwnEdgesHeadFirst) {
   ObjectBase base;
   const auto edges = FlattenEdges(base, Numbered("six  ", {1, 2, 3, 1, 4, 5, 6, 4}), {}, 0.0);
   // Made 1-2, 2-3, 3-1, 4-5, 5-6, 6-4, each put in front: no edge 1-4.
-  EXPECT_EQ(edges, (std::vector<EdgeNode>{Edge(6, 4), Edge(5, 6), Edge(4, 5), Edge(3, 1),
-                                          Edge(2, 3), Edge(1, 2)}));
+  EXPECT_EQ(edges, (std::vector<EdgeNode>{Edge(6, 4), Edge(5, 6), Edge(4, 5), Edge(3, 1), Edge(2, 3), Edge(1, 2)}));
 }
 
 TEST(FlattenEdges, UnclosedAndSingleEntrySurfaces) {
   ObjectBase base;
-  EXPECT_EQ(FlattenEdges(base, Numbered("open ", {1, 2, 3}), {}, 0.0),
-            (std::vector<EdgeNode>{Edge(2, 3), Edge(1, 2)}));
+  EXPECT_EQ(FlattenEdges(base, Numbered("open ", {1, 2, 3}), {}, 0.0), (std::vector<EdgeNode>{Edge(2, 3), Edge(1, 2)}));
   EXPECT_TRUE(FlattenEdges(base, Numbered("one  ", {1}), {}, 0.0).empty());
   EXPECT_EQ(FlattenPoints(base, Numbered("one  ", {1}), {}).size(), 1u);
 }
@@ -57,8 +54,7 @@ TEST(FlattenEdges, ProjectsBothEnds) {
 
 TEST(FlattenPoints, RunsEachSurfaceBackwardsFromTheHead) {
   ObjectBase base;
-  EXPECT_EQ(Xs(FlattenPoints(base, Numbered("tri  ", {1, 2, 3, 1}), {})),
-            (std::vector<double>{1, 3, 2, 1}));
+  EXPECT_EQ(Xs(FlattenPoints(base, Numbered("tri  ", {1, 2, 3, 1}), {})), (std::vector<double>{1, 3, 2, 1}));
   EXPECT_EQ(Xs(FlattenPoints(base, Numbered("two  ", {1, 2, 3, 1, 4, 5, 6, 4}), {})),
             (std::vector<double>{4, 6, 5, 4, 1, 3, 2, 1}));
 }
@@ -136,8 +132,7 @@ TEST(FlattenPoints, MissingOrUnreachablePartsContributeNothing) {
   ObjectBase base;
   AddDef(base, MakeDef("title", {{9, 9, 9}}, {1}));  // position 0: never found by name
   const ObjectDef alone = Numbered("top  ", {1, 2, 3, 1});
-  const ObjectDef with_parts =
-      Numbered("top  ", {1, 2, 3, 1}, {MakePart("ghost"), MakePart("title"), MakePart("")});
+  const ObjectDef with_parts = Numbered("top  ", {1, 2, 3, 1}, {MakePart("ghost"), MakePart("title"), MakePart("")});
   EXPECT_EQ(FlattenPoints(base, with_parts, {}), FlattenPoints(base, alone, {}));
   EXPECT_EQ(FlattenEdges(base, with_parts, {}, 0.0), FlattenEdges(base, alone, {}, 0.0));
 }
@@ -169,8 +164,8 @@ TEST(FlattenedSize, CountsEveryVisitAndEverySurfaceEntry) {
   const ObjectDef twice = MakeDef("two  ", {}, {1}, {MakePart("dot  "), MakePart("dot  "), MakePart("ghost")});
   // two (1 + 1 entry), dot twice (1 + 2 each), ghost (1, empty)
   EXPECT_EQ(FlattenedSize(base, twice, 100), 2u + 3u + 3u + 1u);
-  EXPECT_EQ(FlattenedSize(base, twice, 9), 9u);    // exactly at the limit: the whole count
-  EXPECT_EQ(FlattenedSize(base, twice, 8), 9u);    // past it by the visit that passed it
+  EXPECT_EQ(FlattenedSize(base, twice, 9), 9u);          // exactly at the limit: the whole count
+  EXPECT_EQ(FlattenedSize(base, twice, 8), 9u);          // past it by the visit that passed it
   EXPECT_EQ(FlattenPoints(base, twice, {}).size(), 5u);  // the points are among the records
 }
 

@@ -37,25 +37,22 @@ TEST_P(TurnSigns, TurnsAboutXThenYThenZ) {
   ExpectNear(Turn(c.point, c.angles), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worked, TurnSigns,
-    ::testing::Values(TurnCase{{90, 0, 0}, {0, 1, 0}, {0, 0, -1}},
-                      TurnCase{{0, 90, 0}, {1, 0, 0}, {0, 0, 1}},
-                      TurnCase{{0, 0, 90}, {1, 0, 0}, {0, -1, 0}},
-                      TurnCase{{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},  // X first, then Y
-                      TurnCase{{-90, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                      TurnCase{{180, 0, 0}, {0, 1, 2}, {0, -1, -2}},
-                      TurnCase{{0, 0, 450}, {1, 0, 0}, {0, -1, 0}},   // no reduction needed
-                      TurnCase{{0, 90, 90}, {0, 0, 1}, {0, 1, 0}}));  // Y then Z
+INSTANTIATE_TEST_SUITE_P(Worked, TurnSigns,
+                         ::testing::Values(TurnCase{{90, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+                                           TurnCase{{0, 90, 0}, {1, 0, 0}, {0, 0, 1}},
+                                           TurnCase{{0, 0, 90}, {1, 0, 0}, {0, -1, 0}},
+                                           TurnCase{{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},  // X first, then Y
+                                           TurnCase{{-90, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                           TurnCase{{180, 0, 0}, {0, 1, 2}, {0, -1, -2}},
+                                           TurnCase{{0, 0, 450}, {1, 0, 0}, {0, -1, 0}},   // no reduction needed
+                                           TurnCase{{0, 90, 90}, {0, 0, 1}, {0, 1, 0}}));  // Y then Z
 
 TEST(TransformPoint, NoTurnLeavesThePointExactly) {
   const Vertex v{1.25, -3.5, 7.0};
   EXPECT_EQ(Turn(v, {0, 0, 0}), v);
 }
 
-TEST(TransformPoint, OriginTurnsWithThePoint) {
-  ExpectNear(Turn({0, 0, 0}, {0, 0, 90}, {5, 0, 0}), {0, -5, 0});
-}
+TEST(TransformPoint, OriginTurnsWithThePoint) { ExpectNear(Turn({0, 0, 0}, {0, 0, 90}, {5, 0, 0}), {0, -5, 0}); }
 
 TEST(TransformPoint, SkipsExactlyTheTurnsWhoseAngleIsZero) {
   // Functions that do not match the angles show which turns are applied.
@@ -81,8 +78,7 @@ TEST(SetRotation, FillsCosinesAndSinesOfWholeDegrees) {
 TEST(TransformPoint, IsDeterministicToTheLastBit) {
   // The filled drawing finds a surface's closing point by exact comparison.
   const Vertex v{0.3, -1.7, 2.9};
-  EXPECT_TRUE(SameVertex(Turn(v, {37, -123, 251}, {0.1, 0.2, 0.3}),
-                         Turn(v, {37, -123, 251}, {0.1, 0.2, 0.3})));
+  EXPECT_TRUE(SameVertex(Turn(v, {37, -123, 251}, {0.1, 0.2, 0.3}), Turn(v, {37, -123, 251}, {0.1, 0.2, 0.3})));
 }
 
 struct ProjectCase {
@@ -98,15 +94,14 @@ TEST_P(Projection, ScalesXAndYAndKeepsZ) {
   ExpectNear(Project(c.point, c.perspective), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worked, Projection,
-    ::testing::Values(ProjectCase{0.0, {3, -4, 250}, {3, -4, 250}},    // parallel
-                      ProjectCase{0.0, {3, -4, -900}, {3, -4, -900}},
-                      ProjectCase{1.0, {3, -4, 150}, {6, -8, 150}},    // true perspective
-                      ProjectCase{1.0, {3, -4, -300}, {1.5, -2, -300}},
-                      ProjectCase{-1.0, {3, -4, 150}, {0, 0, 150}},    // mirrored depth
-                      ProjectCase{-1.0, {3, -4, 200}, {-3, 4, 200}},
-                      ProjectCase{10.0, {1, 1, 0.5}, {1 + 5.0 / 299.5, 1 + 5.0 / 299.5, 0.5}}));
+INSTANTIATE_TEST_SUITE_P(Worked, Projection,
+                         ::testing::Values(ProjectCase{0.0, {3, -4, 250}, {3, -4, 250}},  // parallel
+                                           ProjectCase{0.0, {3, -4, -900}, {3, -4, -900}},
+                                           ProjectCase{1.0, {3, -4, 150}, {6, -8, 150}},  // true perspective
+                                           ProjectCase{1.0, {3, -4, -300}, {1.5, -2, -300}},
+                                           ProjectCase{-1.0, {3, -4, 150}, {0, 0, 150}},  // mirrored depth
+                                           ProjectCase{-1.0, {3, -4, 200}, {-3, 4, 200}},
+                                           ProjectCase{10.0, {1, 1, 0.5}, {1 + 5.0 / 299.5, 1 + 5.0 / 299.5, 0.5}}));
 
 TEST(Project, AtOrBehindTheEyeStaysFiniteAndDoesNotFlip) {
   for (const double z : {300.0, 300.5, 1e6}) {

@@ -132,10 +132,10 @@ TEST_F(DefaultShapedBase, DeleteCutsTheNameAndRemovesOnlyThatDefinition) {
   // Parts that named it stay as they were.
   ASSERT_EQ(base.At(1)->Parts.size(), 1u);
   EXPECT_EQ(base.At(1)->Parts[0].Name, "cube ");
-  base.Delete("cube ");   // gone already: nothing happens
-  base.Delete("pair");    // not padded: no such name
+  base.Delete("cube ");  // gone already: nothing happens
+  base.Delete("pair");   // not padded: no such name
   EXPECT_EQ(base.Count(), 2u);
-  base.Delete("KAZE ");   // the first one too
+  base.Delete("KAZE ");  // the first one too
   EXPECT_EQ(Names(base), (std::vector<std::string>{"pair "}));
 }
 

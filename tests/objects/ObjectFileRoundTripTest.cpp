@@ -47,8 +47,7 @@ ObjectList RandomBase(std::mt19937& random) {
     for (int s = count(random) * 3; s > 0; --s) def->Surfaces.push_back({RandomInteger(random)});
     for (int p = count(random) / 2; p > 0; --p) {
       def->Parts.push_back({ShortName(RandomName(random)), RandomInteger(random), RandomInteger(random),
-                            RandomInteger(random), RandomReal(random), RandomReal(random),
-                            RandomReal(random)});
+                            RandomInteger(random), RandomReal(random), RandomReal(random), RandomReal(random)});
     }
     base.push_back(std::move(def));
   }
@@ -57,7 +56,8 @@ ObjectList RandomBase(std::mt19937& random) {
 
 void ExpectSameBase(const ObjectList& read, const ObjectList& expected, int seed) {
   ASSERT_EQ(read.size(), expected.size()) << "base " << seed;
-  for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(*read[i], *expected[i]) << "base " << seed << ", definition " << i;
+  for (std::size_t i = 0; i < read.size(); ++i)
+    EXPECT_EQ(*read[i], *expected[i]) << "base " << seed << ", definition " << i;
 }
 
 TEST(ObjectFileRoundTrip, RandomBasesReadBackTheSame) {

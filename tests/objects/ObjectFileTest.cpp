@@ -23,8 +23,8 @@ using testing::MakePart;
 using testing::FileText;
 
 TEST(FormatDefinition, WritesTheFourLinesByteForByte) {
-  const ObjectDef def = MakeDef("tri  ", {{1, -0.5, 10}, {0, 0, 0}, {-12.345, 1234.5678, 0.004}},
-                                {1, 2, 3, 1}, {MakePart("cube ", {0, 90, 0}, {0, 0, 2})});
+  const ObjectDef def = MakeDef("tri  ", {{1, -0.5, 10}, {0, 0, 0}, {-12.345, 1234.5678, 0.004}}, {1, 2, 3, 1},
+                                {MakePart("cube ", {0, 90, 0}, {0, 0, 2})});
   EXPECT_EQ(FormatDefinition(def),
             "tri  \r\n"
             "    1.00   -0.50   10.00    0.00    0.00    0.00  -12.35 1234.57    0.00\r\n"
@@ -48,8 +48,7 @@ TEST(FormatDefinition, EmptyDefinitionIsThreeEmptyLines) {
 TEST(FormatDefinition, PartNamesAreWrittenAtFullWidth) {
   // The reader takes the 5 characters after the separator, so a short stored
   // name is padded; several parts share the one line.
-  const ObjectDef def = MakeDef("two  ", {}, {}, {MakePart("ab", {-5, 0, 370}, {1.5, -2.25, 0}),
-                                                  MakePart("cube ")});
+  const ObjectDef def = MakeDef("two  ", {}, {}, {MakePart("ab", {-5, 0, 370}, {1.5, -2.25, 0}), MakePart("cube ")});
   EXPECT_EQ(FormatDefinition(def),
             "two  \r\n\r\n\r\n"
             " ab    -5 0 370    1.50   -2.25    0.00 cube  0 0 0    0.00    0.00    0.00\r\n");
@@ -101,19 +100,15 @@ const std::string kBlank = "     \r\n\r\n\r\n\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, Reader,
     ::testing::Values(
-        Reads("EmptyFile", "", ""),
-        Reads("OnlyCtrlZ", "\x1A", ""),
-        Reads("EmptyDefinition", kCube, kCube),
+        Reads("EmptyFile", "", ""), Reads("OnlyCtrlZ", "\x1A", ""), Reads("EmptyDefinition", kCube, kCube),
         Reads("ExtraEmptyLineIsOneMoreDefinition", kCube + "\r\n", kCube + kBlank),
         Reads("LongNameIsCut", "abcdefgh\r\n\r\n\r\n\r\n", "abcde\r\n\r\n\r\n\r\n"),
         Reads("ShortNameIsPadded", "ab\r\n\r\n\r\n\r\n", "ab   \r\n\r\n\r\n\r\n"),
-        Reads("CtrlZEndsTheFile", "a    \r\n 1 2 3\r\n\x1A 4 5 6\r\n",
-              "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
+        Reads("CtrlZEndsTheFile", "a    \r\n 1 2 3\r\n\x1A 4 5 6\r\n", "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
         Reads("MissingLastLinesAreEmpty", "a    \r\n 1 2 3", "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
         Reads("NumberForms", "a    \r\n +1 -.5 1e1 5. 2.5E-1 -0\r\n +3 -0\r\n\r\n",
               "a    \r\n    1.00   -0.50   10.00    5.00    0.25   -0.00\r\n 3 0\r\n\r\n"),
-        Reads("TabsAreBlanks", "a    \r\n\t1\t2 \t3\r\n\r\n\r\n",
-              "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
+        Reads("TabsAreBlanks", "a    \r\n\t1\t2 \t3\r\n\r\n\r\n", "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
         Reads("CountNotAMultipleOfThreeReadsOn", "a    \r\n 1 2\r\n 3\r\n\r\n",
               "a    \r\n    1.00    2.00    3.00\r\n\r\n\r\n"),
         Reads("TrailingBlankReadsTheNextLine", "a    \r\n 1 2 3 \r\n 4 5 6\r\n\r\n\r\n",
@@ -124,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
               "a    \r\n\r\n\r\n ab    1 2 3    4.00    5.00    6.00\r\n"),
         Reads("SeveralPartsOnOneLine", "a    \r\n\r\n\r\n p1    1 2 3 0 0 0 p2    0 0 0 1 1 1\r\n",
               "a    \r\n\r\n\r\n p1    1 2 3    0.00    0.00    0.00 p2    0 0 0    1.00    1.00    1.00\r\n"),
-        Reads("CarriageReturnAloneEndsALine", "a    \r 1 2 3\r 1\r\r", "a    \r\n    1.00    2.00    3.00\r\n 1\r\n\r\n"),
+        Reads("CarriageReturnAloneEndsALine", "a    \r 1 2 3\r 1\r\r",
+              "a    \r\n    1.00    2.00    3.00\r\n 1\r\n\r\n"),
         Reads("TinyRealIsItsNearestValue", "a    \r\n 1e-400 0 0\r\n\r\n\r\n",
               "a    \r\n    0.00    0.00    0.00\r\n\r\n\r\n"),
         Reads("IntegerLimits", "a    \r\n\r\n -32768 32767 +00012\r\n\r\n", "a    \r\n\r\n -32768 32767 12\r\n\r\n"),

@@ -11,8 +11,7 @@
 namespace kaze::testing {
 
 inline ObjectDef MakeDef(std::string_view name, std::initializer_list<Vertex> vertices,
-                         std::initializer_list<std::int16_t> surfaces,
-                         std::initializer_list<PartRef> parts = {}) {
+                         std::initializer_list<std::int16_t> surfaces, std::initializer_list<PartRef> parts = {}) {
   ObjectDef def;
   def.Name = name;
   def.Vertices.assign(vertices.begin(), vertices.end());
@@ -29,8 +28,7 @@ inline PartRef MakePart(std::string_view name, Angles rotation = {}, Vertex orig
 // in the order front (Z = +1), back, left, right, bottom, top.
 inline ObjectDef MakeCube() {
   return MakeDef("cube ",
-                 {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
-                  {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
+                 {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
                  {1, 2, 3, 4, 1,    // front
                   6, 5, 8, 7, 6,    // back
                   5, 1, 4, 8, 5,    // left
@@ -39,9 +37,7 @@ inline ObjectDef MakeCube() {
                   4, 3, 7, 8, 4});  // top
 }
 
-inline void AddDef(ObjectBase& base, ObjectDef def) {
-  base.Add(std::make_unique<ObjectDef>(std::move(def)));
-}
+inline void AddDef(ObjectBase& base, ObjectDef def) { base.Add(std::make_unique<ObjectDef>(std::move(def))); }
 
 // A base whose position 0 is a title object, as every real base has: Lookup
 // by name never finds position 0.

@@ -25,7 +25,6 @@ using Kind = RecordingCanvas::Kind;
 
 class RenderTest : public ::testing::Test {
  protected:
-
   std::vector<std::vector<ScreenPoint>> Polygons() const {
     std::vector<std::vector<ScreenPoint>> polygons;
     for (const auto& call : canvas.Only(Kind::FillPoly)) polygons.push_back(call.points);
@@ -100,9 +99,15 @@ TEST_F(RenderTest, CubeFilledDrawsSixClosedFacesFrontLast) {
 TEST_F(RenderTest, FilledOrderFollowsTheFarthestPoint) {
   // Three squares at different depths, defined near to far: drawn far to near.
   const ObjectDef layers = MakeDef("layer",
-                                   {{0, 0, 1}, {1, 0, 1}, {1, 1, 1},       // near
-                                    {0, 0, -3}, {2, 0, -3}, {2, 2, -3},    // far
-                                    {0, 0, -1}, {3, 0, -1}, {3, 3, -1}},   // middle
+                                   {{0, 0, 1},
+                                    {1, 0, 1},
+                                    {1, 1, 1},  // near
+                                    {0, 0, -3},
+                                    {2, 0, -3},
+                                    {2, 2, -3},  // far
+                                    {0, 0, -1},
+                                    {3, 0, -1},
+                                    {3, 3, -1}},  // middle
                                    {1, 2, 3, 1, 4, 5, 6, 4, 7, 8, 9, 7});
   double zoom = 10.0;
   Render(canvas, base, layers, kPictureRect, {}, 0.0, zoom);
@@ -203,8 +208,7 @@ TEST_F(RenderTest, LongerSurfaceFillsFourteenPointsAndLeavesTheRest) {
 }
 
 TEST_F(RenderTest, UnclosedSurfacesStopAtTheEndOfTheList) {
-  const ObjectDef open = MakeDef("open ", {{0, 0, 0}, {1, 0, 0}, {1, 1, -1}, {0, 1, 0}},
-                                 {1, 2, 3, 1, 2, 3, 4});
+  const ObjectDef open = MakeDef("open ", {{0, 0, 0}, {1, 0, 0}, {1, 1, -1}, {0, 1, 0}}, {1, 2, 3, 1, 2, 3, 4});
   double zoom = 10.0;
   Render(canvas, base, open, kPictureRect, {}, 0.0, zoom);
   std::size_t points = 0;
@@ -234,8 +238,8 @@ TEST_F(RenderTest, HalfPixelCentreRoundsToEvenInTheWireframeAndTruncatesWhenFill
     EXPECT_EQ(std::vector<int>({line.x1, line.y1, line.x2, line.y2}), std::vector<int>(4, c.wire));
     canvas.Forget();
     Render(canvas, base, dot, rect, {}, 0.0, zoom);
-    EXPECT_EQ(Polygons().at(0), (std::vector<ScreenPoint>(2, {static_cast<std::int16_t>(c.filled),
-                                                                static_cast<std::int16_t>(c.filled)})));
+    EXPECT_EQ(Polygons().at(0), (std::vector<ScreenPoint>(
+                                    2, {static_cast<std::int16_t>(c.filled), static_cast<std::int16_t>(c.filled)})));
   }
 }
 
@@ -295,8 +299,7 @@ TEST_F(RenderTest, HugeCoordinatesAreClampedNotWrapped) {
     EXPECT_TRUE(p.y == -32768 || p.y == 32767) << p.y;
   }
   // (1, 1) lies up and to the right: the largest x, the smallest y.
-  EXPECT_TRUE(std::any_of(polygon.begin(), polygon.end(),
-                          [](ScreenPoint p) { return p.x == 32767 && p.y == -32768; }));
+  EXPECT_TRUE(std::any_of(polygon.begin(), polygon.end(), [](ScreenPoint p) { return p.x == 32767 && p.y == -32768; }));
 }
 
 TEST_F(RenderTest, PointsAtTheEyeDoNotBreakTheDrawing) {

@@ -3,8 +3,8 @@
 #include "platform/Append.h"
 #include "platform/Csv.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,10 +82,10 @@ TEST_F(AppendTest, AppendCutsOffOnlyAPieceTheFormatProvesCutShort) {
     const char* after;
   };
   for (const Case c : {Case{"h,i,j\r\nw,h,o\r\nhalf,a", "h,i,j\r\nw,h,o\r\nn,e,w\r\n"},  // cut short: cut off
-                       Case{"h,i,j\r\nw,h,o", "h,i,j\r\nw,h,o\r\nn,e,w\r\n"},         // whole: kept, given its line end
-                       Case{"h,i,j\rw,h,o\r", "h,i,j\rw,h,o\rn,e,w\r\n"},               // CR-only lines stay whole
-                       Case{"h,i,j\nw,h,o\n", "h,i,j\nw,h,o\nn,e,w\r\n"},               // LF-only alike
-                       Case{"h,i", "h,i,j\r\nn,e,w\r\n"}}) {                           // the header cut short
+                       Case{"h,i,j\r\nw,h,o", "h,i,j\r\nw,h,o\r\nn,e,w\r\n"},  // whole: kept, given its line end
+                       Case{"h,i,j\rw,h,o\r", "h,i,j\rw,h,o\rn,e,w\r\n"},      // CR-only lines stay whole
+                       Case{"h,i,j\nw,h,o\n", "h,i,j\nw,h,o\nn,e,w\r\n"},      // LF-only alike
+                       Case{"h,i", "h,i,j\r\nn,e,w\r\n"}}) {                   // the header cut short
     Write("log.csv", c.before);
     ASSERT_TRUE(files::AppendRecord("log.csv", "n,e,w\r\n", "h,i,j\r\n", fewer_commas)) << c.before;
     EXPECT_EQ(Content("log.csv"), c.after) << c.before;
@@ -110,8 +110,10 @@ TEST_F(AppendTest, TheLastRecordIsFoundByItsQuotes) {
   const std::string head = "h,i,j\r\nw,h,o\r\n";
   const std::string big(100 * 1024, 'x');  // longer than any record of ours
   const Case cases[] = {
-      {"a whole last row with a quoted line break", head + "a,\"two\r\nlines\",c", head + "a,\"two\r\nlines\",c\r\nn,e,w\r\n"},
-      {"a whole last row, quoted line breaks only", head + "a,\"\r\n\",\"\n\"", head + "a,\"\r\n\",\"\n\"\r\nn,e,w\r\n"},
+      {"a whole last row with a quoted line break", head + "a,\"two\r\nlines\",c",
+       head + "a,\"two\r\nlines\",c\r\nn,e,w\r\n"},
+      {"a whole last row, quoted line breaks only", head + "a,\"\r\n\",\"\n\"",
+       head + "a,\"\r\n\",\"\n\"\r\nn,e,w\r\n"},
       {"cut inside the quotes after a line break", head + "a,\"two\r\n", head + "n,e,w\r\n"},
       {"cut after a quoted line break and more", head + "a,\"two\r\nli", head + "n,e,w\r\n"},
       {"cut after the quotes closed: too few fields", head + "a,\"two\r\nlines\"", head + "n,e,w\r\n"},

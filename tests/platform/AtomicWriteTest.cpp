@@ -2,8 +2,8 @@
 // time or as a run into one directory.
 #include "platform/AtomicWrite.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,7 +101,8 @@ TEST_F(AtomicWriteTest, ARunOfWritesFindsNamesIgnoringCaseAsSingleWritesDo) {
       const auto error = run.WriteNew(name, "x", 1);
       ASSERT_FALSE(error) << name;
       EXPECT_EQ(error.error().code, EEXIST) << name;
-      EXPECT_NE(error.error().Message().find(std::string("IMAGES/") + name), std::string::npos) << error.error().Message();
+      EXPECT_NE(error.error().Message().find(std::string("IMAGES/") + name), std::string::npos)
+          << error.error().Message();
     }
     ASSERT_TRUE(run.WriteAtomically("IMA.4", "new", 3));
     ASSERT_TRUE(run.WriteAtomically("ima.5", "five", 4));

@@ -20,7 +20,7 @@ TEST(CellText, FormulaTextsAreNeutralisedAndReadBackAsTheyWere) {
       {"-1+2", "'-1+2"},
       {"@SUM(1,2)", "'@SUM(1,2)"},
       {"-", "'-"},
-      {"'=x", "''=x"},     // apostrophes already before a formula: one more
+      {"'=x", "''=x"},  // apostrophes already before a formula: one more
       {"''@x", "'''@x"},
       {"'-5", "''-5"},
       {"-12.5", "-12.5"},  // numbers are no formulas
@@ -30,7 +30,7 @@ TEST(CellText, FormulaTextsAreNeutralisedAndReadBackAsTheyWere) {
       {"1e5", "1e5"},
       {"-1e", "'-1e"},
       {"-e5", "'-e5"},
-      {"'ann", "'ann"},    // an apostrophe before anything else stays as it is
+      {"'ann", "'ann"},  // an apostrophe before anything else stays as it is
       {"'", "'"},
       {"ann", "ann"},
       {"a=b", "a=b"},

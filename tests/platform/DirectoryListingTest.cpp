@@ -2,8 +2,8 @@
 // found ignoring case.
 #include "platform/DirectoryListing.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -72,7 +72,10 @@ TEST(TransientFileLock, ItsFileIsThereOnlyWhileItIsHeld) {
 TEST(TransientFileLock, TakesOverTheFileOfAKilledHolder) {
   const TempWorkspace workspace;
   workspace.WriteFile(".run.lock", "");
-  { auto lock = files::TransientFileLock::Acquire(".run.lock", files::FileLock::Wait::kNo); ASSERT_TRUE(lock); }
+  {
+    auto lock = files::TransientFileLock::Acquire(".run.lock", files::FileLock::Wait::kNo);
+    ASSERT_TRUE(lock);
+  }
   EXPECT_FALSE(fs::exists(workspace.Path() / ".run.lock"));
 }
 

@@ -2,8 +2,8 @@
 // directories by such names.
 #include "platform/FileNames.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

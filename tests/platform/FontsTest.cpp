@@ -80,8 +80,7 @@ std::vector<JhfRecord> ReadJhfRecords() {
     record.vertices = std::stoi(std::string(line.substr(5, 3)));
     record.left = line[8] - 'R';
     record.right = line[9] - 'R';
-    for (std::size_t at = 10; at + 1 < line.size(); at += 2)
-      record.pen_ups += line[at] == ' ' && line[at + 1] == 'R';
+    for (std::size_t at = 10; at + 1 < line.size(); at += 2) record.pen_ups += line[at] == ' ' && line[at + 1] == 'R';
     records.push_back(record);
   }
   return records;
@@ -97,11 +96,9 @@ TEST(GothicFontTest, GlyphsFollowTheFontFileInAsciiOrder) {
     EXPECT_EQ(glyph.right, record.right) << "character " << c;
     std::size_t points = 0;
     for (const auto& stroke : glyph.strokes) points += stroke.size();
-    EXPECT_EQ(points + static_cast<std::size_t>(record.pen_ups) + 1,
-              static_cast<std::size_t>(record.vertices))
+    EXPECT_EQ(points + static_cast<std::size_t>(record.pen_ups) + 1, static_cast<std::size_t>(record.vertices))
         << "character " << c;
-    EXPECT_EQ(glyph.strokes.size(), c == ' ' ? 0u : static_cast<std::size_t>(record.pen_ups) + 1)
-        << "character " << c;
+    EXPECT_EQ(glyph.strokes.size(), c == ' ' ? 0u : static_cast<std::size_t>(record.pen_ups) + 1) << "character " << c;
   }
 }
 

@@ -32,10 +32,9 @@ bool InsideEvenOdd(const Polygon& polygon, std::int64_t px, std::int64_t py) {
 bool OnOutline(const Polygon& polygon, std::int64_t px, std::int64_t py) {
   for (std::size_t i = 0; i + 1 < polygon.size(); ++i) {
     const ScreenPoint a = polygon[i], b = polygon[i + 1];
-    const std::int64_t cross =
-        (std::int64_t{b.x} - a.x) * (py - a.y) - (std::int64_t{b.y} - a.y) * (px - a.x);
-    if (cross == 0 && px >= std::min(a.x, b.x) && px <= std::max(a.x, b.x) &&
-        py >= std::min(a.y, b.y) && py <= std::max(a.y, b.y))
+    const std::int64_t cross = (std::int64_t{b.x} - a.x) * (py - a.y) - (std::int64_t{b.y} - a.y) * (px - a.x);
+    if (cross == 0 && px >= std::min(a.x, b.x) && px <= std::max(a.x, b.x) && py >= std::min(a.y, b.y) &&
+        py <= std::max(a.y, b.y))
       return true;
   }
   return false;
@@ -43,8 +42,7 @@ bool OnOutline(const Polygon& polygon, std::int64_t px, std::int64_t py) {
 
 Polygon Offset(const Polygon& polygon, int dx, int dy) {
   Polygon moved;
-  for (auto p : polygon)
-    moved.push_back({static_cast<std::int16_t>(p.x + dx), static_cast<std::int16_t>(p.y + dy)});
+  for (auto p : polygon) moved.push_back({static_cast<std::int16_t>(p.x + dx), static_cast<std::int16_t>(p.y + dy)});
   return moved;
 }
 
@@ -64,8 +62,7 @@ Polygon RandomPolygon(std::mt19937& random, int lo, int hi) {
 // The convex hull (counter-clockwise, no collinear points) of random points.
 Polygon RandomConvexPolygon(std::mt19937& random, int lo, int hi) {
   Polygon points = RandomPolygon(random, lo, hi);
-  std::sort(points.begin(), points.end(),
-            [](auto a, auto b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  std::sort(points.begin(), points.end(), [](auto a, auto b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   auto cross = [](ScreenPoint o, ScreenPoint a, ScreenPoint b) {
     return (std::int64_t{a.x} - o.x) * (b.y - o.y) - (std::int64_t{a.y} - o.y) * (b.x - o.x);
   };
@@ -104,8 +101,7 @@ std::vector<std::uint8_t> FillMask(const Polygon& polygon) {
 
 int CountColour(const Framebuffer& frame, int colour) {
   std::ptrdiff_t count = 0;
-  for (int y = 0; y < kScreenHeight; ++y)
-    count += std::count(frame.Row(y), frame.Row(y) + kScreenWidth, colour);
+  for (int y = 0; y < kScreenHeight; ++y) count += std::count(frame.Row(y), frame.Row(y) + kScreenWidth, colour);
   return static_cast<int>(count);
 }
 
@@ -194,8 +190,7 @@ TEST_F(GraphicsFillPolyTest, AdjacentPolygonsLeaveNoGapAndDoNotOverlap) {
     const auto a = FillMask(left), b = FillMask(right), c = FillMask(whole);
     for (std::size_t i = 0; i < c.size(); ++i) {
       if (!(a[i] && b[i]) && (a[i] || b[i]) == (c[i] != 0)) continue;
-      FAIL() << (a[i] && b[i] ? "overlap" : "gap") << " at " << i % kScreenWidth << ","
-             << i / kScreenWidth;
+      FAIL() << (a[i] && b[i] ? "overlap" : "gap") << " at " << i % kScreenWidth << "," << i / kScreenWidth;
     }
   }
   EXPECT_EQ(tested, 60);

@@ -46,8 +46,7 @@ TEST_F(GraphicsImageTest, BlockOfTheCaptureSquareHasItsSizeAndHeader) {
   EXPECT_EQ(block[kPictureBlockSize - 1], 0);
   for (int row = 0; row < kPictureSide; ++row)
     for (int column = 0; column < kPictureSide; ++column)
-      ASSERT_EQ(BlockPixel(block, column, row), frame.At(14 + column, 171 + row))
-          << column << "," << row;
+      ASSERT_EQ(BlockPixel(block, column, row), frame.At(14 + column, 171 + row)) << column << "," << row;
 }
 
 TEST_F(GraphicsImageTest, PutImageDrawsBackExactlyWhatGetImageTook) {

@@ -151,9 +151,9 @@ TEST_F(GraphicsLineTest, ClipOnStopsAtTheViewportClipOffAtTheScreen) {
 
 // Lines from the middle of the viewport to just beyond each of its edges and corners.
 TEST_F(GraphicsLineTest, LinesEndingJustOutsideTheViewportStopAtItsEdge) {
-  const int ends[][2] = {{-1, 25},  {100, 25}, {50, -1},  {50, 50},  {-1, -1},  {100, 50},
-                         {-1, 50},  {100, -1}, {0, 50},   {99, -1},  {130, 50}, {-30, -1},
-                         {60, 100}, {40, -51}, {-2, 51},  {101, -2}, {-51, 0},  {150, 49}};
+  const int ends[][2] = {{-1, 25},  {100, 25}, {50, -1}, {50, 50},  {-1, -1},  {100, 50},
+                         {-1, 50},  {100, -1}, {0, 50},  {99, -1},  {130, 50}, {-30, -1},
+                         {60, 100}, {40, -51}, {-2, 51}, {101, -2}, {-51, 0},  {150, 49}};
   for (const auto& end : ends) {
     Framebuffer fresh;
     Graphics g(fresh);
@@ -181,15 +181,15 @@ TEST_F(GraphicsLineTest, ClippedLinesAreTheUnclippedPixelsInsideTheViewport) {
     const PixelSet full = ReferenceLine(x1 + vx, y1 + vy, x2 + vx, y2 + vy);
     const PixelSet expected = clip ? Inside(full, vx, vy, vx + vw, vy + vh) : full;
     ASSERT_EQ(PixelsOfColour(fresh, 15), expected)
-        << "line " << x1 << "," << y1 << " - " << x2 << "," << y2 << " viewport " << vx << ","
-        << vy << " " << vw << "x" << vh << " clip " << clip;
+        << "line " << x1 << "," << y1 << " - " << x2 << "," << y2 << " viewport " << vx << "," << vy << " " << vw << "x"
+        << vh << " clip " << clip;
   }
 }
 
 // Coordinates far beyond 16 bits cost only the visible part of the line.
 TEST_F(GraphicsLineTest, HugeCoordinatesAreClippedArithmetically) {
   graphics.SetViewPort(100, 100, 300, 300, false);
-  graphics.Line(INT_MIN, -100, INT_MAX, -100);  // screen row 0
+  graphics.Line(INT_MIN, -100, INT_MAX, -100);                      // screen row 0
   graphics.Line(-2000000000, -2000000000, 2000000000, 2000000000);  // the diagonal
   graphics.Line(INT_MAX, INT_MAX, INT_MAX, INT_MIN);                // off the screen
   PixelSet expected;

@@ -84,8 +84,7 @@ TEST_F(GraphicsTextTest, LargerSizesScaleEachGlyphPixel) {
   const auto& glyph = ConsoleGlyph('K');
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 24; ++x)
-      ASSERT_EQ(frame.At(10 + x, 20 + y), (glyph[y / 3] & (0x80 >> (x / 3))) ? 15 : 0)
-          << x << "," << y;
+      ASSERT_EQ(frame.At(10 + x, 20 + y), (glyph[y / 3] & (0x80 >> (x / 3))) ? 15 : 0) << x << "," << y;
 }
 
 TEST_F(GraphicsTextTest, GraveAccentIsNotAnApostrophe) {
@@ -122,11 +121,10 @@ TEST_F(GraphicsTextTest, JustificationMovesTheTextBox) {
       g.SetTextJustify(c.h, c.v);
       const std::string_view text = "Buddy";
       g.OutTextXY(300, 200, text);
-      r.OutTextXY(300 - g.TextWidth(text) * c.shift_x_halves / 2,
-                  200 - g.TextHeight(text) * c.shift_y_halves / 2, text);
+      r.OutTextXY(300 - g.TextWidth(text) * c.shift_x_halves / 2, 200 - g.TextHeight(text) * c.shift_y_halves / 2,
+                  text);
       EXPECT_TRUE(SameFrame(justified, reference))
-          << "font " << static_cast<int>(font) << " h " << static_cast<int>(c.h) << " v "
-          << static_cast<int>(c.v);
+          << "font " << static_cast<int>(font) << " h " << static_cast<int>(c.h) << " v " << static_cast<int>(c.v);
     }
   }
 }

@@ -23,9 +23,7 @@ KeyScript Script(std::string_view text) {
   return parsed ? std::move(*parsed) : KeyScript{};
 }
 
-HeadlessConsole ConsoleFor(Framebuffer& frame, std::string_view text) {
-  return HeadlessConsole(frame, Script(text));
-}
+HeadlessConsole ConsoleFor(Framebuffer& frame, std::string_view text) { return HeadlessConsole(frame, Script(text)); }
 
 // The number of KeyPressed polls that found no key before one did.
 int PollsUntilKey(HeadlessConsole& console) {
@@ -49,13 +47,12 @@ TEST_P(FramesWithhold, TheNextKeyFromExactlyNPolls) {
   EXPECT_EQ(console.ReadKey(), 'k');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FramesWithhold,
-    ::testing::Values(FramesCase{"k", 0}, FramesCase{"<frames 0>k", 0},
-                      FramesCase{"<frames 1>k", 1}, FramesCase{"<frames 30>k", 30},
-                      // Counts in a row add up; a wait between them withholds nothing.
-                      FramesCase{"<frames 2><frames 3>k", 5},
-                      FramesCase{"<frames 4><wait 1>k", 4}));
+INSTANTIATE_TEST_SUITE_P(Table, FramesWithhold,
+                         ::testing::Values(FramesCase{"k", 0}, FramesCase{"<frames 0>k", 0},
+                                           FramesCase{"<frames 1>k", 1}, FramesCase{"<frames 30>k", 30},
+                                           // Counts in a row add up; a wait between them withholds nothing.
+                                           FramesCase{"<frames 2><frames 3>k", 5},
+                                           FramesCase{"<frames 4><wait 1>k", 4}));
 
 TEST(HeadlessConsole, FramesApplyOnlyToTheKeyThatFollowsThem) {
   Framebuffer frame;
@@ -220,12 +217,11 @@ TEST_P(Exhaustion, ThrowsWhenTheProgramWantsAKey) {
   EXPECT_THROW(GetParam().want_key(console), KeyScriptExhausted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Exhaustion,
-    ::testing::Values(ExhaustionCase{"Poll", [](HeadlessConsole& c) { c.KeyPressed(); }},
-                      ExhaustionCase{"Wait", [](HeadlessConsole& c) { c.WaitForKey(); }},
-                      ExhaustionCase{"Read", [](HeadlessConsole& c) { c.ReadKey(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Exhaustion,
+                         ::testing::Values(ExhaustionCase{"Poll", [](HeadlessConsole& c) { c.KeyPressed(); }},
+                                           ExhaustionCase{"Wait", [](HeadlessConsole& c) { c.WaitForKey(); }},
+                                           ExhaustionCase{"Read", [](HeadlessConsole& c) { c.ReadKey(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessConsole, PollsWithheldByFramesComeBeforeExhaustion) {
   Framebuffer frame;
@@ -284,16 +280,14 @@ TEST_P(OpenConsoleRefuses, AnUnusableKeyScriptWithAMessage) {
   ASSERT_FALSE(console.has_value());
   EXPECT_FALSE(console.error().no_display);
   EXPECT_NE(console.error().reason.find("keys.txt"), std::string::npos) << console.error().reason;
-  EXPECT_NE(console.error().reason.find(GetParam().reason_mentions), std::string::npos)
-      << console.error().reason;
+  EXPECT_NE(console.error().reason.find(GetParam().reason_mentions), std::string::npos) << console.error().reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, OpenConsoleRefuses,
-    ::testing::Values(UnusableScriptCase{"MissingFile", "", "keys.txt"},
-                      UnusableScriptCase{"UnknownToken", "ab\n<Hme>", "line 2, column 1"},
-                      UnusableScriptCase{"BadNumber", "<wait 1,5>", "line 1, column 1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, OpenConsoleRefuses,
+                         ::testing::Values(UnusableScriptCase{"MissingFile", "", "keys.txt"},
+                                           UnusableScriptCase{"UnknownToken", "ab\n<Hme>", "line 2, column 1"},
+                                           UnusableScriptCase{"BadNumber", "<wait 1,5>", "line 1, column 1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kaze

@@ -41,8 +41,8 @@ TEST(CopyTreeIntoNewFiles, RefusesWithoutCopyingAnything) {
     const char* to;
     const char* reason;
   };
-  for (const Case& c : {Case{"study", "exists already"}, Case{"a-file", "is no folder"},
-                        Case{"/proc/kaze-study", "cannot be made"}}) {
+  for (const Case& c :
+       {Case{"study", "exists already"}, Case{"a-file", "is no folder"}, Case{"/proc/kaze-study", "cannot be made"}}) {
     const auto copied = CopyTreeIntoNewFiles("from", c.to);
     ASSERT_FALSE(copied) << c.to;
     EXPECT_NE(copied.error().Message().find(c.reason), std::string::npos) << copied.error().Message();

@@ -78,8 +78,7 @@ TEST_P(KeyScriptRejects, NamingThePosition) {
   EXPECT_EQ(parsed.error().offset, GetParam().offset);
   EXPECT_EQ(parsed.error().line, GetParam().line);
   EXPECT_EQ(parsed.error().column, GetParam().column);
-  const std::string where =
-      "line " + FormatInteger(GetParam().line) + ", column " + FormatInteger(GetParam().column);
+  const std::string where = "line " + FormatInteger(GetParam().line) + ", column " + FormatInteger(GetParam().column);
   EXPECT_NE(parsed.error().Message().find(where), std::string::npos) << parsed.error().Message();
 }
 

@@ -37,17 +37,13 @@ TEST(NumberFormatTest, ByteCountsTooLongForTheirPlaceTakeAUnit) {
     std::size_t max_length;
     const char* shown;
   } cases[] = {
-      {21716254720, 6, "21.7G"},   // free memory on a 32 GB machine, in the panel's 6 places
-      {82900156416, 8, "82.9G"},   // free disk in the panel's 8 places
-      {829001564160, 8, "829G"},
-      {12345678, 8, "12345678"},   // fits: stays in bytes
-      {123456, 6, "123456"},
-      {1234567, 6, "1.2M"},
-      {999499, 5, "999k"},
-      {99960, 4, "100k"},          // 99.96 k rounds past one decimal's room
-      {999600, 5, "1.0M"},         // 999.6 k would round to 1000 k: the next unit
-      {1000, 3, "1.0k"},
-      {-1, 1, "-1"},               // an unknown size stays as it is
+      {21716254720, 6, "21.7G"},                             // free memory on a 32 GB machine, in the panel's 6 places
+      {82900156416, 8, "82.9G"},                             // free disk in the panel's 8 places
+      {829001564160, 8, "829G"}, {12345678, 8, "12345678"},  // fits: stays in bytes
+      {123456, 6, "123456"},     {1234567, 6, "1.2M"},
+      {999499, 5, "999k"},       {99960, 4, "100k"},  // 99.96 k rounds past one decimal's room
+      {999600, 5, "1.0M"},                            // 999.6 k would round to 1000 k: the next unit
+      {1000, 3, "1.0k"},         {-1, 1, "-1"},       // an unknown size stays as it is
       {INT64_MAX, 6, "9.2E"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatByteCount(c.bytes, c.max_length), c.shown) << c.bytes;

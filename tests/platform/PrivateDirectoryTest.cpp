@@ -54,7 +54,8 @@ TEST(PrivateDirectory, OnlyTheFoldersOfDeadProcessesOfThisMachineAreRemoved) {
 
   EXPECT_EQ(files::RemoveStalePrivateDirectories(fs::current_path(), ".scratch-"), 1);
   EXPECT_FALSE(fs::exists(dead));
-  for (const std::string& name : {running, elsewhere, linked, std::string("kept/precious")}) EXPECT_TRUE(fs::exists(name)) << name;
+  for (const std::string& name : {running, elsewhere, linked, std::string("kept/precious")})
+    EXPECT_TRUE(fs::exists(name)) << name;
   EXPECT_TRUE(fs::exists(made->Path())) << "this process's own";
   EXPECT_EQ(files::RemoveStalePrivateDirectories(fs::current_path(), ".other-"), 0);
 }

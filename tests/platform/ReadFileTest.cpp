@@ -1,8 +1,8 @@
 // Reading a file found ignoring case.
 #include "platform/ReadFile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -70,8 +70,8 @@ class PrivateXvfb {
       close(fds[0]);
       freopen("/dev/null", "w", stderr);  // its notes on display numbers already taken
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -126,10 +126,10 @@ struct Placement {
 
 // How many pixels of a width x height area at the drawable's top-left differ
 // from the framebuffer placed there; the first one is described in `first`.
-long Mismatches(Display* display, Drawable drawable, int width, int height, Placement at,
-                const Framebuffer& frame, std::string& first) {
-  std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(
-      display, drawable, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap));
+long Mismatches(Display* display, Drawable drawable, int width, int height, Placement at, const Framebuffer& frame,
+                std::string& first) {
+  std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(display, drawable, 0, 0, static_cast<unsigned>(width),
+                                                          static_cast<unsigned>(height), AllPlanes, ZPixmap));
   if (!image) {
     first = "no image";
     return -1;
@@ -228,8 +228,8 @@ TEST(SdlConsoleWindow, FullscreenWithoutWindowManagerShowsTheWholePictureCentred
   XSync(display, False);
 
   const int scale = std::min(screen_width / kScreenWidth, screen_height / kScreenHeight);
-  const Placement centred{(screen_width - kScreenWidth * scale) / 2,
-                          (screen_height - kScreenHeight * scale) / 2, scale};
+  const Placement centred{(screen_width - kScreenWidth * scale) / 2, (screen_height - kScreenHeight * scale) / 2,
+                          scale};
   std::string first;
   EXPECT_EQ(Mismatches(display, root, screen_width, screen_height, centred, frame, first), 0)
       << "first at " << first << " of the " << screen_width << "x" << screen_height << " screen";
@@ -238,8 +238,7 @@ TEST(SdlConsoleWindow, FullscreenWithoutWindowManagerShowsTheWholePictureCentred
   for (int x = 0; x < kScreenWidth; ++x) frame.Set(x, kScreenHeight - 2, 9);
   EXPECT_FALSE(console->KeyPressed());
   XSync(display, False);
-  EXPECT_EQ(Mismatches(display, root, screen_width, screen_height, centred, frame, first), 0)
-      << "first at " << first;
+  EXPECT_EQ(Mismatches(display, root, screen_width, screen_height, centred, frame, first), 0) << "first at " << first;
 }
 
 }  // namespace

@@ -54,22 +54,20 @@ struct AcceptedCase {
 class SettingsAccept : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(SettingsAccept, Value) {
-  const auto settings =
-      ReadFrom({{std::string(GetParam().variable), std::string(GetParam().value)}});
+  const auto settings = ReadFrom({{std::string(GetParam().variable), std::string(GetParam().value)}});
   EXPECT_TRUE(settings.has_value()) << settings.error().Message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsAccept,
-    ::testing::Values(
-        AcceptedCase{"KAZE_EXAMINER_PASSWORD", "K"}, AcceptedCase{"KAZE_EXAMINER_PASSWORD", "a b?"},
-        AcceptedCase{"KAZE_EXAMINER_PASSWORD", "[_]`"}, AcceptedCase{"KAZE_EXAMINER_KEY", "A"},
-        AcceptedCase{"KAZE_EXAMINER_KEY", "Z"}, AcceptedCase{"KAZE_SUPPORT_CONTACT", "a@b"},
-        // 60 characters, the most allowed
-        AcceptedCase{"KAZE_SUPPORT_CONTACT",
-                     "abcdefghijklmnopqrstuvwxyz@abcdefghijklmnopqrstuvwxy.example"},
-        AcceptedCase{"KAZE_FULLSCREEN", "0"}, AcceptedCase{"KAZE_SCALE", "1"},
-        AcceptedCase{"KAZE_VIDEO", "sdl"}, AcceptedCase{"KAZE_KEYS", ""}));
+    ::testing::Values(AcceptedCase{"KAZE_EXAMINER_PASSWORD", "K"}, AcceptedCase{"KAZE_EXAMINER_PASSWORD", "a b?"},
+                      AcceptedCase{"KAZE_EXAMINER_PASSWORD", "[_]`"}, AcceptedCase{"KAZE_EXAMINER_KEY", "A"},
+                      AcceptedCase{"KAZE_EXAMINER_KEY", "Z"}, AcceptedCase{"KAZE_SUPPORT_CONTACT", "a@b"},
+                      // 60 characters, the most allowed
+                      AcceptedCase{"KAZE_SUPPORT_CONTACT",
+                                   "abcdefghijklmnopqrstuvwxyz@abcdefghijklmnopqrstuvwxy.example"},
+                      AcceptedCase{"KAZE_FULLSCREEN", "0"}, AcceptedCase{"KAZE_SCALE", "1"},
+                      AcceptedCase{"KAZE_VIDEO", "sdl"}, AcceptedCase{"KAZE_KEYS", ""}));
 
 struct RejectedCase {
   std::string_view variable, value;
@@ -94,25 +92,21 @@ TEST_P(SettingsReject, WithAMessageNamingTheVariable) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsReject,
     ::testing::Values(
-        RejectedCase{"KAZE_EXAMINER_PASSWORD", "", false},
-        RejectedCase{"KAZE_EXAMINER_PASSWORD", "SECRET", false},
+        RejectedCase{"KAZE_EXAMINER_PASSWORD", "", false}, RejectedCase{"KAZE_EXAMINER_PASSWORD", "SECRET", false},
         RejectedCase{"KAZE_EXAMINER_PASSWORD", "ab\tc", false},
         // "," ends the password entry, so it could never be typed.
-        RejectedCase{"KAZE_EXAMINER_PASSWORD", "a,b", false},
-        RejectedCase{"KAZE_EXAMINER_PASSWORD", "pw!", false},
+        RejectedCase{"KAZE_EXAMINER_PASSWORD", "a,b", false}, RejectedCase{"KAZE_EXAMINER_PASSWORD", "pw!", false},
         RejectedCase{"KAZE_EXAMINER_KEY", "", true}, RejectedCase{"KAZE_EXAMINER_KEY", "x", true},
         RejectedCase{"KAZE_EXAMINER_KEY", "XY", true}, RejectedCase{"KAZE_EXAMINER_KEY", "1", true},
-        RejectedCase{"KAZE_EXAMINER_KEY", "\xC4", true},
-        RejectedCase{"KAZE_SUPPORT_CONTACT", "", true},
+        RejectedCase{"KAZE_EXAMINER_KEY", "\xC4", true}, RejectedCase{"KAZE_SUPPORT_CONTACT", "", true},
         RejectedCase{"KAZE_SUPPORT_CONTACT", "nobody", true},
-        RejectedCase{"KAZE_SUPPORT_CONTACT", "@example.org", true},
-        RejectedCase{"KAZE_SUPPORT_CONTACT", "help@", true},
+        RejectedCase{"KAZE_SUPPORT_CONTACT", "@example.org", true}, RejectedCase{"KAZE_SUPPORT_CONTACT", "help@", true},
         RejectedCase{"KAZE_SUPPORT_CONTACT", "a@b@c", true},
         RejectedCase{"KAZE_SUPPORT_CONTACT", "lab help@example.org", true},
         RejectedCase{"KAZE_SUPPORT_CONTACT", "help@exa\x01mple.org", true},
         RejectedCase{"KAZE_SUPPORT_CONTACT", "h\xC3\xA9lp@example.org", true},
-        RejectedCase{"KAZE_SUPPORT_CONTACT",
-                     "abcdefghijklmnopqrstuvwxyz@abcdefghijklmnopqrstuvwxyz.example", true},  // 61
+        RejectedCase{"KAZE_SUPPORT_CONTACT", "abcdefghijklmnopqrstuvwxyz@abcdefghijklmnopqrstuvwxyz.example",
+                     true},  // 61
         RejectedCase{"KAZE_FULLSCREEN", "", true}, RejectedCase{"KAZE_FULLSCREEN", "yes", true},
         RejectedCase{"KAZE_FULLSCREEN", "2", true}, RejectedCase{"KAZE_SCALE", "", true},
         RejectedCase{"KAZE_SCALE", "0", true}, RejectedCase{"KAZE_SCALE", "9", true},

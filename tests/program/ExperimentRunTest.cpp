@@ -26,14 +26,22 @@ TEST(ExperimentRun, TwoSubjectsTheirAnswersAndEveryReport) {
   for (int n = 1; n <= 20; ++n) workspace.WriteFile("images/IMA." + std::to_string(n), std::string(43666, '\0'));
   // Classes 4 (images 3 and 7) and 0 (15 and 15); 10 and 11 show two objects.
   workspace.WriteFile("EXP.SLD", "first\r\n \" 3 7 y\r\nsecond\r\n \" 15 15 y\r\nthird\r\n \" 10 11 n\r\n");
-  const std::string closing = "XKELP<Enter>" "y" "x" "y";  // examiner, save, summary, save 1guy
+  const std::string closing =
+      "XKELP<Enter>"
+      "y"
+      "x"
+      "y";  // examiner, save, summary, save 1guy
   const auto run = RunHeadless(workspace.Path(),
-                               "x2" "6exp<Enter>" "0"
-                               "3ann<Enter><wait 1.52>y<wait 0.7>z<wait 2>n" + closing +
-                               "3bob<Enter><wait 1>/<wait 0.5>y<wait 3.2>y" + closing +
-                               "7all<Enter>"
-                               "x2" "8rep<Enter>" "0"
-                               "0<Space>");
+                               "x2"
+                               "6exp<Enter>"
+                               "0"
+                               "3ann<Enter><wait 1.52>y<wait 0.7>z<wait 2>n" +
+                                   closing + "3bob<Enter><wait 1>/<wait 0.5>y<wait 3.2>y" + closing +
+                                   "7all<Enter>"
+                                   "x2"
+                                   "8rep<Enter>"
+                                   "0"
+                                   "0<Space>");
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
   EXPECT_EQ(FileText(workspace.Path() / "EXP.SLD"),

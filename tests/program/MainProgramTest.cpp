@@ -36,7 +36,8 @@ using testing::WindowLines;
 // Window 2 as the renderer draws the default base's title object there.
 void RenderTitleInWindowTwo(Framebuffer& frame, const Angles& angles, bool filled) {
   Graphics graphics(frame);
-  graphics.SetViewPort(testing::WindowOf('2').x1 + 1, testing::WindowOf('2').y1 + 1, testing::WindowOf('2').x2 - 1, testing::WindowOf('2').y2 - 1, false);
+  graphics.SetViewPort(testing::WindowOf('2').x1 + 1, testing::WindowOf('2').y1 + 1, testing::WindowOf('2').x2 - 1,
+                       testing::WindowOf('2').y2 - 1, false);
   ObjectBase base;
   EXPECT_TRUE(LoadObjectBase(base, "deflt"));
   double zoom = 0.0;
@@ -64,21 +65,26 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
 
   Framebuffer menu;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "menu.png", menu));
-  for (const Frame& f : {testing::WindowOf('t'), testing::WindowOf('M'), testing::WindowOf('m'), testing::WindowOf('l'), testing::WindowOf('1'), testing::WindowOf('2')}) {
+  for (const Frame& f : {testing::WindowOf('t'), testing::WindowOf('M'), testing::WindowOf('m'), testing::WindowOf('l'),
+                         testing::WindowOf('1'), testing::WindowOf('2')}) {
     EXPECT_TRUE(BorderIsWhite(menu, f)) << "frame at " << f.x1 << "," << f.y1;
   }
   for (int y = 18; y <= 157; ++y) EXPECT_EQ(menu.At(525, y), 0) << "gap between m and l at y " << y;
 
   EXPECT_EQ(testing::ReadCells(menu, 2, 2, 79),
             "LumiveraKAZE 1.1: Choose a module                                      F1: Help");
-  const std::vector<std::string> expected_menu{
-      "Main Menu",     "",
-      "1. Object Management", "2. Slide Management", "3. Slide Show",
-      "4. Info on LumiveraKAZE", "5. Random IDF", "6. 1guy report", "7. All guys report"};
+  const std::vector<std::string> expected_menu{"Main Menu",
+                                               "",
+                                               "1. Object Management",
+                                               "2. Slide Management",
+                                               "3. Slide Show",
+                                               "4. Info on LumiveraKAZE",
+                                               "5. Random IDF",
+                                               "6. 1guy report",
+                                               "7. All guys report"};
   const auto menu_lines = LinesOf(menu, testing::WindowOf('m'));
   ASSERT_GE(menu_lines.size(), expected_menu.size());
-  EXPECT_EQ(std::vector<std::string>(menu_lines.begin(), menu_lines.begin() + expected_menu.size()),
-            expected_menu);
+  EXPECT_EQ(std::vector<std::string>(menu_lines.begin(), menu_lines.begin() + expected_menu.size()), expected_menu);
 
   const auto status = LinesOf(menu, testing::WindowOf('l'));
   ASSERT_GE(status.size(), 10u);
@@ -97,7 +103,8 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
   // 30 polls found no key: the frame shown is the 30th, drawn at 85 - 29 degrees.
   Framebuffer title, turned_title;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "title.png", title));
-  EXPECT_EQ(LinesOf(title, testing::WindowOf('m')).front(), "For HELP, press F1; to enter LumiveraKAZE, any other key...");
+  EXPECT_EQ(LinesOf(title, testing::WindowOf('m')).front(),
+            "For HELP, press F1; to enter LumiveraKAZE, any other key...");
   RenderTitleInWindowTwo(turned_title, {56, 0, 0}, false);
   EXPECT_GT(InkInside(title, testing::WindowOf('2')), 200);
   EXPECT_EQ(DifferencesInside(title, turned_title, testing::WindowOf('2')), 0) << "the turning title object";
@@ -105,11 +112,10 @@ TEST_F(MainProgramTest, MainMenuScreenShowsLayoutMenuStatusAndPictures) {
 
 TEST_F(MainProgramTest, FarewellEndsWithFinalMessageAndSupportContact) {
   workspace.CopyDefaultBase();
-  const auto run = RunHeadless(workspace.Path(), "x0<snap bye.png><Space>",
-                               "KAZE_SUPPORT_CONTACT=lab-support@example.org");
+  const auto run =
+      RunHeadless(workspace.Path(), "x0<snap bye.png><Space>", "KAZE_SUPPORT_CONTACT=lab-support@example.org");
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "Thank you for using LumiveraKAZE v1.1\nFor support, contact: lab-support@example.org\n");
+  EXPECT_EQ(run.out, "Thank you for using LumiveraKAZE v1.1\nFor support, contact: lab-support@example.org\n");
   Framebuffer bye;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "bye.png", bye));
   EXPECT_EQ(testing::ReadCells(bye, 2, 2, 40), "LumiveraKAZE 1.1: Good bye !");
@@ -164,7 +170,10 @@ TEST_F(MainProgramTest, InfoScreenThenBack) {
 TEST_F(MainProgramTest, LeavingWithUnsavedObjectsAsksFirst) {
   workspace.CopyDefaultBase();
   const auto run = RunHeadless(workspace.Path(),
-                               "x" "11new<Enter>00" "0<snap ask.png>n<snap back.png>" "0y<Space>");
+                               "x"
+                               "11new<Enter>00"
+                               "0<snap ask.png>n<snap back.png>"
+                               "0y<Space>");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   Framebuffer ask, back;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "ask.png", ask));
@@ -173,7 +182,11 @@ TEST_F(MainProgramTest, LeavingWithUnsavedObjectsAsksFirst) {
   EXPECT_EQ(LinesOf(back, testing::WindowOf('m')).front(), "Main Menu");
   EXPECT_NE(run.out.find("Thank you for using LumiveraKAZE v1.1"), std::string::npos);
 
-  const auto saved = RunHeadless(workspace.Path(), "x" "11new<Enter>0" "4lab<Enter>0" "0<Space>");
+  const auto saved = RunHeadless(workspace.Path(),
+                                 "x"
+                                 "11new<Enter>0"
+                                 "4lab<Enter>0"
+                                 "0<Space>");
   EXPECT_EQ(saved.exit_code, 0) << saved.err << " (a question would have taken the key <Space>)";
   EXPECT_NE(saved.out.find("Thank you for using LumiveraKAZE v1.1"), std::string::npos);
 }
@@ -243,8 +256,8 @@ struct EndingCase {
   const char* base;  // nullptr: no DEFLT.STR at all
   const char* script;
   int exit_code;
-  const char* out;   // expected on the text screen (substring)
-  const char* err;   // expected on stderr (substring)
+  const char* out;  // expected on the text screen (substring)
+  const char* err;  // expected on stderr (substring)
 };
 
 class ProgramEndingTest : public ::testing::TestWithParam<EndingCase> {};
@@ -261,15 +274,14 @@ TEST_P(ProgramEndingTest, EndsWithMessageAndExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, ProgramEndingTest,
-    ::testing::Values(
-        EndingCase{"MissingBase", nullptr, "<Space>", 1,
-                   "Default file not found. Please put DEFLT.STR in current directory\n", ""},
-        EndingCase{"EmptyBase", "", "<Space>", 1, "Default file not found.", ""},
-        EndingCase{"MalformedNumber", "KAZE \r\n 1.00 x 2.00\r\n\r\n\r\n", "<Space>", 106,
-                   "Runtime error 106", "DEFLT.STR"},
-        EndingCase{"IntegerOutOfRange", "KAZE \r\n\r\n 1 40000\r\n\r\n", "<Space>", 201,
-                   "Runtime error 201", "40000"},
-        EndingCase{"ScriptExhausted", "KAZE \r\n\r\n\r\n\r\n", "x", 3, "", "key script exhausted"}),
+    ::testing::Values(EndingCase{"MissingBase", nullptr, "<Space>", 1,
+                                 "Default file not found. Please put DEFLT.STR in current directory\n", ""},
+                      EndingCase{"EmptyBase", "", "<Space>", 1, "Default file not found.", ""},
+                      EndingCase{"MalformedNumber", "KAZE \r\n 1.00 x 2.00\r\n\r\n\r\n", "<Space>", 106,
+                                 "Runtime error 106", "DEFLT.STR"},
+                      EndingCase{"IntegerOutOfRange", "KAZE \r\n\r\n 1 40000\r\n\r\n", "<Space>", 201,
+                                 "Runtime error 201", "40000"},
+                      EndingCase{"ScriptExhausted", "KAZE \r\n\r\n\r\n\r\n", "x", 3, "", "key script exhausted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramSettingsTest, InvalidSettingIsRefusedAtStartUp) {

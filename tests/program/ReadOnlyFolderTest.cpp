@@ -35,11 +35,17 @@ TEST(ReadOnlyFolder, TheExaminerIsToldBeforeTheFirstSlideAndMayStop) {
   const auto shots = workspace.Path() / "shots";
   std::filesystem::create_directory(shots);
   std::filesystem::permissions(shots, std::filesystem::perms::all);
-  const std::string script = "x2" "6exp<Enter>" "0" "3ann<Enter><snap shots/told.png>y<snap shots/menu.png>" "0<Space>";
+  const std::string script =
+      "x2"
+      "6exp<Enter>"
+      "0"
+      "3ann<Enter><snap shots/told.png>y<snap shots/menu.png>"
+      "0<Space>";
   workspace.WriteFile("keys.txt", script);  // written before the folder is closed
-  std::filesystem::permissions(workspace.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  std::filesystem::permissions(workspace.Path(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                   std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                   std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
   const auto run = testing::RunHeadless(workspace.Path(), script, "", launcher);
   std::filesystem::permissions(workspace.Path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -48,9 +54,10 @@ TEST(ReadOnlyFolder, TheExaminerIsToldBeforeTheFirstSlideAndMayStop) {
   ASSERT_TRUE(testing::LoadSnapshot(shots / "told.png", told));
   std::string shown;
   for (const std::string& line : testing::LinesOf(told, testing::WindowOf('m'))) shown += line + " ";
-  for (const char* reason : {"Not everything this session writes can be written:", "Cannot make directory logs:",
-                             "Cannot create logs/answers-", "The slide base cannot be saved: Cannot make a file in the working folder:",
-                             "The answers of this session may be lost. Stop before the test? (y/n)"}) {
+  for (const char* reason :
+       {"Not everything this session writes can be written:", "Cannot make directory logs:",
+        "Cannot create logs/answers-", "The slide base cannot be saved: Cannot make a file in the working folder:",
+        "The answers of this session may be lost. Stop before the test? (y/n)"}) {
     EXPECT_NE(shown.find(reason), std::string::npos) << reason << " in: " << shown;
   }
   EXPECT_EQ(testing::LinesOf(told, testing::WindowOf('t')).at(0).find("Look at the pictures"), std::string::npos)

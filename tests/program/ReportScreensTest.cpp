@@ -10,9 +10,9 @@
 #include <string>
 
 #include "experiment/ExperimentFixtures.h"
+#include "platform/DirectoryListing.h"
 #include "protocol/ReportFixtures.h"
 #include "protocol/ReportTexts.h"
-#include "platform/DirectoryListing.h"
 
 namespace kaze {
 namespace {
@@ -21,12 +21,12 @@ using testing::AddSlide;
 using testing::Answer;
 using testing::Exists;
 using testing::FileText;
-using testing::kEmptyDirectory;
-using testing::WorkstationBench;
 using testing::kBobLine;
+using testing::kEmptyDirectory;
 using testing::kThreeSubjectReport;
 using testing::ThreeSubjectBase;
 using testing::TwoSubjectBase;
+using testing::WorkstationBench;
 using Lines = std::vector<std::string>;
 
 // ---------------------------------------------------------------------------
@@ -51,7 +51,6 @@ TEST(WriteSlideReportTest, AFailedWriteSaysWhyAndWaitsForAKey) {
   EXPECT_TRUE(std::filesystem::is_directory("rep.REP"));
   EXPECT_EQ(h.ws.screen.LastKey, '8');
 }
-
 
 TEST(OneGuyReportTest, ShowsTheMeansInWindowMThenSavesToANewFileWithItsHeader) {
   WorkstationBench h("<snap summary.png>xy", kEmptyDirectory);
@@ -93,15 +92,21 @@ TEST(SubjectReportScreens, SayHowManySlidesTheyCountedAndThatTextsAreLeftOut) {
        {"Subject: BOB", "4 slides counted: the same-object slides without a text.",
         "2 same-object slides with a text are left out."},
        {"5 slides counted: the same-object slides without a text.", "", "1 same-object slide with a text is left out."},
-       OneGuyHeaderLine() + std::string(kBobLine), "0101000123015203000007\r\n02007505000200    9999\r\n"},
+       OneGuyHeaderLine() + std::string(kBobLine),
+       "0101000123015203000007\r\n02007505000200    9999\r\n"},
       {questions,
        {"Subject: ANNA", "0 slides counted: the same-object slides without a text.",
         "2 same-object slides with a text are left out."},
-       {"0 slides counted: the same-object slides without a text.", "", "2 same-object slides with a text are left out."},
-       OneGuyHeaderLine() + "ANNA \t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n", "01\r\n"},
+       {"0 slides counted: the same-object slides without a text.", "",
+        "2 same-object slides with a text are left out."},
+       OneGuyHeaderLine() + "ANNA \t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n",
+       "01\r\n"},
   };
   for (const Case& c : cases) {
-    WorkstationBench h("<snap summary.png>xy" "all<snap prompt.png><Enter>", kEmptyDirectory);
+    WorkstationBench h(
+        "<snap summary.png>xy"
+        "all<snap prompt.png><Enter>",
+        kEmptyDirectory);
     c.base(h.ws.slides);
     OneGuyReport(h.ws, "1guy");
     AllGuysReport(h.ws);
@@ -168,13 +173,14 @@ TEST(ReportScreensTest, EachReportWritesTheNamedFileUnderTheListOfItsFiles) {
       {one_guy, TwoSubjectBase, "xyrep<Enter>", "OLD.1GR", "rep.1gr", OneGuyHeaderLine() + std::string(kBobLine),
        "Give a (max 5 char) name for the 1guy report:rep"},
       {AllGuysReport, TwoSubjectBase, "rep<Enter>", "OLD.agr", "rep.agr",
-       "0101000123015203000007\r\n02007505000200    9999\r\n",
-       "Give a (max 5 char) name for the All guys report:rep", 3},
+       "0101000123015203000007\r\n02007505000200    9999\r\n", "Give a (max 5 char) name for the All guys report:rep",
+       3},
   };
   for (const Case& c : cases) {
     WorkstationBench h(c.script, kEmptyDirectory);
     h.workspace.WriteFile(c.old_file, "");
-    if (c.report != one_guy) h.workspace.WriteFile(c.file, "an old report, longer than the new one ......................");
+    if (c.report != one_guy)
+      h.workspace.WriteFile(c.file, "an old report, longer than the new one ......................");
     c.base(h.ws.slides);
     c.report(h.ws);
     EXPECT_EQ(FileText(c.file), c.expected) << c.file;
@@ -189,9 +195,8 @@ TEST(ReportScreensTest, AnEmptyNameOrEscAtTheNamePromptWritesNothing) {
     const char* script;
   };
   const auto one_guy = [](Workstation& ws) { OneGuyReport(ws, ""); };
-  for (const Case c : {Case{WriteSlideReport, "<Enter>"}, Case{WriteSlideReport, "re<Esc>"},
-                       Case{one_guy, "xy<Enter>"}, Case{one_guy, "xyab<Esc>"},
-                       Case{AllGuysReport, "<Enter>"}, Case{AllGuysReport, "al<Esc>"}}) {
+  for (const Case c : {Case{WriteSlideReport, "<Enter>"}, Case{WriteSlideReport, "re<Esc>"}, Case{one_guy, "xy<Enter>"},
+                       Case{one_guy, "xyab<Esc>"}, Case{AllGuysReport, "<Enter>"}, Case{AllGuysReport, "al<Esc>"}}) {
     WorkstationBench h(c.script, kEmptyDirectory);
     TwoSubjectBase(h.ws.slides);
     c.report(h.ws);

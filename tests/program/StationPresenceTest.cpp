@@ -72,8 +72,8 @@ TEST(StationPresence, AWorkstationRunningInTheFolderIsNamedAndOnlyYGoesOn) {
       named = this_host + " (process " + std::to_string(getpid()) + ", since 2024-05-02T09:00:00+02:00)";
     }
     const std::vector<std::string> before = Notes(workspace.Path());
-    const std::string script = std::string("<snap asked.png>") + c.answer +
-                               (c.goes_on ? "x<snap menu.png>0<Space>" : "<Space>");
+    const std::string script =
+        std::string("<snap asked.png>") + c.answer + (c.goes_on ? "x<snap menu.png>0<Space>" : "<Space>");
     const auto run = RunHeadless(workspace.Path(), script);
     ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
     const std::string asked = WindowText(workspace.Path() / "asked.png", 'm');

@@ -36,7 +36,7 @@ TimingRun ThreeSlides(std::int64_t third_after_ms = 20) {
   run.stated_hz = 60;
   run.frames = {nanoseconds(0), nanoseconds(16 * kMs), nanoseconds(33 * kMs), nanoseconds(51 * kMs)};
   const std::int64_t onset1 = 1000 * kMs, key1 = onset1 + 1234 * kMs + kMs * 4 / 10;
-  const std::int64_t onset2 = key1 + 3 * kMs, key2 = onset2 + 5 * kMs;  // 0.005 s: a half, rounded up
+  const std::int64_t onset2 = key1 + 3 * kMs, key2 = onset2 + 5 * kMs;               // 0.005 s: a half, rounded up
   const std::int64_t onset3 = key2 + third_after_ms * kMs, key3 = onset3 + 4999999;  // just below the half
   run.rows = {Row(onset1, key1, "1.23"), Row(onset2, key2, "0.01"), Row(onset3, key3, "0.00")};
   run.sent = {nanoseconds(key1 - 4 * kMs / 10), nanoseconds(key2 - 15 * kMs / 10), nanoseconds(key3 - 2 * kMs / 10)};
@@ -77,8 +77,9 @@ TEST(TimingFigures, WrongRoundingEarlyStampsAndMissingRowsAreCaught) {
   EXPECT_EQ(f->stamped_before_sent, 1u);
   EXPECT_DOUBLE_EQ(f->key_error_median_ms, 0.6);  // the error's size counts
   const auto missed = MissedGoals(*f);
-  EXPECT_EQ(missed, (std::vector<std::string>{"1 keys stamped before they were sent", "2 stored times not rounded right",
-                                              "answer to next slide p99 20.0 ms > 16.7 ms"}));
+  EXPECT_EQ(missed,
+            (std::vector<std::string>{"1 keys stamped before they were sent", "2 stored times not rounded right",
+                                      "answer to next slide p99 20.0 ms > 16.7 ms"}));
 
   run.sent.pop_back();
   const auto short_of_keys = ComputeTimingFigures(run);
@@ -93,22 +94,23 @@ TEST(TimingFigures, TheReportHasEveryFieldAndTheVerdictFollowsTheGoals) {
   const auto f = ComputeTimingFigures(ThreeSlides(4));
   ASSERT_TRUE(f.has_value()) << f.error().Message();
   EXPECT_TRUE(MissedGoals(*f).empty());
-  EXPECT_EQ(FormatTimingReport(*f, "2024-05-01T14:03:07+02:00", ":5"),
-            "LumiveraKAZE timing check\n"
-            "started: 2024-05-01T14:03:07+02:00\n"
-            "display: :5\n"
-            "refresh: 58.8 Hz measured (frame interval mean 17.0 ms, sd 0.82 ms, min 16.0 ms, max 18.0 ms, 3 intervals); "
-            "the display mode states 60 Hz\n"
-            "presentation: window surface (no hardware renderer)\n"
-            "answers: 3 slides answered by keys of the X test extension, 100-400 ms after the previous answer's row\n"
-            "key stamp error: median 0.40 ms, p99 1.50 ms, max 1.50 ms; 0 stamped before they were sent "
-            "(goal: median <= 1.00 ms, p99 <= 2.00 ms)\n"
-            "rounding check: 0 of 3 stored times differ from (key_ns - onset_ns) rounded half up to 0.01 s (goal: 0)\n"
-            "answer to next slide: median 3.00 ms, p99 4.00 ms, max 4.00 ms, with the log's sync to disk "
-            "(goal: p99 <= 16.7 ms)\n"
-            "log sync: median 2.00 ms, max 3.00 ms per row appended and synced, in the scratch folder beside the "
-            "current directory\n"
-            "verdict: every goal met\n");
+  EXPECT_EQ(
+      FormatTimingReport(*f, "2024-05-01T14:03:07+02:00", ":5"),
+      "LumiveraKAZE timing check\n"
+      "started: 2024-05-01T14:03:07+02:00\n"
+      "display: :5\n"
+      "refresh: 58.8 Hz measured (frame interval mean 17.0 ms, sd 0.82 ms, min 16.0 ms, max 18.0 ms, 3 intervals); "
+      "the display mode states 60 Hz\n"
+      "presentation: window surface (no hardware renderer)\n"
+      "answers: 3 slides answered by keys of the X test extension, 100-400 ms after the previous answer's row\n"
+      "key stamp error: median 0.40 ms, p99 1.50 ms, max 1.50 ms; 0 stamped before they were sent "
+      "(goal: median <= 1.00 ms, p99 <= 2.00 ms)\n"
+      "rounding check: 0 of 3 stored times differ from (key_ns - onset_ns) rounded half up to 0.01 s (goal: 0)\n"
+      "answer to next slide: median 3.00 ms, p99 4.00 ms, max 4.00 ms, with the log's sync to disk "
+      "(goal: p99 <= 16.7 ms)\n"
+      "log sync: median 2.00 ms, max 3.00 ms per row appended and synced, in the scratch folder beside the "
+      "current directory\n"
+      "verdict: every goal met\n");
   TimingFigures slow = *f;
   slow.key_error_median_ms = 1.2;
   slow.key_error_p99_ms = 2.5;

@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -29,7 +29,8 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
-    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map,help_shown,object1,object2,kind,key_pressed\r\n";
+    "is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,order_seed,key_map,help_shown,object1,object2,kind,key_"
+    "pressed\r\n";
 // The header of a log begun before help_shown.
 constexpr std::string_view kSecondHeader =
     "session_started,slide_base,subject,slide,image1,image2,same_object,angle_deg,correct_key,answer_key,"
@@ -61,7 +62,8 @@ TEST(AnswerLogRowTest, HeaderNamesTheColumnsInOrder) { EXPECT_EQ(AnswerLogHeader
 
 TEST(AnswerLogRowTest, ASameObjectAnswer) {
   EXPECT_EQ(AnswerLogRow(SampleRow()),
-            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same,/\r\n");
+            "2024-05-01T14:03:07+02:00,EXP,AB,3,3,7,true,80,y,y,true,1523.457,1.52,1000000000,2523456789,measured,3,,"
+            "standard,false,,,same,/\r\n");
 }
 
 TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
@@ -74,7 +76,9 @@ TEST(AnswerLogRowTest, ADifferentObjectAnswerHasNoAngle) {
   row.subject = "    ";
   row.stored_time = 0.0;
   row.key = row.onset + 999ns;  // 0.999 us rounds to 0.001 ms
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,standard,false,,,different,ESC\r\n");
+  EXPECT_EQ(AnswerLogRow(row),
+            "2024-05-01T14:03:07+02:00,EXP,,3,10,20,false,,n,ESC,false,0.001,0.00,1000000000,1000000999,measured,3,,"
+            "standard,false,,,different,ESC\r\n");
 }
 
 TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
@@ -85,7 +89,9 @@ TEST(AnswerLogRowTest, ClassZeroAndNineAndAKeyBeforeTheOnset) {
   row.key_pressed = 'q';
   row.key = row.onset - 5ms;  // pressed while the slide was still being drawn
   row.stored_time = 0.0;
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,standard,false,,,same,q\r\n");
+  EXPECT_EQ(AnswerLogRow(row),
+            "2024-05-01T14:03:07+02:00,EXP,AB,3,15,15,true,0,y,q,false,0.000,0.00,1000000000,995000000,measured,3,,"
+            "standard,false,,,same,q\r\n");
   row.image1 = 41;
   row.image2 = 50;
   EXPECT_NE(AnswerLogRow(row).find(",41,50,true,180,"), std::string::npos);
@@ -99,7 +105,8 @@ TEST(AnswerLogRowTest, APracticeAnswerOfAShuffledSessionWithSwappedKeys) {
   row.keys_swapped = true;
   row.key_pressed = 'z';  // yes under the swapped keys
   const std::string text = AnswerLogRow(row);
-  EXPECT_EQ(text.substr(text.find(",2523456789,")), ",2523456789,practice,1,18446744073709551,swapped,false,,,same,z\r\n");
+  EXPECT_EQ(text.substr(text.find(",2523456789,")),
+            ",2523456789,practice,1,18446744073709551,swapped,false,,,same,z\r\n");
 }
 
 TEST(AnswerLogRowTest, AnAnswerAfterTheHelpIsMarkedInTheLastColumn) {
@@ -115,8 +122,9 @@ TEST(AnswerLogRowTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   row.slide_base = "A,B";
   row.subject = "Q\"T  ";
   row.correct_key = '\n';
-  EXPECT_EQ(AnswerLogRow(row), "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
-                               "1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same,/\r\n");
+  EXPECT_EQ(AnswerLogRow(row),
+            "2024-05-01T14:03:07+02:00,\"A,B\",\"Q\"\"T\",3,3,7,true,80,\"\n\",y,false,"
+            "1523.457,1.52,1000000000,2523456789,measured,3,,standard,false,,,same,/\r\n");
   const auto parsed = ParseAnswerLog(std::string(kHeader) + AnswerLogRow(row));
   ASSERT_TRUE(parsed) << parsed.error().Message();
   const std::vector<std::string>& fields = parsed->rows.at(0).fields;
@@ -188,8 +196,10 @@ class TimeZone {
     ::tzset();
   }
   ~TimeZone() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
   TimeZone(const TimeZone&) = delete;
@@ -356,7 +366,8 @@ TEST(AnswerLogTest, WritersAtOnceLoseNoRowAndWriteOneHeader) {
 TEST(AnswerLogTest, EveryCompleteRowSurvivesTheNextAnswerWhateverTheLineEnds) {
   const std::string row = AnswerLogRow(SampleRow());
   const auto with_ends = [](std::string text, std::string_view end) {
-    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += end.size()) text.replace(at, 2, end);
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += end.size())
+      text.replace(at, 2, end);
     return text;
   };
   struct Case {
@@ -372,7 +383,8 @@ TEST(AnswerLogTest, EveryCompleteRowSurvivesTheNextAnswerWhateverTheLineEnds) {
       {"no line end after the last row", whole.substr(0, whole.size() - 2), 3},
       {"a blank line", std::string(kHeader) + row + "\r\n" + row + row, 3},
       {"a second header", std::string(kHeader) + row + std::string(kHeader) + row + row, 3},
-      {"an old log without line end", with_ends(std::string(kFirstHeader) + row.substr(0, row.rfind(",measured")), "\n"), 1},
+      {"an old log without line end",
+       with_ends(std::string(kFirstHeader) + row.substr(0, row.rfind(",measured")), "\n"), 1},
   };
   for (const Case& c : cases) {
     const TempWorkspace workspace;
@@ -429,8 +441,9 @@ TEST(ParseAnswerLogTest, NeedsTheHeaderAndWholeRows) {
 }
 
 TEST(ParseAnswerLogTest, ALogBegunBeforeTheOptionsStillReads) {
-  const std::string old_row = "2024-05-01T14:03:07+02:00,EXP,AB,4,3,7,true,80,y,y,true,1523.457,1.52,1000000000,"
-                              "2523456789\r\n";
+  const std::string old_row =
+      "2024-05-01T14:03:07+02:00,EXP,AB,4,3,7,true,80,y,y,true,1523.457,1.52,1000000000,"
+      "2523456789\r\n";
   AnswerRow appended = SampleRow();
   appended.practice = true;
   appended.trial = 1;
@@ -463,8 +476,9 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   std::string old_row = AnswerLogRow(SampleRow());
   const std::size_t help = old_row.rfind(",false");
   old_row.erase(help, old_row.size() - 2 - help);  // the row as the 19-column writer wrote it
-  const std::string first_form_row = "2024-05-01T14:03:07+02:00,EXP,AB,4,3,7,true,80,y,y,true,1523.457,1.52,"
-                                     "1000000000,2523456789\r\n";
+  const std::string first_form_row =
+      "2024-05-01T14:03:07+02:00,EXP,AB,4,3,7,true,80,y,y,true,1523.457,1.52,"
+      "1000000000,2523456789\r\n";
   workspace.WriteFile("answers.csv", std::string(kSecondHeader) + old_row);
   AnswerRow helped = SampleRow();
   helped.help_shown = true;
@@ -476,7 +490,7 @@ TEST(ParseAnswerLogTest, ALogBegunBeforeHelpShownStillReadsAndTakesNewRows) {
   ASSERT_EQ(log->rows.size(), 2u);
   std::vector<std::string> old_fields = AnswerLogFields(SampleRow());
   for (const std::size_t column : {AnswerLogColumn("object1"), AnswerLogColumn("object2"), AnswerLogColumn("kind"),
-                                    AnswerLogColumn("key_pressed")})
+                                   AnswerLogColumn("key_pressed")})
     old_fields[column] = "";
   EXPECT_EQ(log->rows[0].fields, old_fields) << "an old row comes back whole, help_shown false, without a kind";
   EXPECT_EQ(log->rows[1].fields, AnswerLogFields(helped));
@@ -507,7 +521,7 @@ TEST(ParseAnswerLogTest, ThePieceOfARowCutShortAtTheEndIsNoRow) {
   };
   const Case cases[] = {
       {std::string(kHeader) + row + row.substr(0, 31), 1, 3},
-      {std::string(kHeader) + row + quoted_row.substr(0, 31), 1, 3},  // inside quotes
+      {std::string(kHeader) + row + quoted_row.substr(0, 31), 1, 3},                  // inside quotes
       {std::string(kHeader) + row + row.substr(0, row.size() - 2), 2, std::nullopt},  // whole but for its CR LF
       {std::string(kHeader.substr(0, 20)), 0, 1},
       {std::string(kHeader) + row, 1, std::nullopt},
@@ -534,7 +548,8 @@ std::string ReadInPiecesOf(std::string_view text, std::size_t size) {
   }
   const auto summary = reader.Finish();
   if (!summary) return "error " + summary.error().Message();
-  return rows + "cut short at " + (summary->cut_short_line ? FormatInteger(static_cast<std::int64_t>(*summary->cut_short_line)) : "-");
+  return rows + "cut short at " +
+         (summary->cut_short_line ? FormatInteger(static_cast<std::int64_t>(*summary->cut_short_line)) : "-");
 }
 
 TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
@@ -551,19 +566,19 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
   const std::string texts[] = {
       header + row + quoted_row + row,
       header + quoted_row + "\r\n" + header + lf_row + cr_row + cr_row + "\n" + row,
-      header + row + quoted_row.substr(0, 40),                 // cut short inside the quotes
-      header + row + row.substr(0, 31),                        // cut short
-      header + row + row.substr(0, row.size() - 2),            // whole but for its line end
+      header + row + quoted_row.substr(0, 40),                     // cut short inside the quotes
+      header + row + row.substr(0, 31),                            // cut short
+      header + row + row.substr(0, row.size() - 2),                // whole but for its line end
       header + row + quoted_row.substr(0, quoted_row.size() - 2),  // the same with quoted line breaks
       std::string(kFirstHeader) + old_row + row + old_row.substr(0, old_row.size() - 2),
       std::string(kSecondHeader) + row,
       header.substr(0, 20),
-      header + row + "a,b\"c\r\n" + row,                     // a quote inside an unquoted field
-      header + row + "\"a\"b,c\r\n",                         // text after a closing quote
-      header + row + "\"a\"b,c",                               // the same in a last row that could be whole
-      header + "a,b\r\n" + row + "x,\"y\r\n",                 // a short row, then a quote never closed
-      header + "a,b\r\n" + row,                                // a short row
-      "subject,rt\r\n" + row,                                  // no header
+      header + row + "a,b\"c\r\n" + row,                        // a quote inside an unquoted field
+      header + row + "\"a\"b,c\r\n",                            // text after a closing quote
+      header + row + "\"a\"b,c",                                // the same in a last row that could be whole
+      header + "a,b\r\n" + row + "x,\"y\r\n",                   // a short row, then a quote never closed
+      header + "a,b\r\n" + row,                                 // a short row
+      "subject,rt\r\n" + row,                                   // no header
       header + quoted_row.substr(0, 25) + "\r\n" + row + "\"",  // an open quote cut short, after a line end inside it
   };
   for (const std::string& text : texts) {
@@ -573,7 +588,8 @@ TEST(AnswerLogReaderTest, ReadsTheSameWhereverThePiecesEnd) {
     if (!parsed) {
       EXPECT_EQ(whole, "error " + parsed.error().Message()) << text;
     }
-    for (const std::size_t size : {1, 2, 3, 5, 7, 64}) EXPECT_EQ(ReadInPiecesOf(text, size), whole) << size << "\n" << text;
+    for (const std::size_t size : {1, 2, 3, 5, 7, 64})
+      EXPECT_EQ(ReadInPiecesOf(text, size), whole) << size << "\n" << text;
   }
   // A last row whose quoted field holds line breaks is whole once its quotes close.
   const auto unended = ParseAnswerLog(header + row + quoted_row.substr(0, quoted_row.size() - 2));
@@ -620,7 +636,8 @@ TEST(AnswerLogReaderTest, ReadsALogFileInBoundedPieces) {
   EXPECT_EQ(read->first_line, std::string(kHeader.substr(0, kHeader.size() - 2)));
   ASSERT_TRUE(files::WriteAtomically("answers.csv", text + "\r\n\"x"));
   EXPECT_EQ(ReadAnswerLogFile("answers.csv", [](const LoggedRow&) { return true; }).error().line,
-            parsed->rows.size() + 2) << "the piece is a short row once a line end follows it";
+            parsed->rows.size() + 2)
+      << "the piece is a short row once a line end follows it";
   const auto missing = ReadAnswerLogFile("none.csv", [](const LoggedRow&) { return true; });
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().line, 0u);
@@ -660,15 +677,23 @@ TEST(AnswerLogTrialTest, RowsNameTheirObjectsKindAndAngleAndOlderRowsAreComplete
   const std::string head = "t,EXP,ann,1,";
   const std::string tail = ",y,y,true,1.000,0.00,1,2,measured,1,,standard,false,";
   const Case cases[] = {
-      {"a mirror row", head + "5,50,false,100" + tail + "ob101,ob105,mirror", TrialDescription{"ob101", "ob105", TrialKind::kMirror, 100, false}, ""},
-      {"a different row", head + "1,5,false," + tail + "pyr,ob101,different", TrialDescription{"pyr", "ob101", TrialKind::kDifferent, std::nullopt, false}, ""},
+      {"a mirror row", head + "5,50,false,100" + tail + "ob101,ob105,mirror",
+       TrialDescription{"ob101", "ob105", TrialKind::kMirror, 100, false}, ""},
+      {"a different row", head + "1,5,false," + tail + "pyr,ob101,different",
+       TrialDescription{"pyr", "ob101", TrialKind::kDifferent, std::nullopt, false}, ""},
       {"an old same row", head + "3,7,true,80" + tail + ",,", TrialDescription{"", "", TrialKind::kSame, 80, true}, ""},
-      {"an old mirror row by number", head + "5,50,false," + tail + ",,", TrialDescription{"", "", TrialKind::kMirror, 100, true}, ""},
-      {"an old row of two unpaired groups", head + "1,11,false," + tail + ",,", TrialDescription{"", "", TrialKind::kDifferent, std::nullopt, true}, ""},
-      {"an unknown kind", head + "1,2,true,20" + tail + "a,a,alike", std::nullopt, "kind \"alike\" is not same, mirror or different"},
-      {"a mirror without an angle", head + "1,2,false," + tail + "a,b,mirror", std::nullopt, "angle_deg \"\" is not an angle from 0 to 180"},
-      {"an angle past 180", head + "1,2,true,190" + tail + "a,a,same", std::nullopt, "angle_deg \"190\" is not an angle from 0 to 180"},
-      {"an old row with a bad image", head + "x,2,false," + tail + ",,", std::nullopt, "image1 is \"x\", not an image number"},
+      {"an old mirror row by number", head + "5,50,false," + tail + ",,",
+       TrialDescription{"", "", TrialKind::kMirror, 100, true}, ""},
+      {"an old row of two unpaired groups", head + "1,11,false," + tail + ",,",
+       TrialDescription{"", "", TrialKind::kDifferent, std::nullopt, true}, ""},
+      {"an unknown kind", head + "1,2,true,20" + tail + "a,a,alike", std::nullopt,
+       "kind \"alike\" is not same, mirror or different"},
+      {"a mirror without an angle", head + "1,2,false," + tail + "a,b,mirror", std::nullopt,
+       "angle_deg \"\" is not an angle from 0 to 180"},
+      {"an angle past 180", head + "1,2,true,190" + tail + "a,a,same", std::nullopt,
+       "angle_deg \"190\" is not an angle from 0 to 180"},
+      {"an old row with a bad image", head + "x,2,false," + tail + ",,", std::nullopt,
+       "image1 is \"x\", not an image number"},
   };
   for (const Case& c : cases) {
     const auto log = ParseAnswerLog(std::string(kHeader) + c.row + ",/\r\n");

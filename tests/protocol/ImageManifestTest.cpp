@@ -78,14 +78,15 @@ TEST(ImageManifestTest, ABadRowIsRefusedWithItsFileAndLine) {
       {"5,pyr,0,0,0,20,0", "images/images.csv:3: 7 fields instead of 8"},
   };
   for (const Case& c : cases) {
-    const auto read = ParseImageManifest(std::string(kHeader) + "1,pyr,0,0,0,20,0,x\r\n" + c.row + "\r\n",
-                                         "images/images.csv");
+    const auto read =
+        ParseImageManifest(std::string(kHeader) + "1,pyr,0,0,0,20,0,x\r\n" + c.row + "\r\n", "images/images.csv");
     ASSERT_FALSE(read) << c.row;
     EXPECT_EQ(read.error().Message(), c.message);
   }
   const auto headless = ParseImageManifest("image,object\r\n1,pyr\r\n", "m.csv");
   ASSERT_FALSE(headless);
-  EXPECT_EQ(headless.error().Message(), "m.csv:1: not the image manifest's header row (no x_deg, y_deg and z_deg columns)");
+  EXPECT_EQ(headless.error().Message(),
+            "m.csv:1: not the image manifest's header row (no x_deg, y_deg and z_deg columns)");
 }
 
 TEST(ImageManifestTest, AHandWrittenManifestMayLeaveOutZoomPerspectiveAndSource) {

@@ -45,8 +45,9 @@ TEST(LogTable, SessionLogRules) {
   const std::string row = SessionLogRow(start);
   const Case cases[] = {
       {"the current form", header + row, "2:ann|start|pc-a|\n"},
-      {"columns in another order, a missing one empty", "subject,station,event,session_started,slide_base\r\n"
-                                                        "bob,pc-b,end,t2,rot\r\nann,,start,t3,rot\r\n",
+      {"columns in another order, a missing one empty",
+       "subject,station,event,session_started,slide_base\r\n"
+       "bob,pc-b,end,t2,rot\r\nann,,start,t3,rot\r\n",
        "2:bob|end|pc-b|\n3:ann|start||\n"},
       {"a later version's columns read by name, left out with one note",
        "gaze,subject,event,session_started,slide_base,pupil\r\nleft,ann,start,t1,rot,3\r\n",
@@ -54,13 +55,13 @@ TEST(LogTable, SessionLogRules) {
        "gaze, pupil\n"},
       {"blank lines and repeated headers are no rows", header + "\r\n" + row + header + "\r\n" + row,
        "3:ann|start|pc-a|\n6:ann|start|pc-a|\n"},
-      {"the file's own header repeated", "subject,event,session_started,slide_base,x\r\nann,end,t,rot,1\r\n"
-                                         "subject,event,session_started,slide_base,x\r\n",
+      {"the file's own header repeated",
+       "subject,event,session_started,slide_base,x\r\nann,end,t,rot,1\r\n"
+       "subject,event,session_started,slide_base,x\r\n",
        "2:ann|end||\nnote t.csv:1: columns this version does not know are left out (a file of a later version?): x\n"},
       {"a row cut short at the end is left out with a note", header + row + row.substr(0, 12),
        "2:ann|start|pc-a|\nnote t.csv:3: an unfinished last row (a write cut short) is left out\n"},
-      {"a whole last row without its line end is kept", header + row.substr(0, row.size() - 2),
-       "2:ann|start|pc-a|\n"},
+      {"a whole last row without its line end is kept", header + row.substr(0, row.size() - 2), "2:ann|start|pc-a|\n"},
       {"an empty file has no rows", "", ""},
       {"a needed column missing", "session_started,event,slide_base,station\r\nt,start,rot,pc\r\n",
        "error t.csv:1: not the session log's header row (no subject column)"},
@@ -93,8 +94,9 @@ TEST(LogTable, AnswerLogOlderFormsAreCompletedAndLaterRowsTaken) {
       {"a first-form log with a row appended since", first_form + "\r\n" + old_row + new_row,
        "2:ann|3|measured|standard|false|\n3:bob|7|practice|swapped|true|\n"},
       {"a header without trial alone: trial is the slide",
-       first_form + ",phase,order_seed,key_map,help_shown\r\nt,EXP,ann,4,1,2,true,20,y,y,true,1,0,1,2,measured,,swapped,"
-                    "false\r\n",
+       first_form +
+           ",phase,order_seed,key_map,help_shown\r\nt,EXP,ann,4,1,2,true,20,y,y,true,1,0,1,2,measured,,swapped,"
+           "false\r\n",
        "2:ann|4|measured|swapped|false|\n"},
       {"a first-form row under the current header", AnswerLogHeader() + old_row,
        "error t.csv:2: 15 fields instead of 24"},
@@ -104,14 +106,15 @@ TEST(LogTable, AnswerLogOlderFormsAreCompletedAndLaterRowsTaken) {
   };
   for (const Case& c : cases) EXPECT_EQ(Read(kAnswerLogSchema, c.text, shown), c.read) << c.name;
   // An extra column after subject: the fields after it still land on their columns.
-  const std::string later_header = "session_started,slide_base,subject,gaze,slide,image1,image2,same_object,angle_deg,"
-                                   "correct_key,answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,"
-                                   "order_seed,key_map,help_shown\r\n";
-  EXPECT_EQ(Read(kAnswerLogSchema,
-                 later_header + "t,EXP,bob,left,3,1,2,true,20,y,y,true,1.000,0.00,1,2,practice,7,9,swapped,true\r\n",
-                 shown),
-            "2:bob|7|practice|swapped|true|\nnote t.csv:1: columns this version does not know are left out (a file of "
-            "a later version?): gaze\n");
+  const std::string later_header =
+      "session_started,slide_base,subject,gaze,slide,image1,image2,same_object,angle_deg,"
+      "correct_key,answer_key,is_correct,rt_ms,stored_time,onset_ns,key_ns,phase,trial,"
+      "order_seed,key_map,help_shown\r\n";
+  EXPECT_EQ(
+      Read(kAnswerLogSchema,
+           later_header + "t,EXP,bob,left,3,1,2,true,20,y,y,true,1.000,0.00,1,2,practice,7,9,swapped,true\r\n", shown),
+      "2:bob|7|practice|swapped|true|\nnote t.csv:1: columns this version does not know are left out (a file of "
+      "a later version?): gaze\n");
 }
 
 // A session log of the first form: its rows' hashes were of the .SLD file as
@@ -128,9 +131,10 @@ TEST(LogTable, SessionLogFirstFormRowsHashedTheFile) {
   appended.scale_in_use = 2;
   appended.picture_px = 590;
   appended.details.sex = "female";
-  const std::vector<std::size_t> shown{SessionLogColumn("subject"), SessionLogColumn("slide_base_sha256_of"),
+  const std::vector<std::size_t> shown{SessionLogColumn("subject"),      SessionLogColumn("slide_base_sha256_of"),
                                        SessionLogColumn("scale_in_use"), SessionLogColumn("picture_px"),
-                                       SessionLogColumn("age"), SessionLogColumn("sex"), SessionLogColumn("handedness")};
+                                       SessionLogColumn("age"),          SessionLogColumn("sex"),
+                                       SessionLogColumn("handedness")};
   EXPECT_EQ(Read(kSessionLogSchema, first_form + old_row + SessionLogRow(appended), shown),
             "2:ann|file||||||\n3:bob|slides|2|590||female||\n");
 }

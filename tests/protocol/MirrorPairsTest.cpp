@@ -14,7 +14,8 @@ namespace {
 using testing::TempWorkspace;
 
 TEST(MirrorPairsTest, PairsAreReadBothWaysAroundCommentsAndBlankLines) {
-  const auto pairs = ParseMirrorPairs("# figures, then mirrors\r\n\r\n  ob101\tob105  \r\n   # indented note\nob102 ob106");
+  const auto pairs =
+      ParseMirrorPairs("# figures, then mirrors\r\n\r\n  ob101\tob105  \r\n   # indented note\nob102 ob106");
   ASSERT_TRUE(pairs) << pairs.error().Message();
   EXPECT_EQ(pairs->size(), 2u);
   EXPECT_TRUE(pairs->AreMirrors("ob101", "ob105"));
@@ -77,7 +78,8 @@ TEST(MirrorPairsTest, TheFolderHoldsThePairsOfEveryFileAndRefusesAContradiction)
   workspace.WriteFile("smf.mir", "f01 m01\nob106 ob101\n");
   const auto contradicted = ReadMirrorPairsOfFolder();
   ASSERT_FALSE(contradicted);
-  EXPECT_EQ(contradicted.error().Message(), "smf.mir:2: ob101 is paired with ob106 here and with ob105 in MROT.MIR line 1");
+  EXPECT_EQ(contradicted.error().Message(),
+            "smf.mir:2: ob101 is paired with ob106 here and with ob105 in MROT.MIR line 1");
 }
 
 TEST(MirrorPairsTest, TheShippedSetDeclaresItsFourPairs) {

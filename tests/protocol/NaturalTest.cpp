@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/WideDecimal.h"
 #include "protocol/Natural.h"
+#include "protocol/WideDecimal.h"
 
 namespace kaze {
 namespace {
@@ -18,17 +18,26 @@ using testing::Decimal;
 using Wide = unsigned __int128;
 
 Natural FromWide(Wide value) {
-  return Natural(static_cast<std::uint64_t>(value >> 64)) * (Natural(std::uint64_t{1} << 32) * Natural(std::uint64_t{1} << 32)) +
+  return Natural(static_cast<std::uint64_t>(value >> 64)) *
+             (Natural(std::uint64_t{1} << 32) * Natural(std::uint64_t{1} << 32)) +
          Natural(static_cast<std::uint64_t>(value));
 }
-
 
 // Operands across limb boundaries and carries: sums, differences and
 // products within 128 bits agree with the machine's.
 TEST(Natural, ArithmeticAgreesWith128Bits) {
   const Wide max64 = ~std::uint64_t{0};
-  std::vector<Wide> values = {0, 1, 2, 9, max64 - 1, max64, max64 + 1, max64 * 3 + 7, (Wide{1} << 100) + 12345,
-                              (Wide{1} << 127) - 1, Wide{10'000'000'000'000'000'000u}};
+  std::vector<Wide> values = {0,
+                              1,
+                              2,
+                              9,
+                              max64 - 1,
+                              max64,
+                              max64 + 1,
+                              max64 * 3 + 7,
+                              (Wide{1} << 100) + 12345,
+                              (Wide{1} << 127) - 1,
+                              Wide{10'000'000'000'000'000'000u}};
   RandomSource random(11);
   for (int i = 0; i < 40; ++i) values.push_back((Wide{random.Bits()} << random.Random(64)) ^ random.Bits());
   for (const Wide a : values) {
@@ -66,8 +75,7 @@ TEST(Natural, LargeProductsReadAsTheirDecimalTexts) {
   Natural factorial(1);
   for (std::uint64_t i = 2; i <= 30; ++i) factorial = factorial * Natural(i);
   EXPECT_EQ(factorial.Decimal(), "265252859812191058636308480000000");
-  EXPECT_EQ((factorial * factorial).Decimal(),
-            "70359079638545882374689246780656119576032161719910400000000000000");
+  EXPECT_EQ((factorial * factorial).Decimal(), "70359079638545882374689246780656119576032161719910400000000000000");
   EXPECT_EQ((power - Natural(1) + Natural(1)).Decimal(), power.Decimal());
 }
 

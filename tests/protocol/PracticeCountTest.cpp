@@ -22,10 +22,10 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {0, 0, 0}, {0, 3, 0},                         // no slide: nothing to practise
-    {1, 0, 0}, {1, 1, 0}, {1, 9, 0},              // the one slide stays measured
-    {4, 0, 0}, {4, 2, 2}, {4, 3, 3},              // as the options say
-    {4, 4, 3}, {4, 5, 3}, {4, 1000, 3},           // slides deleted since the options were read
+    {0, 0, 0}, {0, 3, 0},                // no slide: nothing to practise
+    {1, 0, 0}, {1, 1, 0}, {1, 9, 0},     // the one slide stays measured
+    {4, 0, 0}, {4, 2, 2}, {4, 3, 3},     // as the options say
+    {4, 4, 3}, {4, 5, 3}, {4, 1000, 3},  // slides deleted since the options were read
 };
 
 void Fill(SlideBase& base, const Case& c) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/SlideFixtures.h"
 #include "slides/SlideBase.h"
+#include "support/SlideFixtures.h"
 
 namespace kaze::testing {
 
@@ -15,7 +15,8 @@ constexpr char kEscKey = 27;
 // in 3.00 s; a slide nobody answered right; a slide nobody answered at all.
 void ThreeSubjectBase(SlideBase& base) {
   AddSlide(base, 3, 7, 'y', {Answer("ANNA ", 1.0, 'y'), Answer("BOB  ", 2.0, 'y'), Answer("CAROL", 3.0, 'n')});
-  AddSlide(base, 10, 20, 'n', {Answer("ANNA ", 0.5, 'y'), Answer("BOB  ", 12.346, kEscKey), Answer("CAROL", 1.25, 'q')});
+  AddSlide(base, 10, 20, 'n',
+           {Answer("ANNA ", 0.5, 'y'), Answer("BOB  ", 12.346, kEscKey), Answer("CAROL", 1.25, 'q')});
   AddSlide(base, 1, 2, 'y', {});
 }
 
@@ -27,11 +28,11 @@ constexpr std::string_view kThreeSubjectReport =
 
 // Two subjects, ANNA then BOB, on slides that the reports take or leave out.
 void TwoSubjectBase(SlideBase& base) {
-  AddSlide(base, 3, 7, 'y', {Answer("ANNA ", 1.52, 'y'), Answer("BOB  ", 2.00, 'y')});    // class 4
-  AddSlide(base, 15, 15, 'y', {Answer("ANNA ", 1.00, 'y'), Answer("BOB  ", 0.75, 'y')});  // class 0
-  AddSlide(base, 10, 11, 'n', {Answer("ANNA ", 1.00, 'n'), Answer("BOB  ", 9.00, 'n')});  // two objects: out
-  AddSlide(base, 10, 20, 'n', {Answer("ANNA ", 1.10, 'n'), Answer("BOB  ", 8.00, 'n')});  // two objects: out
-  AddSlide(base, 25, 21, 'y', {Answer("ANNA ", 3.00, 'y'), Answer("BOB  ", 4.00, 'n')});  // class 4, BOB wrong
+  AddSlide(base, 3, 7, 'y', {Answer("ANNA ", 1.52, 'y'), Answer("BOB  ", 2.00, 'y')});             // class 4
+  AddSlide(base, 15, 15, 'y', {Answer("ANNA ", 1.00, 'y'), Answer("BOB  ", 0.75, 'y')});           // class 0
+  AddSlide(base, 10, 11, 'n', {Answer("ANNA ", 1.00, 'n'), Answer("BOB  ", 9.00, 'n')});           // two objects: out
+  AddSlide(base, 10, 20, 'n', {Answer("ANNA ", 1.10, 'n'), Answer("BOB  ", 8.00, 'n')});           // two objects: out
+  AddSlide(base, 25, 21, 'y', {Answer("ANNA ", 3.00, 'y'), Answer("BOB  ", 4.00, 'n')});           // class 4, BOB wrong
   AddSlide(base, 33, 33, 'y', {Answer("ANNA ", 1.23, 'y'), Answer("BOB  ", 5.00, 'y')}, "Same?");  // 1guy: out
   AddSlide(base, 41, 50, 'y', {Answer("ANNA ", 0.07, 'y'), Answer("BOB  ", 100.5, 'y')}, "");      // class 9
   AddSlide(base, 1, 2, 'y', {Answer("ANNA ", 2.00, 'y'), Answer("BOB  ", 2.00, 'y')}, "Is it the same object? ");

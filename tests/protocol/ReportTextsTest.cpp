@@ -21,7 +21,6 @@ using Lines = std::vector<std::string>;
 // ---------------------------------------------------------------------------
 // The slide report.
 
-
 TEST(SlideReportTextTest, ListsEveryAnswerWithCountsMeanAndCorrectTime) {
   SlideBase base;
   ThreeSubjectBase(base);
@@ -48,10 +47,10 @@ TEST(ExperimentSlideTest, EachReportHasItsOwnTextTest) {
   const Case cases[] = {
       {"", true, true},
       {" ", true, true},
-      {"        ", true, false},   // eight blanks
-      {"         ", false, false}, // nine blanks: not lower than nine blanks
-      {"Same?", false, true},      // letters sort above the blank
-      {"\x01Which", true, true},   // a control character sorts below it
+      {"        ", true, false},    // eight blanks
+      {"         ", false, false},  // nine blanks: not lower than nine blanks
+      {"Same?", false, true},       // letters sort above the blank
+      {"\x01Which", true, true},    // a control character sorts below it
       {"Is it the same object? ", false, false},
   };
   for (const Case& c : cases) {
@@ -61,7 +60,6 @@ TEST(ExperimentSlideTest, EachReportHasItsOwnTextTest) {
     EXPECT_EQ(PassesAllGuysTextTest(slide), c.all_guys) << '"' << c.text << '"';
   }
 }
-
 
 TEST(OneGuyTextTest, MeansOfTheLastSubjectsCorrectAnswersPerClass) {
   SlideBase base;
@@ -77,7 +75,7 @@ TEST(OneGuyTextTest, ClassMeanDividesBySlidesAnsweredCorrectly) {
   AddSlide(base, 1, 3, 'y', {Answer("ANNA ", 1.00, 'y')});
   AddSlide(base, 12, 14, 'n', {Answer("ANNA ", 2.50, 'n')});
   AddSlide(base, 22, 24, 'y', {Answer("ANNA ", 9.00, 'n')});  // wrong: not counted
-  AddSlide(base, 32, 34, 'y', {});                             // no answer: adds nothing
+  AddSlide(base, 32, 34, 'y', {});                            // no answer: adds nothing
   EXPECT_EQ(OneGuyLine(SummariseLastSubject(base)),
             "ANNA \t0.00\t0.00\t1.75\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\t0.00\r\n");
 }
@@ -158,9 +156,9 @@ TEST(AllGuysTextTest, BlocksHoldNineteenFieldsToALineAfterTheSubjectNumber) {
 TEST(AllGuysTextTest, ABlockWhoseLastFieldEndsALineEndsWithAnEmptyLine) {
   SlideBase base;
   for (int p = 0; p < 18; ++p) AddSlide(base, 1, 1, 'y', {Answer("A", 0.01 * (p + 1), 'y')});
-  EXPECT_EQ(AllGuysReportText(base), "01000100020003000400050006000700080009001000110012001300140015001600170018\r\n\r\n");
+  EXPECT_EQ(AllGuysReportText(base),
+            "01000100020003000400050006000700080009001000110012001300140015001600170018\r\n\r\n");
 }
-
 
 }  // namespace
 }  // namespace kaze

@@ -7,14 +7,14 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <tuple>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "protocol/WideDecimal.h"
 #include "protocol/RunLimitedSequences.h"
 #include "protocol/SessionPlan.h"
+#include "protocol/WideDecimal.h"
 
 namespace kaze {
 namespace {
@@ -67,9 +67,16 @@ std::string AsKeys(const std::vector<bool>& sequence) {
 }
 
 TEST(RunLimit, CountsMatchTheListedOrders) {
-  for (const auto& [keys, limit] : std::vector<std::pair<std::string, int>>{
-           {"yyyynnn", 1}, {"yyyynnn", 2}, {"yyyyyyn", 2}, {"yyyyyynn", 2}, {"yyyyyyyynnnn", 3},
-           {"yyyyyyyyyyn", 2}, {"yyy", 3}, {"yyy", 2}, {"", 1}, {"ynynynyn", 20}}) {
+  for (const auto& [keys, limit] : std::vector<std::pair<std::string, int>>{{"yyyynnn", 1},
+                                                                            {"yyyynnn", 2},
+                                                                            {"yyyyyyn", 2},
+                                                                            {"yyyyyynn", 2},
+                                                                            {"yyyyyyyynnnn", 3},
+                                                                            {"yyyyyyyyyyn", 2},
+                                                                            {"yyy", 3},
+                                                                            {"yyy", 2},
+                                                                            {"", 1},
+                                                                            {"ynynynyn", 20}}) {
     const auto yes = static_cast<std::size_t>(std::count(keys.begin(), keys.end(), 'y'));
     EXPECT_EQ(CountRunLimitedSequences(yes, keys.size() - yes, limit),
               std::to_string(ValidArrangements(keys, static_cast<std::size_t>(limit)).size()))
@@ -80,7 +87,6 @@ TEST(RunLimit, CountsMatchTheListedOrders) {
   EXPECT_EQ(CountRunLimitedSequences(200, 0, 20), "0");
   EXPECT_EQ(CountRunLimitedSequences(60, 60, 20).size(), 35u) << "about C(120, 60), 35 digits";
 }
-
 
 // The sequences counted answer by answer, the state being the answers left of
 // each kind and the current run (its answer and length): no runs are split.
@@ -102,9 +108,19 @@ unsigned __int128 CountByPosition(int yes, int no, int limit) {
 // Bases too large to list, up to 2^128 orders, against a count by position;
 // with a limit no run reaches, every arrangement: the binomial coefficient.
 TEST(RunLimit, CountsMatchACountByPosition) {
-  for (const auto& [yes, no, limit] : std::vector<std::tuple<int, int, int>>{
-           {40, 40, 3}, {50, 20, 3}, {60, 20, 3}, {20, 60, 3}, {30, 30, 1}, {31, 30, 1}, {45, 45, 2},
-           {35, 35, 7}, {1, 0, 1}, {0, 2, 2}, {0, 3, 2}, {17, 5, 20}, {61, 20, 3}}) {
+  for (const auto& [yes, no, limit] : std::vector<std::tuple<int, int, int>>{{40, 40, 3},
+                                                                             {50, 20, 3},
+                                                                             {60, 20, 3},
+                                                                             {20, 60, 3},
+                                                                             {30, 30, 1},
+                                                                             {31, 30, 1},
+                                                                             {45, 45, 2},
+                                                                             {35, 35, 7},
+                                                                             {1, 0, 1},
+                                                                             {0, 2, 2},
+                                                                             {0, 3, 2},
+                                                                             {17, 5, 20},
+                                                                             {61, 20, 3}}) {
     EXPECT_EQ(CountRunLimitedSequences(yes, no, limit), Decimal(CountByPosition(yes, no, limit)))
         << yes << " y, " << no << " n, max " << limit;
   }
@@ -118,10 +134,17 @@ TEST(RunLimit, CountsMatchACountByPosition) {
 TEST(RunLimit, DrawsAreUniformOverEveryValidSequence) {
   RandomSource random(20240501);
   // Runs short and long for their answer, limits that bind and that barely do.
-  for (const auto& [keys, limit] : std::vector<std::pair<std::string, int>>{
-           {"yyyynnn", 2}, {"yyyyynnn", 2}, {"yyyyyyyynnnn", 3}, {"yyynnn", 1}, {"yyyyyyyyyynnn", 3},
-           {"yyyyyyyyynn", 3}, {"yyyyyyyynnnnnnnn", 3}, {"yyyyyyyyyyynnn", 4}, {"yyyyyyyyyyyynnnn", 5},
-           {"yyyyyyyyyyn", 20}, {"yyyyyyy", 7}}) {
+  for (const auto& [keys, limit] : std::vector<std::pair<std::string, int>>{{"yyyynnn", 2},
+                                                                            {"yyyyynnn", 2},
+                                                                            {"yyyyyyyynnnn", 3},
+                                                                            {"yyynnn", 1},
+                                                                            {"yyyyyyyyyynnn", 3},
+                                                                            {"yyyyyyyyynn", 3},
+                                                                            {"yyyyyyyynnnnnnnn", 3},
+                                                                            {"yyyyyyyyyyynnn", 4},
+                                                                            {"yyyyyyyyyyyynnnn", 5},
+                                                                            {"yyyyyyyyyyn", 20},
+                                                                            {"yyyyyyy", 7}}) {
     const auto yes = static_cast<std::size_t>(std::count(keys.begin(), keys.end(), 'y'));
     const auto valid = ValidArrangements(keys, static_cast<std::size_t>(limit));
     const RunLimitedSequences sequences(yes, keys.size() - yes, limit);
@@ -157,7 +180,8 @@ TEST(RunLimit, TheNumberOfRunsFollowsTheExactShares) {
       if (const auto found = memo.find(key); found != memo.end()) return found->second;
       std::map<int, double> total;
       if (y > 0 && !(answer == 1 && run == limit)) {
-        for (const auto& [k, ways] : self(self, y - 1, n, 1, answer == 1 ? run + 1 : 1)) total[k + (answer != 1)] += ways;
+        for (const auto& [k, ways] : self(self, y - 1, n, 1, answer == 1 ? run + 1 : 1))
+          total[k + (answer != 1)] += ways;
       }
       if (n > 0 && !(answer == 0 && run == limit)) {
         for (const auto& [k, ways] : self(self, y, n - 1, 0, answer == 0 ? run + 1 : 1)) total[k] += ways;

@@ -37,7 +37,8 @@ TEST(SessionLogTest, ATimingCheckRowNamesItsVerdictAndIsNoSession) {
   SessionRow end = start;
   end.end = true;
   end.trials = 3;
-  const auto rows = ParseSessionLog(SessionLogHeader() + SessionLogRow(start) + SessionLogRow(check) + SessionLogRow(end));
+  const auto rows =
+      ParseSessionLog(SessionLogHeader() + SessionLogRow(start) + SessionLogRow(check) + SessionLogRow(end));
   ASSERT_TRUE(rows) << rows.error().Message();
   const auto sessions = SummariseSessions(rows->rows);
   ASSERT_EQ(sessions.size(), 1u) << "the timing check is no session";

@@ -39,10 +39,10 @@ TEST(TrialKindsTest, TheAngleIsThatOfTheTurnBetweenTheTwoViews) {
       {{0, 0, 0}, {0, 0, 0}, 0},
       {{0, 40, 0}, {0, 100, 0}, 60},
       {{0, 100, 0}, {0, 40, 0}, 60},
-      {{0, 350, 0}, {0, 10, 0}, 20},      // across 0: folded
+      {{0, 350, 0}, {0, 10, 0}, 20},  // across 0: folded
       {{0, -5, 0}, {0, 175, 0}, 180},
-      {{0, 0, 0}, {0, 200, 0}, 160},      // past 180: folded
-      {{0, 0, 0}, {0, 0, 270}, 90},       // in the picture plane
+      {{0, 0, 0}, {0, 200, 0}, 160},  // past 180: folded
+      {{0, 0, 0}, {0, 0, 270}, 90},   // in the picture plane
       {{10, 0, 0}, {-40, 0, 0}, 50},
       {{-30, -5, 0}, {-30, 95, 0}, 100},  // a tilt shared by both views changes nothing
       {{90, 90, 0}, {0, 0, 0}, 120},      // two quarter turns about crossed axes
@@ -51,13 +51,13 @@ TEST(TrialKindsTest, TheAngleIsThatOfTheTurnBetweenTheTwoViews) {
       {{30, 0, 0}, {0, 0, 30}, 42},
       // X 90 then Y 90 is the view of Y 90 then Z 90: the order matters (Z, Y, X would give 180)
       {{90, 90, 0}, {0, 90, 90}, 0},
-      {{30, 60, 0}, {0, 60, 30}, 15},     // 15.36 (57.91 in the other order)
-      {{45, 45, 45}, {0, 0, 0}, 86},      // 85.80
+      {{30, 60, 0}, {0, 60, 30}, 15},  // 15.36 (57.91 in the other order)
+      {{45, 45, 45}, {0, 0, 0}, 86},   // 85.80
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ViewAngleBetween(c.first, c.second), c.degrees)
-        << c.first.X << "," << c.first.Y << "," << c.first.Z << " against " << c.second.X << "," << c.second.Y
-        << "," << c.second.Z;
+        << c.first.X << "," << c.first.Y << "," << c.first.Z << " against " << c.second.X << "," << c.second.Y << ","
+        << c.second.Z;
     EXPECT_EQ(ViewAngleBetween(c.second, c.first), c.degrees) << "the angle does not depend on which view is first";
   }
 }
@@ -78,7 +78,8 @@ TEST(TrialKindsTest, TheKindComesFromTheObjectsNamesAndTheDeclaredPairs) {
       {"", "", TrialKind::kDifferent, std::nullopt},  // images of no object show nothing the same
   };
   for (const Case& c : cases) {
-    const TrialDescription trial = DescribeTrial(Image(1, c.object1, {-30, 35, 0}), Image(2, c.object2, {-30, 95, 0}), pairs);
+    const TrialDescription trial =
+        DescribeTrial(Image(1, c.object1, {-30, 35, 0}), Image(2, c.object2, {-30, 95, 0}), pairs);
     EXPECT_EQ(trial.kind, c.kind) << c.object1 << " " << c.object2;
     EXPECT_EQ(trial.angle_deg, c.angle) << c.object1 << " " << c.object2;
     EXPECT_EQ(trial.object1, c.object1);
@@ -97,8 +98,12 @@ TEST(TrialKindsTest, TheImageNumberRuleDescribesTheExperimentSet) {
     std::optional<int> angle;
   };
   const Case cases[] = {
-      {1, 5, TrialKind::kSame, 80},    {12, 12, TrialKind::kSame, 0},   {1, 50, TrialKind::kMirror, 180},
-      {55, 17, TrialKind::kMirror, 40}, {40, 71, TrialKind::kMirror, 180}, {1, 11, TrialKind::kDifferent, std::nullopt},
+      {1, 5, TrialKind::kSame, 80},
+      {12, 12, TrialKind::kSame, 0},
+      {1, 50, TrialKind::kMirror, 180},
+      {55, 17, TrialKind::kMirror, 40},
+      {40, 71, TrialKind::kMirror, 180},
+      {1, 11, TrialKind::kDifferent, std::nullopt},
       {41, 81, TrialKind::kDifferent, std::nullopt},  // 81 is outside the eight objects
       {0, 41, TrialKind::kDifferent, std::nullopt},
   };

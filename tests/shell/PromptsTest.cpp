@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "support/WorkstationBench.h"
 #include "shell/TypedInput.h"
+#include "support/WorkstationBench.h"
 
 namespace kaze {
 namespace {
@@ -34,8 +34,11 @@ TEST_P(WriteWrappedTest, DrawsWordByWord) {
   const WrapCase& c = GetParam();
   WorkstationBench s("x", kEmptyDirectory);
   s.screen.Ask(c.text);
-  EXPECT_EQ(FirstLines(s.Lines('m'), c.expected.size() + 1),
-            [&] { Lines e = c.expected; e.push_back(""); return e; }());
+  EXPECT_EQ(FirstLines(s.Lines('m'), c.expected.size() + 1), [&] {
+    Lines e = c.expected;
+    e.push_back("");
+    return e;
+  }());
 }
 
 const std::string kNineLetters = "abcdefghi ";
@@ -49,20 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, WriteWrappedTest,
     ::testing::Values(
         // The heading is followed by one empty line; later breaks are single.
-        WrapCase{"HeadingThenItems", "Main Menu\r1. Object\r2. Slide ",
-                 {"Main Menu", "", "1. Object", "2. Slide"}},
+        WrapCase{"HeadingThenItems", "Main Menu\r1. Object\r2. Slide ", {"Main Menu", "", "1. Object", "2. Slide"}},
         // The word after the last space is never drawn.
         WrapCase{"LastWordWithoutSpace", "Press any key...", {"Press any"}},
         WrapCase{"LastWordWithSpace", "Press any key... ", {"Press any key..."}},
         // Every space advances one cell.
         WrapCase{"SeveralSpaces", "a   b  c ", {"a   b  c"}},
         // Six 9-letter words fit the 520-pixel window, the seventh goes to a new line.
-        WrapCase{"WrapsAtWindowWidth", Repeat(kNineLetters, 13),
-                 {Repeat(kNineLetters, 5) + "abcdefghi", Repeat(kNineLetters, 5) + "abcdefghi",
-                  "abcdefghi"}},
+        WrapCase{"WrapsAtWindowWidth",
+                 Repeat(kNineLetters, 13),
+                 {Repeat(kNineLetters, 5) + "abcdefghi", Repeat(kNineLetters, 5) + "abcdefghi", "abcdefghi"}},
         // A word ending at a line break is drawn where it is, even past the edge
         // (only the part inside the window is read back here).
-        WrapCase{"BreakWordNotMoved", Repeat(kNineLetters, 6) + "abcdefghijklmnop\rnext ",
+        WrapCase{"BreakWordNotMoved",
+                 Repeat(kNineLetters, 6) + "abcdefghijklmnop\rnext ",
                  {Repeat(kNineLetters, 6) + "abcd", "", "next"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -97,20 +100,20 @@ TEST(AskWholeTest, DrawsTheLastWordTooAndOtherwiseWhatAskDraws) {
   WorkstationBench s("q", kEmptyDirectory);
   s.screen.AskWhole(longest);
   EXPECT_EQ(s.screen.PromptText.str(), longest);
-  EXPECT_EQ(s.Lines('m').at(3), Repeat("abcd ", 11) + "last?")
-      << "the 255th character is drawn";
+  EXPECT_EQ(s.Lines('m').at(3), Repeat("abcd ", 11) + "last?") << "the 255th character is drawn";
 }
 
 TEST(ShowMessageTest, ALongMessageFromAFileKeepsPressAnyKey) {
-  const std::string message = "BAD.IDF, line 3: " + Repeat("token ", 39) + "\x01" "end";
+  const std::string message = "BAD.IDF, line 3: " + Repeat("token ", 39) +
+                              "\x01"
+                              "end";
   ASSERT_GT(message.size() + std::string("\rPress any key... ").size(), 255u)
       << "with the prompt the text is longer than a text holds";
   WorkstationBench s("q", kEmptyDirectory);
   ShowMessage(s.screen, message);
   const Lines lines = s.Lines('m');
-  const auto end = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.ends_with("token \\x01end");
-  });
+  const auto end = std::find_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.ends_with("token \\x01end"); });
   ASSERT_NE(end, lines.end()) << "the message is drawn to its end, the byte shown escaped";
   ASSERT_GT(lines.end() - end, 2);
   EXPECT_EQ(*(end + 1), "") << "the first line break adds an empty line";
@@ -194,21 +197,20 @@ TEST_P(InputLineTest, ReadsTheLine) {
   EXPECT_EQ(s.screen.LastKey, c.last_key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, InputLineTest,
-    ::testing::Values(
-        InputCase{"FullLineEndsOnNextKey", "abcdef", 5, "abcde", 'f'},
-        InputCase{"BackspaceAtFullLineContinues", "abcde<Backspace>x<Enter>", 5, "abcdx", '\r'},
-        InputCase{"EscKeepsResult", "ab<Esc>", 5, "keep", '\x1b'},
-        InputCase{"EnterAtOnceGivesEmpty", "<Enter>", 5, "", '\r'},
-        InputCase{"CommaEnds", "ab,", 5, "ab", ','},
-        InputCase{"UnacceptedKeysIgnored", "a!b#<Tab><Enter>", 5, "ab", '\r'},
-        InputCase{"ArrowsTypeUAndD", "<Up><Down><Enter>", 5, "ud", '\r'},
-        InputCase{"AcceptedPunctuation", "[\\]^_`<Enter>", 8, "[\\]^_`", '\r'},
-        InputCase{"MorePunctuation", "( )-.:?<Enter>", 8, "( )-.:?", '\r'},
-        InputCase{"BackspaceOnEmpty", "<Backspace>a<Enter>", 5, "a", '\r'},
-        InputCase{"IgnoredKeyThenBackspace", "a#<Backspace><Enter>", 5, "", '\r'}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, InputLineTest,
+                         ::testing::Values(InputCase{"FullLineEndsOnNextKey", "abcdef", 5, "abcde", 'f'},
+                                           InputCase{"BackspaceAtFullLineContinues", "abcde<Backspace>x<Enter>", 5,
+                                                     "abcdx", '\r'},
+                                           InputCase{"EscKeepsResult", "ab<Esc>", 5, "keep", '\x1b'},
+                                           InputCase{"EnterAtOnceGivesEmpty", "<Enter>", 5, "", '\r'},
+                                           InputCase{"CommaEnds", "ab,", 5, "ab", ','},
+                                           InputCase{"UnacceptedKeysIgnored", "a!b#<Tab><Enter>", 5, "ab", '\r'},
+                                           InputCase{"ArrowsTypeUAndD", "<Up><Down><Enter>", 5, "ud", '\r'},
+                                           InputCase{"AcceptedPunctuation", "[\\]^_`<Enter>", 8, "[\\]^_`", '\r'},
+                                           InputCase{"MorePunctuation", "( )-.:?<Enter>", 8, "( )-.:?", '\r'},
+                                           InputCase{"BackspaceOnEmpty", "<Backspace>a<Enter>", 5, "a", '\r'},
+                                           InputCase{"IgnoredKeyThenBackspace", "a#<Backspace><Enter>", 5, "", '\r'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputLineEchoTest, TypedTextReplacesThePromptsFinalSpace) {
   WorkstationBench s("abc<Backspace><Enter>", kEmptyDirectory);
@@ -222,8 +224,8 @@ TEST(NormaliseNameTest, UpperCasesInPlaceAndKeepsFiveCharacters) {
   struct Case {
     std::string text, name, upper;
   };
-  for (const Case& c : {Case{"cube", "CUBE", "CUBE"}, Case{"abcdefg", "ABCDE", "ABCDEFG"},
-                        Case{"", "", ""}, Case{"a b-1", "A B-1", "A B-1"}}) {
+  for (const Case& c : {Case{"cube", "CUBE", "CUBE"}, Case{"abcdefg", "ABCDE", "ABCDEFG"}, Case{"", "", ""},
+                        Case{"a b-1", "A B-1", "A B-1"}}) {
     ShortName name = "old";
     std::string text = c.text;
     NormaliseName(name, text);

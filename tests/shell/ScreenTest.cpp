@@ -17,9 +17,8 @@ struct FrameCase {
 
 TEST(ScreenTest, WindowFramesAreTheVgaLayout) {
   WorkstationBench s("", kEmptyDirectory);
-  const FrameCase cases[] = {{'t', 0, 0, 639, 12},     {'M', 1, 15, 638, 478},
-                             {'m', 3, 17, 524, 158},   {'l', 526, 17, 636, 158},
-                             {'1', 3, 160, 318, 476},  {'2', 320, 160, 636, 476}};
+  const FrameCase cases[] = {{'t', 0, 0, 639, 12},     {'M', 1, 15, 638, 478},  {'m', 3, 17, 524, 158},
+                             {'l', 526, 17, 636, 158}, {'1', 3, 160, 318, 476}, {'2', 320, 160, 636, 476}};
   for (const FrameCase& c : cases) {
     const WindowFrame f = s.screen.FrameOf(c.id);
     EXPECT_EQ((std::array{f.x1, f.y1, f.x2, f.y2}), (std::array{c.x1, c.y1, c.x2, c.y2})) << c.id;

@@ -49,8 +49,8 @@ TEST_F(StatusPanelTest, EmptyBasesShowMinusOneObjectAndNoTest) {
   ShowStatus(ws);
   const auto lines = Panel();
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8),
-            (std::vector<std::string>{"   STATUS", "Objects:-1", "(File:DEFLT)", "Images:0", "Slides:0",
-                                      "No test.", "(File:none)", ""}));
+            (std::vector<std::string>{"   STATUS", "Objects:-1", "(File:DEFLT)", "Images:0", "Slides:0", "No test.",
+                                      "(File:none)", ""}));
   EXPECT_TRUE(std::regex_match(lines[8], std::regex("Memory:([0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])")));
   EXPECT_TRUE(std::regex_match(lines[9], std::regex("Disk:(-1|[0-9]+|[0-9]+(\\.[0-9])?[kMGTPE])")));
 }

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "slides/SlideBase.h"
@@ -79,7 +79,8 @@ TEST(ExperimentOptionsTest, BadLinesAreNamedWithTheirNumber) {
                 "bad value \"age, age\" for questions (none, or any of age, sex and handedness, each once)"},
            Case{"questions = height", 1,
                 "bad value \"height\" for questions (none, or any of age, sex and handedness, each once)"},
-           Case{"questions = ,", 1, "bad value \",\" for questions (none, or any of age, sex and handedness, each once)"},
+           Case{"questions = ,", 1,
+                "bad value \",\" for questions (none, or any of age, sex and handedness, each once)"},
            Case{"order = shuffledshuffledshuffledshuffled", 1,
                 "bad value \"shuffledshuffledshuf...\" for order (file or shuffled)"},
        }) {

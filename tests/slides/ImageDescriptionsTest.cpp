@@ -41,9 +41,10 @@ TEST(ImageDescriptions, WordsAreSplitOnBlanksOnlyAndCutToFiveCharacters) {
   } cases[] = {
       {"1     cube    2.5   0.5  10 20   30   ", {"cube", 2.5, 0.5, 10, 20, 30}},
       {"1  BLOCKS 10.555 1 45 -45 0", {"BLOCK", 10.55, 1, 45, -45, 0}},
-      {"1  cube\t2 1 45 -45 0", {"cube\t", 1, 45, -45, 0, 0}},      // a tab belongs to a word
-      {"1  cube 2\t1 45 -45 0", {"cube", 0, 45, -45, 0, 0}},        // "2\t1" is no number
-      {"1  cube x 1.5.2 1e1 abc 7 8 9 10", {"cube", 0, 0, 0, 0, 7}},  // 1e1 is no whole number; seventh word on: not read
+      {"1  cube\t2 1 45 -45 0", {"cube\t", 1, 45, -45, 0, 0}},  // a tab belongs to a word
+      {"1  cube 2\t1 45 -45 0", {"cube", 0, 45, -45, 0, 0}},    // "2\t1" is no number
+      {"1  cube x 1.5.2 1e1 abc 7 8 9 10",
+       {"cube", 0, 0, 0, 0, 7}},  // 1e1 is no whole number; seventh word on: not read
       {"1  cube 2", {"cube", 2, 0, 0, 0, 0}},
       {"1  cube 2 1 99999 -99999 +5", {"cube", 2, 1, 32767, -9999, 5}},  // -99999 cut to -9999
       {"1", {"", 0, 0, 0, 0, 0}},

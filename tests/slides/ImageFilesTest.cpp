@@ -191,12 +191,13 @@ TEST_F(ImageFilesTest, LoadGivesAMessageForEveryImageItCannotRead) {
     std::int16_t number;
     const char* said;  // a part of the message
   };
-  const Case cases[] = {{0, "0"},          {-1, "-1"},         {1000, "1000"},       {5, "IMA.5"},
-                        {2, "too short"},  {3, "too short"},  {4, "too short"},     {6, "IMA.6"}};
+  const Case cases[] = {{0, "0"},         {-1, "-1"},       {1000, "1000"},   {5, "IMA.5"},
+                        {2, "too short"}, {3, "too short"}, {4, "too short"}, {6, "IMA.6"}};
   for (const Case& c : cases) {
     const auto block = base.LoadImage(c.number);
     ASSERT_FALSE(block.has_value()) << "image " << c.number;
-    EXPECT_NE(block.error().Message().find(c.said), std::string::npos) << "image " << c.number << ": " << block.error().Message();
+    EXPECT_NE(block.error().Message().find(c.said), std::string::npos)
+        << "image " << c.number << ": " << block.error().Message();
   }
 }
 

@@ -66,8 +66,8 @@ TEST_F(SlideBaseTest, AddSlideAppendsInShowOrder) {
 
 TEST_F(SlideBaseTest, DeleteSlideUnlinksFirstMiddleAndLast) {
   AddSlides(5);
-  base.DeleteSlide(base.Slides[2].get());  // image 3
-  base.DeleteSlide(base.Slides[0].get());  // image 1
+  base.DeleteSlide(base.Slides[2].get());      // image 3
+  base.DeleteSlide(base.Slides[0].get());      // image 1
   base.DeleteSlide(base.Slides.back().get());  // image 5
   ASSERT_EQ(base.Slides.size(), 2u);
   EXPECT_EQ(base.Slides[0]->Image1, 2);

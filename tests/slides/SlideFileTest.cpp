@@ -62,7 +62,8 @@ class SlideFileTest : public ::testing::Test {
   }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(workspace.Path())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(workspace.Path()))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -163,8 +164,7 @@ TEST_F(SlideFileTest, LineEndsOfLinuxEditorsReadLikeThoseOfTheProgram) {
 
 TEST_F(SlideFileTest, EmptyLinesAtTheEndMakeNoSlides) {
   const std::string record = "note\r\n\" 1 2 y\r\n";
-  for (const std::string tail : {"", "\r\n", "\r\n\r\n\r\n", "\n\n", "note\r\n", "note\r\n\r\n", "\x1A",
-                                 "\r\n\x1A"}) {
+  for (const std::string tail : {"", "\r\n", "\r\n\r\n\r\n", "\n\n", "note\r\n", "note\r\n\r\n", "\x1A", "\r\n\x1A"}) {
     const auto read = ParseSlideFile(record + tail);
     ASSERT_TRUE(read) << read.error().Message();
     EXPECT_EQ(read->size(), 1u) << ::testing::PrintToString(tail);
@@ -313,9 +313,7 @@ std::string RandomFile(std::mt19937& random) {
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
   };
   const auto chance = [&random](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
-  const auto line_end = [&]() -> std::string {
-    return chance(30) ? "\n" : "\r\n";
-  };
+  const auto line_end = [&]() -> std::string { return chance(30) ? "\n" : "\r\n"; };
   const auto run = [&](std::string_view alphabet, int most) {
     std::string text;
     const int length = std::uniform_int_distribution<int>(0, most)(random);
@@ -341,8 +339,9 @@ std::string RandomFile(std::mt19937& random) {
       std::string name = run(kNameChars, 5);
       name.resize(5, ' ');
       file += " " + name + (chance(50) ? "  " : " ");
-      file += chance(3) ? "x" : FormatFixed(std::uniform_real_distribution<double>(-1, 700)(random), 0,
-                                            std::uniform_int_distribution<int>(0, 4)(random));
+      file += chance(3) ? "x"
+                        : FormatFixed(std::uniform_real_distribution<double>(-1, 700)(random), 0,
+                                      std::uniform_int_distribution<int>(0, 4)(random));
       file += std::string(" ") + pick(kAnyChar);
     }
     file += line_end();
@@ -365,7 +364,8 @@ TEST(SlideFileProperty, WhateverLoadsSavesAndLoadsBackTheSame) {
       ASSERT_TRUE(second) << ::testing::PrintToString(file) << " saved as " << ::testing::PrintToString(saved) << ": "
                           << second.error().Message();
       ExpectSameSlides(*second, *first);
-      if (::testing::Test::HasFailure()) FAIL() << ::testing::PrintToString(file) << " -> " << ::testing::PrintToString(saved);
+      if (::testing::Test::HasFailure())
+        FAIL() << ::testing::PrintToString(file) << " -> " << ::testing::PrintToString(saved);
       EXPECT_EQ(FormatSlideFile(*second, saved), saved);
     }
   }

@@ -21,7 +21,8 @@ inline std::vector<std::pair<std::filesystem::path, std::string>> KeptFuzzInputs
     if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       std::ifstream in(entry.path(), std::ios::binary);
-      inputs.emplace_back(entry.path(), std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+      inputs.emplace_back(entry.path(),
+                          std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
   }
   return inputs;

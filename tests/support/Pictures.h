@@ -61,8 +61,8 @@ inline int DifferencesOutside(const Framebuffer& a, const Framebuffer& b, std::i
 
 // The definition as Render draws it in the viewport of window f, in the
 // program's kPictureRect; zoom 0 fits it as a wire frame.
-inline void RenderInWindow(Framebuffer& frame, const ObjectBase& base, const ObjectDef& def,
-                           const Frame& f, const Angles& angles, double perspective, double zoom = 0.0) {
+inline void RenderInWindow(Framebuffer& frame, const ObjectBase& base, const ObjectDef& def, const Frame& f,
+                           const Angles& angles, double perspective, double zoom = 0.0) {
   Graphics graphics(frame);
   graphics.SetViewPort(f.x1 + 1, f.y1 + 1, f.x2 - 1, f.y2 - 1, false);
   Render(graphics, base, def, kPictureRect, angles, perspective, zoom);

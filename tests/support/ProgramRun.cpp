@@ -31,8 +31,8 @@ ProgramResult RunHeadless(const std::filesystem::path& directory, std::string_vi
   const auto err = directory / "stderr.txt";
   const std::string command = "cd " + Quoted(directory) +
                               " && env -u KAZE_SUPPORT_CONTACT KAZE_VIDEO=headless KAZE_KEYS=keys.txt " +
-                              std::string(environment) + " " + std::string(launcher) + " " + Quoted(KAZE_BINARY) + " >" +
-                              Quoted(out) + " 2>" + Quoted(err);
+                              std::string(environment) + " " + std::string(launcher) + " " + Quoted(KAZE_BINARY) +
+                              " >" + Quoted(out) + " 2>" + Quoted(err);
   const int status = std::system(command.c_str());
   ProgramResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

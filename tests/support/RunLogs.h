@@ -20,7 +20,8 @@ namespace kaze::testing {
 inline std::vector<std::filesystem::path> RunLogsIn(const std::filesystem::path& folder, bool sessions = false) {
   std::vector<std::filesystem::path> found;
   for (const FolderLog& log : FolderLogs(folder)) {
-    const std::filesystem::path file = sessions ? std::filesystem::path(log.sessions.value_or("")) : std::filesystem::path(log.answers);
+    const std::filesystem::path file =
+        sessions ? std::filesystem::path(log.sessions.value_or("")) : std::filesystem::path(log.answers);
     const bool run = sessions ? IsRunSessionLog(file.filename().string()) : IsRunAnswerLog(file.filename().string());
     if (run && std::filesystem::exists(file)) found.push_back(file);
   }
@@ -38,7 +39,8 @@ inline std::string RunLogText(const std::filesystem::path& folder = {}, bool ses
 // Every row of the folder's answer logs (`sessions`: session logs) as one, in
 // the order their sessions started (each file's in its order); a log that does
 // not read is a test failure.
-inline std::vector<std::vector<std::string>> FolderRows(const std::filesystem::path& folder = {}, bool sessions = false) {
+inline std::vector<std::vector<std::string>> FolderRows(const std::filesystem::path& folder = {},
+                                                        bool sessions = false) {
   std::vector<std::vector<std::string>> rows;
   for (const FolderLog& log : FolderLogs(folder)) {
     if (sessions ? !log.sessions : !log.has_answers) continue;

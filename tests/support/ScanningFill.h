@@ -42,8 +42,8 @@ inline std::size_t FarthestSurfacePosition(std::span<const Vertex> points) {
   return chosen;
 }
 
-inline void ScanningFillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective,
-                                 double zoom, const DrawingRect& rect) {
+inline void ScanningFillSurfaces(Canvas& canvas, std::vector<Vertex>& points, double perspective, double zoom,
+                                 const DrawingRect& rect) {
   if (points.empty()) return;
   for (Vertex& p : points) p = Project(p, perspective);
   const ScreenMapping map = FilledMapping(points, zoom, rect);

@@ -61,8 +61,8 @@ std::string ReadCells(const Framebuffer& frame, int x, int y, int cells) {
   return text;
 }
 
-std::vector<std::string> WindowLines(const Framebuffer& frame, int left, int top, int width,
-                                     int height, int first_y, int cell_height) {
+std::vector<std::string> WindowLines(const Framebuffer& frame, int left, int top, int width, int height, int first_y,
+                                     int cell_height) {
   std::vector<std::string> lines;
   const int cells = width / 8;
   for (int y = first_y; y + 8 <= height; y += cell_height) {

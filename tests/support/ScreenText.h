@@ -20,8 +20,8 @@ std::string ReadCells(const Framebuffer& frame, int x, int y, int cells);
 
 // The lines of a window whose viewport's top-left corner is (left, top), of
 // the given size: line k is read from viewport (0, first_y + k * cell_height).
-std::vector<std::string> WindowLines(const Framebuffer& frame, int left, int top, int width,
-                                     int height, int first_y = 1, int cell_height = 10);
+std::vector<std::string> WindowLines(const Framebuffer& frame, int left, int top, int width, int height,
+                                     int first_y = 1, int cell_height = 10);
 
 }  // namespace kaze::testing
 

@@ -23,8 +23,8 @@ TempWorkspace::~TempWorkspace() {
 }
 
 void TempWorkspace::CopyDefaultBase(std::string_view as_name) const {
-  std::filesystem::copy_file(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR",
-                             path_ / as_name, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(std::filesystem::path(KAZE_SOURCE_DIR) / "workspace" / "DEFLT.STR", path_ / as_name,
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 void TempWorkspace::WriteFile(std::string_view name, std::string_view content) const {

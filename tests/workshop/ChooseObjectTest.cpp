@@ -127,10 +127,9 @@ TEST(ObjectManagementMenu, ShowsItsMenuTheTitleObjectAndTheStatus) {
   bench.Snapshot("menu.png", menu);
   EXPECT_EQ(testing::ReadCells(menu, 2, 2, 79),
             "LumiveraKAZE 1.1: Object Management                                    F1: Help");
-  const std::vector<std::string> expected{"Object Management", "",
-                                          "1. Edit object",    "2. Delete object",
-                                          "3. Load other objects", "4. Save current objects",
-                                          "5. Browse objects"};
+  const std::vector<std::string> expected{
+      "Object Management", "", "1. Edit object", "2. Delete object", "3. Load other objects", "4. Save current objects",
+      "5. Browse objects"};
   auto lines = bench.Lines(menu, 'm');
   lines.resize(expected.size());
   EXPECT_EQ(lines, expected);

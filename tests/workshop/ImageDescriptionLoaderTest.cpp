@@ -18,10 +18,10 @@
 #include "platform/HeadlessConsole.h"
 #include "platform/Settings.h"
 #include "protocol/ImageManifest.h"
-#include "support/WorkstationBench.h"
 #include "shell/Workstation.h"
 #include "support/ScreenText.h"
 #include "support/TempWorkspace.h"
+#include "support/WorkstationBench.h"
 
 namespace kaze {
 namespace {

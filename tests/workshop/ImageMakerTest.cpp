@@ -10,9 +10,9 @@
 
 #include "objects/Render.h"
 #include "platform/NumberFormat.h"
+#include "protocol/ImageManifest.h"
 #include "support/Pictures.h"
 #include "support/WorkstationBench.h"
-#include "protocol/ImageManifest.h"
 #include "workshop/ImageMaker.h"
 #include "workshop/Turntable.h"
 
@@ -65,7 +65,8 @@ TEST(ImageMaker, PhotosAreTheFittedWireFrameThenTheFilledDrawing) {
   Graphics probe(scratch);
   double fitted_zoom = 0.0;
   Render(probe, bench.ws.objects, *bench.ws.objects.At(1), kPictureRect, {45, -45, 0}, 1.0, fitted_zoom);
-  EXPECT_EQ(ImageFile(bench.workspace.Path() / "images" / "IMA.1"), DrawnSquare(bench.ws.objects, {45, -45, 0}, 1.0, 0.0));
+  EXPECT_EQ(ImageFile(bench.workspace.Path() / "images" / "IMA.1"),
+            DrawnSquare(bench.ws.objects, {45, -45, 0}, 1.0, 0.0));
   EXPECT_EQ(ImageFile(bench.workspace.Path() / "images" / "IMA.2"),
             DrawnSquare(bench.ws.objects, {46, -45, 0}, 1.0, fitted_zoom));
   EXPECT_DOUBLE_EQ(bench.ws.MakerZoom, fitted_zoom);
@@ -123,13 +124,15 @@ TEST(ImageMaker, TheSquareIsFramedAndADrawingCutByItIsSaidAtR) {
     bench.Snapshot("framed.png", framed);
     bench.Snapshot("after.png", after);
     for (int along = 9; along <= 305; ++along) {
-      for (const auto& [x, y] : {std::pair{along, 9}, std::pair{along, 305}, std::pair{9, along}, std::pair{305, along}}) {
+      for (const auto& [x, y] :
+           {std::pair{along, 9}, std::pair{along, 305}, std::pair{9, along}, std::pair{305, along}}) {
         ASSERT_EQ(PaneAt(framed, x, y), 7) << c.name << ": the frame at (" << x << "," << y << ")";
       }
     }
     const auto file = bench.workspace.Path() / "images" / "IMA.1";
     EXPECT_EQ(std::filesystem::file_size(file), kPictureBlockSize) << c.name;
-    EXPECT_EQ(ImageFile(file), DrawnSquare(bench.ws.objects, bench.ws.ViewAngles, 1.0, c.zoom)) << c.name << ": no frame in the picture";
+    EXPECT_EQ(ImageFile(file), DrawnSquare(bench.ws.objects, bench.ws.ViewAngles, 1.0, c.zoom))
+        << c.name << ": no frame in the picture";
     const std::string said = bench.Text(after, 'm');
     EXPECT_EQ(said.starts_with("The drawing goes past the frame: image 1 is saved as the frame shows it, cut at the "
                                "frame."),
@@ -147,17 +150,9 @@ TEST(ImageMaker, TheStatusLineAndMenuShowTheView) {
   bench.Snapshot("half.png", half);
   bench.Snapshot("ten.png", ten);
   const std::vector<std::string> expected{
-      "Preparing Image 13:Obj:cube <400,-7,0>Zoom:" + FormatShortReal(bench.ws.MakerZoom) + " Depth: 1.00",
-      "",
-      "c.hoose object",
-      "a.nimate cube",
-      "r.eady, this is it! Photo, please.",
-      "",
-      "Modify perspective(depth)(in steps of 1)",
-      "s.cale (zoom)",
-      "x,y,z.rotation",
-      "p.erspective",
-      "",
+      "Preparing Image 13:Obj:cube <400,-7,0>Zoom:" + FormatShortReal(bench.ws.MakerZoom) + " Depth: 1.00", "",
+      "c.hoose object", "a.nimate cube", "r.eady, this is it! Photo, please.", "",
+      "Modify perspective(depth)(in steps of 1)", "s.cale (zoom)", "x,y,z.rotation", "p.erspective", "",
       "i.ncrement(step) size",
       // A text holds 255 characters: with the longest label the menu is cut there.
       "v.Pick a"};
@@ -237,7 +232,8 @@ TEST(ImageMaker, ANegativeOrHugeZoomDrawsOnlyInsideWindowOne) {
     WorkstationBench clean("x");
     clean.ws.screen.Ask(bench.ws.screen.PromptText.str());
     EXPECT_EQ(testing::DifferencesInside(wide, clean.frame, testing::WindowOf('m')), 0) << c.name;
-    EXPECT_GT(testing::DifferencesInside(fitted, wide, testing::WindowOf('1')), 0) << c.name << ": window 1 was drawn again";
+    EXPECT_GT(testing::DifferencesInside(fitted, wide, testing::WindowOf('1')), 0)
+        << c.name << ": window 1 was drawn again";
   }
 }
 

@@ -31,7 +31,10 @@ TEST(ObjectManagementLoad, TheTypedNameIsLoadedForEveryListedFileItBegins) {
     const char* base_name;
   } cases[] = {
       {"ab with ABC.STR and AB.STR loads AB.STR (twice) and names the base AB",
-       {{"ABC.STR", kOne}, {"AB.STR", kTwo}}, "ab", {"KAZE ", "two  ", "three"}, "AB"},
+       {{"ABC.STR", kOne}, {"AB.STR", kTwo}},
+       "ab",
+       {"KAZE ", "two  ", "three"},
+       "AB"},
       {"a lower-case file is found", {{"abc.str", kOne}}, "abc", {"KAZE ", "one  "}, "ABC"},
       {"Enter at once loads nothing and keeps the name", {{"ABC.STR", kOne}}, "", {"KAZE ", "cube "}, "DEFLT"},
   };
@@ -97,7 +100,9 @@ TEST(ObjectManagementLoad, AMalformedBaseIsReportedAndChangesNothing) {
 }
 
 TEST(ObjectManagementSave, WritesTheUpperCaseNameAndKeepsTheBaseName) {
-  WorkstationBench bench("1new<Enter>0" "4xy<Enter><snap saved.png>0");
+  WorkstationBench bench(
+      "1new<Enter>0"
+      "4xy<Enter><snap saved.png>0");
   ObjectManagementMenu(bench.ws);
   ASSERT_TRUE(std::filesystem::exists(bench.workspace.Path() / "XY.STR"));
   EXPECT_EQ(bench.ws.objects.Name.str(), "DEFLT");
@@ -110,7 +115,9 @@ TEST(ObjectManagementSave, WritesTheUpperCaseNameAndKeepsTheBaseName) {
 }
 
 TEST(ObjectManagementSave, AFailedSaveIsReportedAndKeepsTheOldFile) {
-  WorkstationBench bench("1new<Enter>0" "4busy<Enter><snap said.png>x0");
+  WorkstationBench bench(
+      "1new<Enter>0"
+      "4busy<Enter><snap said.png>x0");
   std::filesystem::create_directory(bench.workspace.Path() / "BUSY.STR");
   ObjectManagementMenu(bench.ws);
   EXPECT_TRUE(std::filesystem::is_directory(bench.workspace.Path() / "BUSY.STR"));

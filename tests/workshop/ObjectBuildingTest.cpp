@@ -21,16 +21,19 @@ TEST(ObjectBuilding, TypedTriangleAndAnObjectIncludingItAreSavedByteForByte) {
   TempWorkspace workspace;
   workspace.CopyDefaultBase();
   const std::string script =
-      "x1"                                                   // object management
-      "1tri<Enter>3"                                         // a new object, a surface
-      "0<Enter>0<Enter>0<Enter>" "2<Enter>0<Enter>0<Enter>"  // corners 1 and 2
-      "0<Enter>2<Enter>0<Enter>" "0<Enter>0<Enter>0<Enter>"  // corner 3, then corner 1 closes
-      "0"                                                    // saved into the base
-      "1two<Enter>1d<Enter>"                                 // a part: the second object, tri
+      "x1"            // object management
+      "1tri<Enter>3"  // a new object, a surface
+      "0<Enter>0<Enter>0<Enter>"
+      "2<Enter>0<Enter>0<Enter>"  // corners 1 and 2
+      "0<Enter>2<Enter>0<Enter>"
+      "0<Enter>0<Enter>0<Enter>"  // corner 3, then corner 1 closes
+      "0"                         // saved into the base
+      "1two<Enter>1d<Enter>"      // a part: the second object, tri
       "1<Enter>0<Enter>-0.5<Enter>0<Enter>90<Enter>0<Enter>"
       "<snap editor.png>0"
-      "4lab<Enter>"                                          // the base saved as LAB
-      "<snap menu.png>0" "0<Space>";
+      "4lab<Enter>"  // the base saved as LAB
+      "<snap menu.png>0"
+      "0<Space>";
   const auto run = RunHeadless(workspace.Path(), script);
   ASSERT_EQ(run.exit_code, 0) << run.err;
 

@@ -23,9 +23,9 @@ TEST(AddVertex, ReusesAnExactlyEqualVertexTheLastIncluded) {
   ObjectDef def;
   EXPECT_EQ(AddVertex(def, {0, 0, 0}), 1);
   EXPECT_EQ(AddVertex(def, {1, 0, 0}), 2);
-  EXPECT_EQ(AddVertex(def, {1, 0, 0}), 2);         // the last vertex
+  EXPECT_EQ(AddVertex(def, {1, 0, 0}), 2);  // the last vertex
   EXPECT_EQ(AddVertex(def, {0, 0, 0}), 1);
-  EXPECT_EQ(AddVertex(def, {1, 0, 1e-12}), 3);     // no tolerance
+  EXPECT_EQ(AddVertex(def, {1, 0, 1e-12}), 3);  // no tolerance
   EXPECT_EQ(def.Vertices.size(), 3u);
 }
 
@@ -34,9 +34,9 @@ TEST(DeleteLastSurface, RemovesTheTrailingRunClosedByItsFirstNumber) {
     std::vector<std::int16_t> before, after;
   } cases[] = {
       {{1, 2, 3, 1}, {}},
-      {{1, 2, 3, 1, 3, 4, 5, 3}, {1, 2, 3, 1}},   // the second starts at the last vertex
-      {{1, 2, 3, 1, 4, 4}, {1, 2, 3, 1}},         // a degenerate surface of one corner
-      {{1, 2, 3, 1, 4, 5, 6}, {1, 2, 3, 1}},      // an unclosed run counts as one surface
+      {{1, 2, 3, 1, 3, 4, 5, 3}, {1, 2, 3, 1}},  // the second starts at the last vertex
+      {{1, 2, 3, 1, 4, 4}, {1, 2, 3, 1}},        // a degenerate surface of one corner
+      {{1, 2, 3, 1, 4, 5, 6}, {1, 2, 3, 1}},     // an unclosed run counts as one surface
       {{1, 2}, {}},
   };
   for (const auto& c : cases) {
@@ -61,13 +61,23 @@ TEST(ObjectEditor, SurfacesTypedCornerByCorner) {
     std::vector<std::int16_t> surfaces;
     std::size_t vertices;
   } cases[] = {
-      {"A, B, C and A again closes", Corner("0", "0", "0") + Corner("1", "0", "0") + Corner("0", "1", "0") + Corner("0", "0", "0"),
-       {1, 2, 3, 1}, 3},
+      {"A, B, C and A again closes",
+       Corner("0", "0", "0") + Corner("1", "0", "0") + Corner("0", "1", "0") + Corner("0", "0", "0"),
+       {1, 2, 3, 1},
+       3},
       {"the first corner twice closes a one-corner surface", Corner("5", "5", "5") + Corner("5", "5", "5"), {1, 1}, 1},
-      {"exit as the third Z leaves an unclosed surface", Corner("0", "0", "0") + Corner("1", "0", "0") + Corner("0", "1", "exit"),
-       {1, 2, 3}, 3},
-      {"EXIT in capitals is no end", Corner("0", "0", "0") + Corner("1", "0", "EXIT") + Corner("0", "0", "0"), {1, 2, 1}, 2},
-      {"a text that is no number is 0", Corner("a", "", "-") + Corner("1", "1", "1") + Corner("0", "0", "0"), {1, 2, 1}, 2},
+      {"exit as the third Z leaves an unclosed surface",
+       Corner("0", "0", "0") + Corner("1", "0", "0") + Corner("0", "1", "exit"),
+       {1, 2, 3},
+       3},
+      {"EXIT in capitals is no end",
+       Corner("0", "0", "0") + Corner("1", "0", "EXIT") + Corner("0", "0", "0"),
+       {1, 2, 1},
+       2},
+      {"a text that is no number is 0",
+       Corner("a", "", "-") + Corner("1", "1", "1") + Corner("0", "0", "0"),
+       {1, 2, 1},
+       2},
   };
   for (const auto& c : cases) {
     WorkstationBench bench("new<Enter>3" + c.corners + "0");
@@ -103,13 +113,15 @@ TEST(ObjectEditor, LeavingWithoutSavingDropsANewObjectButAnExistingOneKeepsItsCh
 // half-placed part, a half-typed rotation or perspective), the editor's menu
 // comes again, and "0" keeps the triangle. Esc at the menu itself still leaves.
 TEST(ObjectEditor, EscAtAPromptCancelsThatEntryOnlyAndKeepsTheTypedTriangle) {
-  const std::string triangle = "3" + Corner("0", "0", "0") + Corner("1", "0", "0") + Corner("0", "1", "0") + Corner("0", "0", "0");
+  const std::string triangle =
+      "3" + Corner("0", "0", "0") + Corner("1", "0", "0") + Corner("0", "1", "0") + Corner("0", "0", "0");
   const struct {
     const char* name;
     std::string cancelled;
   } cases[] = {
       {"a second surface at its X prompt", "3<Esc>"},
-      {"a second surface after two corners, at a Z prompt", "3" + Corner("5", "5", "5") + Corner("6", "6", "6") + "7<Enter>7<Enter><Esc>"},
+      {"a second surface after two corners, at a Z prompt",
+       "3" + Corner("5", "5", "5") + Corner("6", "6", "6") + "7<Enter>7<Enter><Esc>"},
       {"a part while it is chosen", "1<Esc>"},
       {"a part at its rotation prompt", "1<Enter>1<Enter>2<Enter>3<Enter>10<Enter><Esc>"},
       {"a rotation half typed", "5400<Enter><Esc>"},
@@ -137,11 +149,13 @@ TEST(ObjectEditor, EscAtAPromptCancelsThatEntryOnlyAndKeepsTheTypedTriangle) {
 }
 
 TEST(ObjectEditor, PartsAddedAndDeletedAndTheOwnNameRefused) {
-  WorkstationBench bench("box<Enter>2<snap none.png>x"
-                         "1<Enter>1<Enter>2<Enter>3<Enter>10<Enter>20<Enter>99999<Enter>"
-                         "1<Enter>0<Enter>0<Enter>0<Enter>0<Enter>0<Enter>0<Enter>"
-                         "2" "0"
-                         "box<Enter>1:box<Enter><Enter>0");
+  WorkstationBench bench(
+      "box<Enter>2<snap none.png>x"
+      "1<Enter>1<Enter>2<Enter>3<Enter>10<Enter>20<Enter>99999<Enter>"
+      "1<Enter>0<Enter>0<Enter>0<Enter>0<Enter>0<Enter>0<Enter>"
+      "2"
+      "0"
+      "box<Enter>1:box<Enter><Enter>0");
   ObjectEditor(bench.ws);
   ObjectEditor(bench.ws);  // the second visit chooses the object's own name: nothing added
   const ObjectDef* box = bench.ws.objects.At(bench.ws.objects.PositionOf("box  "));
@@ -172,9 +186,12 @@ TEST(ObjectEditor, TheMenuNamesThePaddedObject) {
   ObjectEditor(bench.ws);
   Framebuffer menu;
   bench.Snapshot("menu.png", menu);
-  const std::vector<std::string> expected{
-      "Editing cube",   "", "0.Save structure", "1.Add object", "2.Delete last object", "3.Add surface",
-      "4.Delete last surface", "5.Rotate cube", "6.Change perspective", "7.Don't save", "8.Animate cube"};
+  const std::vector<std::string> expected{"Editing cube",          "",
+                                          "0.Save structure",      "1.Add object",
+                                          "2.Delete last object",  "3.Add surface",
+                                          "4.Delete last surface", "5.Rotate cube",
+                                          "6.Change perspective",  "7.Don't save",
+                                          "8.Animate cube"};
   auto lines = bench.Lines(menu, 'm');
   lines.resize(expected.size());
   EXPECT_EQ(lines, expected);

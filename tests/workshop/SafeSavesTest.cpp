@@ -64,7 +64,10 @@ TEST(SaveSlideBase, AnotherExistingFileIsReplacedOnlyOnY) {
 // After a save under a name the base is that file: the next save to it asks
 // nothing (the script has no key for a question), and a new name is taken.
 TEST(SaveSlideBase, TheSavedNameIsTheBasesOwnFile) {
-  WorkstationBench bench("7new<Enter>" "7new<Enter>" "0");
+  WorkstationBench bench(
+      "7new<Enter>"
+      "7new<Enter>"
+      "0");
   testing::AddSlide(bench.ws.slides, 1, 2, 'y', {});
   SlideManagementMenu(bench.ws);
   EXPECT_EQ(bench.ws.slides.Name, "NEW");
@@ -113,7 +116,9 @@ TEST(SaveSlideBase, AHiddenNameIsRefused) {
 TEST(SaveObjects, AnotherExistingFileIsReplacedOnlyOnY) {
   const std::string other = "LAB  \r\n 0\r\n 0\r\n 0\r\n";
   for (const bool replace : {false, true}) {
-    WorkstationBench bench(std::string("1new<Enter>0" "4lab<Enter><snap ask.png>") + (replace ? "y" : "n") + "0");
+    WorkstationBench bench(std::string("1new<Enter>0"
+                                       "4lab<Enter><snap ask.png>") +
+                           (replace ? "y" : "n") + "0");
     bench.workspace.WriteFile("LAB.STR", other);
     ObjectManagementMenu(bench.ws);
     Framebuffer ask;
@@ -130,14 +135,18 @@ TEST(SaveObjects, AnotherExistingFileIsReplacedOnlyOnY) {
 // but not after another program has rewritten it.
 TEST(SaveObjects, TheOwnFileIsSavedWithoutAQuestionUnlessAnotherProgramChangedIt) {
   {
-    WorkstationBench bench("1new<Enter>0" "4deflt<Enter>0");
+    WorkstationBench bench(
+        "1new<Enter>0"
+        "4deflt<Enter>0");
     bench.ws.objects.File = files::FingerprintOf("DEFLT.STR");
     ObjectManagementMenu(bench.ws);
     EXPECT_NE(FileText(bench.workspace.Path() / "DEFLT.STR").find("new  "), std::string::npos);
     EXPECT_FALSE(bench.ws.objects.Modified);
   }
   {
-    WorkstationBench bench("1new<Enter>0" "4deflt<Enter><snap said.png>x0");
+    WorkstationBench bench(
+        "1new<Enter>0"
+        "4deflt<Enter><snap said.png>x0");
     bench.ws.objects.File = files::FingerprintOf("DEFLT.STR");
     const std::string theirs = FileText(bench.workspace.Path() / "DEFLT.STR") + "more \r\n 0\r\n 0\r\n 0\r\n";
     bench.workspace.WriteFile("DEFLT.STR", theirs);
@@ -172,7 +181,10 @@ TEST(ImagesLock, ASecondImageMakerOrDescriptionRunIsRefused) {
 // after the image maker and a description file, images/ holds the images and
 // their manifest alone.
 TEST(ImagesLock, NoRunLeavesItsLockInImages) {
-  WorkstationBench bench("1<Enter>r<Esc>" "2views<Enter>" "0");
+  WorkstationBench bench(
+      "1<Enter>r<Esc>"
+      "2views<Enter>"
+      "0");
   bench.workspace.WriteFile("VIEWS.IDF", "one view\r\n1  cube 0 1 0 0 0\r\n");
   SlideManagementMenu(bench.ws);
   std::vector<std::string> entries;

@@ -45,12 +45,17 @@ TEST(SlideBuilding, ImagesFromDescriptionsASlideSavedThenLoadedAndBrowsedInANewR
   Framebuffer said;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "said.png", said));
   EXPECT_EQ(LinesOf(said, testing::WindowOf('m')).front(),
-            "Slide 1 has a text: the subject reports (1guy and All guys)") << "a slide of one object, with a text";
+            "Slide 1 has a text: the subject reports (1guy and All guys)")
+      << "a slide of one object, with a text";
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(std::filesystem::file_size(workspace.Path() / "images" / ("IMA." + std::to_string(n))), 43666u);
   }
 
-  const auto browsed = RunHeadless(workspace.Path(), "x2" "6exp<Enter>" "5<snap browse.png><Enter>" "00<Space>");
+  const auto browsed = RunHeadless(workspace.Path(),
+                                   "x2"
+                                   "6exp<Enter>"
+                                   "5<snap browse.png><Enter>"
+                                   "00<Space>");
   ASSERT_EQ(browsed.exit_code, 0) << browsed.err;
   Framebuffer browse;
   ASSERT_TRUE(LoadSnapshot(workspace.Path() / "browse.png", browse));

@@ -105,8 +105,9 @@ TEST(Turntable, AFilledObjectAtAnyZoomDrawsOnlyInsideWindowOne) {
 
 TEST(Turntable, TheEditorShowsTheAnglesOfTheLastFrameDrawn) {
   // The editor's "5" prompts show the current angles; the picture before them is the last frame.
-  WorkstationBench bench("cube<Enter>8y<frames 3><snap help.png><Space><snap last.png>"
-                         "5<Enter><snap y.png><Enter><Enter>7");
+  WorkstationBench bench(
+      "cube<Enter>8y<frames 3><snap help.png><Space><snap last.png>"
+      "5<Enter><snap y.png><Enter><Enter>7");
   bench.ws.random.Seed(kSeed);
   ObjectEditor(bench.ws);
   const Angles expected = Replay({45, -45, 0}, "yyyy", {1, 1, 1, 1});
@@ -117,8 +118,7 @@ TEST(Turntable, TheEditorShowsTheAnglesOfTheLastFrameDrawn) {
   EXPECT_EQ(bench.Lines(help, 'm', 1).at(0), "Press SPACE when you want to stop the animation;");
   EXPECT_EQ(bench.Lines(help, 'm', 0).at(1), "... x, y, or z for rotation only around that axis;");
   EXPECT_EQ(bench.Lines(help, 'm', 0).at(2), "       '-' to change the direction of rotation.");
-  EXPECT_EQ(bench.Lines(y_prompt, 'm').front(),
-            "Give rotation on Y axis (now " + std::to_string(expected.Y) + "):");
+  EXPECT_EQ(bench.Lines(y_prompt, 'm').front(), "Give rotation on Y axis (now " + std::to_string(expected.Y) + "):");
   Framebuffer drawn;
   testing::RenderInWindow(drawn, bench.ws.objects, *bench.ws.objects.At(1), testing::WindowOf('1'), expected, 1.0);
   EXPECT_EQ(testing::DifferencesInside(last, drawn, testing::WindowOf('1')), 0);
