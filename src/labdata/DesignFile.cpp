@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/LineWords.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 
@@ -18,24 +19,6 @@ constexpr int kLargestAngle = 180;
 constexpr int kMostRepeats = 100;
 constexpr int kMostPractice = 100;
 constexpr int kFullCircle = 360;
-constexpr std::size_t kMaxQuoted = 20;
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-std::string Quoted(std::string_view token) {
-  return "\"" + std::string(token.substr(0, kMaxQuoted)) + (token.size() > kMaxQuoted ? "...\"" : "\"");
-}
 
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;

@@ -1,33 +1,15 @@
 #include "platform/CellText.h"
 
+#include "platform/NumberRead.h"
+
 namespace kaze {
 
 namespace {
 
+// A number as the data files write one ("-5", "+1.5e3"): never a formula.
+bool IsPlainNumber(std::string_view text) { return ParseReal(text).has_value(); }
+
 bool IsFormulaStart(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// [+-] digits [. digits] [e [+-] digits], at least one digit before the exponent.
-bool IsNumber(std::string_view text) {
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  std::size_t digits = 0;
-  while (at < text.size() && IsDigit(text[at])) ++at, ++digits;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    while (at < text.size() && IsDigit(text[at])) ++at, ++digits;
-  }
-  if (digits == 0) return false;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    const std::size_t exponent = at;
-    while (at < text.size() && IsDigit(text[at])) ++at;
-    if (at == exponent) return false;
-  }
-  return at == text.size();
-}
 
 // Apostrophes, then one of the four.
 bool StartsAsFormula(std::string_view text) {
@@ -38,7 +20,7 @@ bool StartsAsFormula(std::string_view text) {
 }  // namespace
 
 std::string NeutralisedCell(std::string_view text) {
-  if (!StartsAsFormula(text) || IsNumber(text)) return std::string(text);
+  if (!StartsAsFormula(text) || IsPlainNumber(text)) return std::string(text);
   return "'" + std::string(text);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/BaseFileName.h"
 #include "platform/ByteText.h"
 #include "platform/FileNames.h"
+#include "platform/LineWords.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/PrintableText.h"
@@ -28,24 +29,6 @@ namespace {
 // The slide count when the options are read without their base: any practice count will do.
 constexpr std::size_t kUnknownSlideCount = std::numeric_limits<std::int64_t>::max();
 // Tokens quoted in a message are cut so that the message stays readable.
-constexpr std::size_t kMaxQuoted = 20;
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-std::string Quoted(std::string_view token) {
-  return "\"" + std::string(token.substr(0, kMaxQuoted)) + (token.size() > kMaxQuoted ? "...\"" : "\"");
-}
 
 // "none", or some of the three questions, each once, separated by commas or blanks.
 std::optional<SubjectQuestions> Questions(std::string_view value) {
