@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "labdata/AnswerRows.h"
 #include "labdata/BidsExport.h"
 #include "labdata/BidsValidator.h"
 #include "labdata/LabDataCommand.h"
@@ -24,30 +25,10 @@ namespace fs = std::filesystem;
 using testing::FileText;
 
 std::string Row(const std::string& started, const std::string& subject, int trial) {
-  return CsvLine({started,
-                  "rot",
-                  subject,
-                  std::to_string(trial),
-                  "1",
-                  "2",
-                  "true",
-                  "20",
-                  "y",
-                  "y",
-                  "true",
-                  "1234.500",
-                  "1.23",
-                  "1",
-                  "2",
-                  "measured",
-                  std::to_string(trial),
-                  "77",
-                  "swapped",
-                  "false",
-                  "",
-                  "",
-                  "same",
-                  ""});
+  testing::LoggedAnswer answer;
+  answer.started = started, answer.subject = subject, answer.trial = trial;
+  answer.rt_ms = "1234.500", answer.stored_time = "1.23", answer.order_seed = "77", answer.key_map = "swapped";
+  return testing::AnswerRowOf(answer);
 }
 
 int Export(const std::vector<std::string>& arguments, std::string* err = nullptr, std::string* printed = nullptr) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "labdata/AnswerRows.h"
 #include "labdata/LabDataRun.h"
 #include "platform/Csv.h"
 #include "protocol/AnswerLog.h"
@@ -20,30 +21,9 @@ using testing::CommandRun;
 using testing::KazeData;
 
 std::string Row(const std::string& started, const std::string& subject, int trial, int angle) {
-  return CsvLine({started,
-                  "rot",
-                  subject,
-                  std::to_string(trial),
-                  "1",
-                  std::to_string(1 + angle / 20),
-                  "true",
-                  std::to_string(angle),
-                  "y",
-                  "y",
-                  "true",
-                  "1000.000",
-                  "1.00",
-                  "1",
-                  "2",
-                  "measured",
-                  std::to_string(trial),
-                  "",
-                  "standard",
-                  "false",
-                  "",
-                  "",
-                  "same",
-                  ""});
+  testing::LoggedAnswer answer;
+  answer.started = started, answer.subject = subject, answer.trial = trial, answer.angle = angle;
+  return testing::AnswerRowOf(answer);
 }
 
 // A start row and, for a session that ended, its end row with `trials`.

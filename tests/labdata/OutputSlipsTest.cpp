@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "labdata/AnswerRows.h"
 #include "labdata/LabDataRun.h"
 #include "platform/Csv.h"
 #include "protocol/AnswerLog.h"
@@ -23,30 +24,9 @@ using testing::FileText;
 using testing::KazeData;
 
 std::string Row(const std::string& subject, int trial, int rt_ms) {
-  return CsvLine({"2024-05-01T10:00:00+02:00",
-                  "rot",
-                  subject,
-                  std::to_string(trial),
-                  "1",
-                  "2",
-                  "true",
-                  "20",
-                  "y",
-                  "y",
-                  "true",
-                  std::to_string(rt_ms) + ".000",
-                  "1.00",
-                  "1",
-                  "2",
-                  "measured",
-                  std::to_string(trial),
-                  "",
-                  "standard",
-                  "false",
-                  "",
-                  "",
-                  "same",
-                  ""});
+  testing::LoggedAnswer answer;
+  answer.subject = subject, answer.trial = trial, answer.rt_ms = std::to_string(rt_ms) + ".000";
+  return testing::AnswerRowOf(answer);
 }
 
 // Every file under the working directory with its content.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "labdata/AnswerRows.h"
 #include "labdata/LabDataCommand.h"
 #include "labdata/Pooling.h"
 #include "labdata/RotationAnalysis.h"
@@ -45,30 +46,10 @@ CommandRun KazeData(std::vector<std::string> arguments) {
 
 // A row of the current form: a same-object slide at `angle` answered correctly in `rt_ms`.
 std::string Row(const std::string& started, const std::string& subject, int trial, int angle, int rt_ms) {
-  return CsvLine({started,
-                  "rot",
-                  subject,
-                  std::to_string(trial),
-                  "1",
-                  std::to_string(1 + angle / 20),
-                  "true",
-                  std::to_string(angle),
-                  "y",
-                  "y",
-                  "true",
-                  std::to_string(rt_ms) + ".000",
-                  "1.00",
-                  "1",
-                  "2",
-                  "measured",
-                  std::to_string(trial),
-                  "",
-                  "standard",
-                  "false",
-                  "",
-                  "",
-                  "same",
-                  ""});
+  testing::LoggedAnswer answer;
+  answer.started = started, answer.subject = subject, answer.trial = trial, answer.angle = angle;
+  answer.rt_ms = std::to_string(rt_ms) + ".000";
+  return testing::AnswerRowOf(answer);
 }
 
 // sessions.csv with its columns in an order of its own and some missing: read by name.
