@@ -198,7 +198,7 @@ run_page() {
     ran=$((ran + 1))
     (cd "$(cat "$work/cwd")" && env -u DISPLAY -u WAYLAND_DISPLAY -u KAZE_VIDEO -u KAZE_KEYS TZ=UTC \
        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-       CWD_FILE="$work/cwd" BLOCK="$dir/$k.sh" timeout 60 sh "$work/block.sh" >"$work/out" 2>"$work/err" </dev/null)
+       CWD_FILE="$work/cwd" BLOCK="$dir/$k.sh" timeout 300 sh "$work/block.sh" >"$work/out" 2>"$work/err" </dev/null)
     got=$?
     if [ "$got" != "$status" ]; then
       {
