@@ -131,7 +131,7 @@ std::size_t SdRuleNeeds(double k) {
   return n;
 }
 
-ExclusionCounts ApplyExclusions(std::vector<JudgedTrial>& trials, const ExclusionRules& rules,
+ExclusionCounts ApplyExclusions(JudgedTrials& trials, const ExclusionRules& rules,
                                 const std::vector<std::string>& names) {
   ExclusionCounts counts;
   if (rules.AnySubjectRule()) {
@@ -164,7 +164,7 @@ ExclusionCounts ApplyExclusions(std::vector<JudgedTrial>& trials, const Exclusio
   counts.sd_needs = SdRuleNeeds(*rules.sd);
   std::map<std::pair<std::size_t, int>, std::vector<JudgedTrial*>> groups;
   for (JudgedTrial& trial : trials)
-    if (!trial.removed && trial.correct) groups[{trial.series, trial.group}].push_back(&trial);
+    if (!trial.removed && trial.correct) groups[{std::size_t{trial.series}, int{trial.group}}].push_back(&trial);
   for (auto& [key, members] : groups) {
     const std::size_t n = members.size();
     CountReach(key.second == kDifferentObjectGroup ? counts.different_cells : counts.same_cells, n, counts.sd_needs);

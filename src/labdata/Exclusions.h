@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BlockVector.h"
 #include "platform/Error.h"
 #include "platform/Expected.h"
 
@@ -77,16 +78,18 @@ struct ExclusionCounts {
 // The group of the different-object (mirror) slides beside the angle classes.
 constexpr int kDifferentObjectGroup = -1;
 
-// A judged answer (y or n) as the rules see it; 24 bytes, as the analysis
+// A judged answer (y or n) as the rules see it; 16 bytes, as the analysis
 // holds one for every answer.
 struct JudgedTrial {
   double rt_ms = 0.0;
-  std::uint32_t series = 0;        // the subject
+  std::uint32_t series : 30 = 0;  // the subject (below 2^30)
+  std::uint32_t correct : 1 = 0;
+  std::uint32_t removed : 1 = 0;
   std::int16_t group = 0;          // the place of the angle, or kDifferentObjectGroup
   std::int16_t mirror_angle = -1;  // a mirror trial's place of its angle in the tables; -1 for the others
-  bool correct = false;
-  bool removed = false;
 };
+// Every answer of an analysis, in time order.
+using JudgedTrials = BlockVector<JudgedTrial>;
 
 // The smallest n (3 or more) whose largest possible distance from the mean,
 // (n - 1) / sqrt(n) SD, is beyond k SD.
@@ -98,7 +101,7 @@ std::size_t SdRuleNeeds(double k);
 // the mean and sample SD of a group of at least three correct answers, every
 // one further than K x SD from that mean removed (one pass). Marks the
 // removed trials.
-ExclusionCounts ApplyExclusions(std::vector<JudgedTrial>& trials, const ExclusionRules& rules,
+ExclusionCounts ApplyExclusions(JudgedTrials& trials, const ExclusionRules& rules,
                                 const std::vector<std::string>& names = {});
 
 // The rules in force with the subjects and rows each removed, one line each

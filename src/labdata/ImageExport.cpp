@@ -14,6 +14,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/ReadFile.h"
+#include "platform/WorkThreads.h"
 #include "slides/SlideBase.h"
 
 namespace kaze::labdata {
@@ -109,8 +110,6 @@ PreparedImage Prepare(std::int16_t number, const std::string& name, const std::f
 constexpr unsigned kMostThreads = 4;
 constexpr std::size_t kImagesPerBatch = 32;
 
-unsigned ThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
-
 std::vector<PreparedImage> PrepareBatch(std::span<const std::pair<std::int16_t, std::string>> batch,
                                         const std::filesystem::path& out_dir, int scale) {
   std::vector<PreparedImage> prepared(batch.size());
@@ -121,7 +120,8 @@ std::vector<PreparedImage> PrepareBatch(std::span<const std::pair<std::int16_t, 
   };
   {
     std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < std::min<std::size_t>(ThreadCount(), batch.size()); ++t) helpers.emplace_back(work);
+    for (unsigned t = 1; t < std::min<std::size_t>(WorkThreads(kMostThreads), batch.size()); ++t)
+      helpers.emplace_back(work);
     work();
   }  // the helpers are joined here
   return prepared;

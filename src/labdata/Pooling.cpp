@@ -16,6 +16,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/ReadFile.h"
+#include "platform/WorkThreads.h"
 #include "protocol/AnswerLog.h"
 #include "protocol/LogAgreement.h"
 #include "protocol/LogFolder.h"
@@ -62,70 +63,101 @@ std::optional<std::string> SessionsOf(const fs::path& log) {
   return Beside(log.parent_path(), kSessionLogFile);
 }
 
+// A trial as written in its session's rows: a small number as it is written
+// (no sign, no leading zero: two such texts are the same exactly when their
+// numbers are), none for any other text.
+std::optional<std::uint32_t> TrialNumber(std::string_view text) {
+  const bool plain = !text.empty() && text.size() <= 9 && (text[0] != '0' || text.size() == 1) &&
+                     std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+  if (!plain) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  return value;
+}
+
+// The fields' hashes combined in order, each with its length, without
+// copying the row: a trial found again is compared with its first row by it.
+std::uint64_t Digest(std::span<const std::string_view> fields) {
+  std::uint64_t digest = 0x9e3779b97f4a7c15ull;
+  for (const std::string_view field : fields) {
+    const std::uint64_t h = std::hash<std::string_view>{}(field) ^ (field.size() * 0xff51afd7ed558ccdull);
+    digest = (digest ^ h) * 0xc4ceb9fe1a85ec53ull;
+    digest ^= digest >> 29;
+  }
+  return digest;
+}
+
 // The sessions and trials read so far. A trial is kept by its session's
 // number and its own, with the input it came from and a digest of its fields,
-// so that a log of millions of rows needs a few dozen bytes for each: a small
-// trial number as written in its session's table, indexed by the number (the
-// rows of a session number their trials 1, 2, ...), any other text in a map
-// of its own. The rows of one session come one after another, so the last
-// session is looked up without hashing.
+// so that a log of millions of rows needs 8 bytes for each: a small trial
+// number in its session's table, indexed by the number (the rows of a session
+// number their trials 1, 2, ...), any other text in a map of its own. The rows
+// of one session come one after another: a session's table is cut to its
+// size when the rows move on to another.
 class TrialIndex {
  public:
-  struct Seen {
-    std::uint64_t digest = 0;
-    std::uint32_t input = 0;
-    bool taken = false;
-  };
-
-  // The number of the row's session (session_started, subject, slide_base).
-  std::size_t SessionOf(const LoggedRow& row) {
-    const std::string_view started = row.fields[kStarted], subject = row.fields[kSubject],
-                           base = row.fields[kSlideBase];
-    if (last_session_ && started == last_[0] && subject == last_[1] && base == last_[2]) return *last_session_;
-    key_.clear();
-    for (const std::string_view part : {started, subject, base}) Append(part);
-    const auto [at, fresh] = sessions_.try_emplace(key_, sessions_.size());
-    last_[0].assign(started);
-    last_[1].assign(subject);
-    last_[2].assign(base);
-    last_session_ = at->second;
-    return at->second;
+  // The number of a session (session_started, subject, slide_base), taking
+  // its fields when it is new.
+  std::size_t SessionOf(SessionKey&& session) {
+    const std::uint64_t hash = HashOf(session);
+    auto [at, end] = sessions_.equal_range(hash);
+    for (; at != end; ++at)
+      if (keys_[at->second] == session) break;
+    const std::size_t number = at != end ? at->second : keys_.size();
+    if (number == keys_.size()) {
+      sessions_.emplace(hash, number);
+      keys_.push_back(std::move(session));
+    }
+    if (last_session_ && *last_session_ != number && *last_session_ < tables_.size())
+      tables_[*last_session_].shrink_to_fit();
+    last_session_ = number;
+    return number;
   }
+  // The fields of each session, by its number.
+  std::vector<SessionKey>& Sessions() { return keys_; }
 
   struct Repeat {
     std::size_t first_input = 0;
     bool differs = false;  // from the first row of the trial, in some field
   };
   // None when the row is its trial's first, now kept.
-  std::optional<Repeat> RepeatOf(std::size_t session, const LoggedRow& row, std::size_t input) {
-    const Seen seen{Digest(row.fields), static_cast<std::uint32_t>(input), true};
-    const auto repeat = [&seen](const Seen& first) -> std::optional<Repeat> {
-      return Repeat{first.input, first.digest != seen.digest};
-    };
-    const std::string_view trial = row.fields[kTrial];
-    if (const auto number = TrialNumber(trial); number && *number < kTableTrials) {
+  // `number` is the trial's TrialNumber, else `text` is the trial as written.
+  std::optional<Repeat> RepeatOf(std::size_t session, std::optional<std::uint32_t> number, std::string_view text,
+                                 std::uint64_t digest, std::size_t input) {
+    const Seen seen = Seen::Of(digest, input);
+    if (number && *number < kTableTrials) {
       if (session >= tables_.size()) tables_.resize(session + 1);
       std::vector<Seen>& table = tables_[session];
       if (*number >= table.size()) table.resize(*number + 1);
       Seen& slot = table[*number];
-      if (slot.taken) return repeat(slot);
+      if (slot.Taken()) return slot.RepeatOf(seen);
       slot = seen;
       return std::nullopt;
     }
     key_.clear();
     Append(std::to_string(session));
-    Append(trial);
+    Append(number ? std::to_string(*number) : std::string(text));
     const auto [at, fresh] = other_.try_emplace(key_, seen);
     if (fresh) return std::nullopt;
-    return repeat(at->second);
+    return at->second.RepeatOf(seen);
   }
 
  private:
-  static constexpr std::size_t kStarted = AnswerLogColumn("session_started");
-  static constexpr std::size_t kSubject = AnswerLogColumn("subject");
-  static constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
-  static constexpr std::size_t kTrial = AnswerLogColumn("trial");
   static constexpr std::uint32_t kTableTrials = 1u << 16;  // numbers below this are kept in a session's table
+
+  // A trial's first row: 40 bits of its digest, its input (below 2^23) and
+  // whether it was seen. Two rows of one trial that differ are told apart by
+  // the digest but for one chance in 10^12.
+  struct Seen {
+    std::uint64_t bits = 0;
+    static constexpr std::uint64_t kInputs = std::uint64_t{1} << 23;
+    static Seen Of(std::uint64_t digest, std::size_t input) {
+      return Seen{(digest & ~((kInputs << 1) - 1)) | (std::min<std::uint64_t>(input, kInputs - 1) << 1) | 1};
+    }
+    bool Taken() const { return (bits & 1) != 0; }
+    std::size_t Input() const { return static_cast<std::size_t>((bits >> 1) & (kInputs - 1)); }
+    Repeat RepeatOf(const Seen& again) const { return Repeat{Input(), (bits >> 24) != (again.bits >> 24)}; }
+  };
 
   // Each part after its length, so no two lists of parts make one key.
   void Append(std::string_view part) {
@@ -134,36 +166,65 @@ class TrialIndex {
     key_.append(part);
   }
 
-  // The fields' hashes combined in order, each with its length, without
-  // copying the row.
-  static std::uint64_t Digest(std::span<const std::string_view> fields) {
-    std::uint64_t digest = 0x9e3779b97f4a7c15ull;
-    for (const std::string_view field : fields) {
-      const std::uint64_t h = std::hash<std::string_view>{}(field) ^ (field.size() * 0xff51afd7ed558ccdull);
-      digest = (digest ^ h) * 0xc4ceb9fe1a85ec53ull;
-      digest ^= digest >> 29;
-    }
-    return digest;
+  static std::uint64_t HashOf(const SessionKey& session) {
+    const std::string_view parts[] = {std::get<0>(session), std::get<1>(session), std::get<2>(session)};
+    return Digest(parts);
   }
 
-  // A number written as it is written (no sign, no leading zero), below 10^9:
-  // two such texts are the same exactly when their numbers are.
-  static std::optional<std::uint32_t> TrialNumber(std::string_view text) {
-    if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
-  }
-
-  std::string key_;  // reused from row to row
-  std::unordered_map<std::string, std::size_t> sessions_;
+  std::string key_;  // reused from key to key
+  std::vector<SessionKey> keys_;
+  std::unordered_multimap<std::uint64_t, std::size_t> sessions_;  // by their fields' digest
   std::optional<std::size_t> last_session_;
-  std::string last_[3];                    // the last session's fields
   std::vector<std::vector<Seen>> tables_;  // by session, by trial number
   std::unordered_map<std::string, Seen> other_;
+};
+
+// What StreamLogs keeps of the rows of a stretch of one input: each run of
+// rows of one session with the session's fields, each row's trial and digest,
+// beside the caller's rows.
+class StretchRows : public TableStretchRows {
+ public:
+  StretchRows(std::unique_ptr<PooledRows> rows) : rows_(std::move(rows)) {}
+
+  void Add(const TableRow& row) override {
+    const std::string_view started = row.fields[kStarted], subject = row.fields[kSubject],
+                           base = row.fields[kSlideBase];
+    if (runs_.empty() || std::get<0>(runs_.back().session) != started || std::get<1>(runs_.back().session) != subject ||
+        std::get<2>(runs_.back().session) != base)
+      runs_.push_back(Run{{std::string(started), std::string(subject), std::string(base)}, numbers_.size()});
+    const std::string_view trial = row.fields[kTrial];
+    const auto number = TrialNumber(trial);
+    numbers_.push_back(number.value_or(kText));
+    if (!number) texts_.emplace_back(trial);
+    digests_.push_back(Digest(row.fields));
+    rows_->Add(row);
+  }
+
+  std::size_t Rows() const { return numbers_.size(); }
+  // The trial of each row in order: its number, or its text.
+  std::optional<std::uint32_t> Number(std::size_t row) const {
+    if (numbers_[row] == kText) return std::nullopt;
+    return numbers_[row];
+  }
+  std::string_view NextText() { return texts_[next_text_++]; }
+
+  struct Run {
+    SessionKey session;
+    std::size_t first = 0;  // row
+  };
+  std::vector<Run> runs_;
+  std::vector<std::uint64_t> digests_;
+  std::unique_ptr<PooledRows> rows_;
+
+ private:
+  static constexpr std::uint32_t kText = static_cast<std::uint32_t>(-1);
+  std::vector<std::uint32_t> numbers_;  // kText for a trial that is no TrialNumber
+  std::vector<std::string> texts_;      // of those, in order
+  std::size_t next_text_ = 0;
+  static constexpr std::size_t kStarted = AnswerLogColumn("session_started");
+  static constexpr std::size_t kSubject = AnswerLogColumn("subject");
+  static constexpr std::size_t kSlideBase = AnswerLogColumn("slide_base");
+  static constexpr std::size_t kTrial = AnswerLogColumn("trial");
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -352,40 +413,48 @@ Expected<std::vector<LogInput>, Error> ResolveInputs(const std::vector<std::stri
   return inputs;
 }
 
-Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
-                                       const std::function<void(const PooledRow&)>& take) {
+unsigned ReadingThreads() { return WorkThreads(8); }
+
+Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs, const PooledRowsMaker& rows,
+                                       std::size_t stretch_bytes) {
   PoolReport pooled;
   pooled.inputs = std::move(inputs);
   TrialIndex trials;
   std::set<std::pair<std::size_t, std::size_t>> differing;
   SeenSessionRows sessions_seen;
-  std::map<fs::path, std::size_t> sessions_read;  // each sessions.csv read, by its place in session_logs
-  std::vector<SessionKey> keys;                   // of each session of the rows, by its number
-  std::vector<LoggedRows> logged;                 // the same
-  constexpr std::size_t kStarted = AnswerLogColumn("session_started");
-  constexpr std::size_t kSubject = AnswerLogColumn("subject");
-  constexpr std::size_t kBase = AnswerLogColumn("slide_base");
+  std::map<fs::path, std::size_t> sessions_read;      // each sessions.csv read, by its place in session_logs
+  std::vector<SessionKey>& keys = trials.Sessions();  // of each session of the rows, by its number
+  std::vector<LoggedRows> logged;                     // the same
   for (std::size_t i = 0; i < pooled.inputs.size(); ++i) {
     LogInput& input = pooled.inputs[i];
-    const auto take_row = [&](const LoggedRow& row) {
-      const std::size_t session = trials.SessionOf(row);
-      if (session == logged.size()) {
-        keys.emplace_back(row.fields[kStarted], row.fields[kSubject], row.fields[kBase]);
-        logged.emplace_back();
+    const auto take = [&](std::unique_ptr<TableStretchRows> taken) {
+      auto& stretch = static_cast<StretchRows&>(*taken);
+      for (std::size_t r = 0; r < stretch.runs_.size(); ++r) {
+        const std::size_t session = trials.SessionOf(std::move(stretch.runs_[r].session));
+        if (session == logged.size()) logged.emplace_back();
+        logged[session].beside_a_record = logged[session].beside_a_record || input.sessions.has_value();
+        const std::size_t end = r + 1 < stretch.runs_.size() ? stretch.runs_[r + 1].first : stretch.Rows();
+        for (std::size_t row = stretch.runs_[r].first; row < end; ++row) {
+          const auto number = stretch.Number(row);
+          const std::string_view text = number ? std::string_view() : stretch.NextText();
+          if (const auto repeat = trials.RepeatOf(session, number, text, stretch.digests_[row], i)) {
+            ++pooled.duplicate_rows;
+            if (repeat->differs) differing.emplace(repeat->first_input, i);
+            continue;
+          }
+          ++pooled.distinct_rows;
+          ++logged[session].rows;
+          stretch.rows_->Take(row, session, keys[session]);
+        }
       }
-      logged[session].beside_a_record = logged[session].beside_a_record || input.sessions.has_value();
-      if (const auto repeat = trials.RepeatOf(session, row, i)) {
-        ++pooled.duplicate_rows;
-        if (repeat->differs) differing.emplace(repeat->first_input, i);
-        return true;
-      }
-      ++pooled.distinct_rows;
-      ++logged[session].rows;
-      take(PooledRow{row, i, session});
       return true;
     };
     if (input.has_rows) {
-      const auto log = ReadAnswerLogFile(input.log, take_row);
+      const StretchedRead read{.threads = ReadingThreads(),
+                               .stretch_bytes = stretch_bytes,
+                               .rows = [&rows, i] { return std::make_unique<StretchRows>(rows(i)); },
+                               .take = take};
+      const auto log = ReadAnswerLogFileInStretches(input.log, read);
       if (!log) return Unexpected(log.error());
       input.columns = log->header_columns - log->unknown_columns.size();
       for (Error& note : log->Notes()) pooled.notes.push_back(std::move(note));
@@ -415,12 +484,32 @@ Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs,
   return pooled;
 }
 
+namespace {
+
+// Each row kept whole.
+class WholeRows : public PooledRows {
+ public:
+  WholeRows(PooledLog& pooled, std::size_t input) : pooled_(pooled), input_(input) {}
+  void Add(const LoggedRow& row) override {
+    rows_.push_back(CsvRecord{row.line, {row.fields.begin(), row.fields.end()}, row.ended});
+  }
+  void Take(std::size_t index, std::size_t, const SessionKey&) override {
+    pooled_.rows.push_back(std::move(rows_[index]));
+    pooled_.row_input.push_back(input_);
+  }
+
+ private:
+  PooledLog& pooled_;
+  std::size_t input_;
+  std::vector<CsvRecord> rows_;
+};
+
+}  // namespace
+
 Expected<PooledLog, Error> PoolLogs(std::vector<LogInput> inputs) {
   PooledLog pooled;
-  auto report = StreamLogs(std::move(inputs), [&pooled](const PooledRow& kept) {
-    pooled.rows.push_back(CsvRecord{kept.row.line, {kept.row.fields.begin(), kept.row.fields.end()}, kept.row.ended});
-    pooled.row_input.push_back(kept.input);
-  });
+  auto report = StreamLogs(std::move(inputs),
+                           [&pooled](std::size_t input) { return std::make_unique<WholeRows>(pooled, input); });
   if (!report) return Unexpected(report.error());
   static_cast<PoolReport&>(pooled) = std::move(*report);
   SortByTime(pooled);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/Error.h"
 #include "platform/Expected.h"
 #include "protocol/AnswerLog.h"
+#include "protocol/LogAgreement.h"
 #include "protocol/LogFolder.h"
 #include "protocol/SessionLog.h"
 
@@ -66,20 +68,30 @@ struct PooledLog : PoolReport {
   Error Place(const CsvRecord& row) const;
 };
 
-// A distinct row as StreamLogs hands it on: its session (session_started,
-// subject and slide_base) numbered from 0 in the order the sessions first
-// appear, and its input.
-struct PooledRow {
-  const LoggedRow& row;
-  std::size_t input = 0;
-  std::size_t session = 0;
+// What a reader of StreamLogs makes of the rows of a stretch of one input.
+class PooledRows {
+ public:
+  virtual ~PooledRows() = default;
+  // Each row of the stretch in order, on a thread reading the stretch; the
+  // views last for the call.
+  virtual void Add(const LoggedRow& row) = 0;
+  // In the inputs' order, on the calling thread, each distinct row: the
+  // stretch's row `index` (of those added, from 0), of the session `session`
+  // (session_started, subject and slide_base `key`) numbered from 0 in the
+  // order the sessions first appear.
+  virtual void Take(std::size_t index, std::size_t session, const SessionKey& key) = 0;
 };
+// The rows of a stretch of the input of this number.
+using PooledRowsMaker = std::function<std::unique_ptr<PooledRows>(std::size_t input)>;
 
-// Reads the inputs as PoolLogs does, in input order, handing each distinct
-// row to `take` as it is read instead of keeping it (a trial found again is
-// compared with the first by a 64-bit digest of its fields). The rows are not
-// in time order: the sort key of a row is TimeOrderKey of its session_started.
-Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs, const std::function<void(const PooledRow&)>& take);
+// Reads the inputs as PoolLogs does, in input order, each log in stretches
+// read on several threads, handing each distinct row on instead of keeping it
+// (a trial found again is compared with the first by a digest of its fields).
+// The rows are not in time order: the sort key of a row is TimeOrderKey of
+// its session_started.
+constexpr std::size_t kLogStretchBytes = std::size_t{1} << 20;
+Expected<PoolReport, Error> StreamLogs(std::vector<LogInput> inputs, const PooledRowsMaker& rows,
+                                       std::size_t stretch_bytes = kLogStretchBytes);
 
 using kaze::TimeOrderKey;
 using kaze::TimeOrderOf;

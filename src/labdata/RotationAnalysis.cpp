@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "labdata/GroupFigures.h"
 #include "labdata/GroupReport.h"
 #include "platform/Csv.h"
+#include "platform/Machine.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 
@@ -165,7 +169,7 @@ void Add(SeriesFigures& series, const JudgedTrial& trial) {
 
 // Each cell's times reserved at their final size (counted first), so that a
 // series of millions of answers holds no spare capacity.
-void ReserveTimes(Analysis& analysis, const std::vector<JudgedTrial>& trials) {
+void ReserveTimes(Analysis& analysis, const JudgedTrials& trials) {
   const std::size_t cells = analysis.pooled.angles.size();
   const std::size_t width = 2 * cells + 1;  // same-object cells, mirror cells, the different-object slides
   std::vector<std::size_t> counts((analysis.subjects.size() + 1) * width, 0);
@@ -191,6 +195,122 @@ struct StringHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+// Texts that many rows repeat (object names, image numbers), each kept once
+// and referred to by its place.
+class Interned {
+ public:
+  std::uint32_t PlaceOf(std::string_view text) {
+    const auto found = places_.find(text);
+    if (found != places_.end()) return found->second;
+    const auto place = static_cast<std::uint32_t>(texts_.size());
+    texts_.emplace_back(text);
+    places_.emplace(std::string(text), place);
+    noted_.push_back(false);
+    return place;
+  }
+  const std::string& operator[](std::uint32_t place) const { return texts_[place]; }
+  // Whether the text is new to the one noting them, which notes it now.
+  bool FirstNoted(std::uint32_t place) {
+    if (noted_[place]) return false;
+    noted_[place] = true;
+    return true;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> places_;
+  std::vector<bool> noted_;
+};
+
+// What a row tells the analysis, found by the thread that reads it; how far
+// its reading got decides what it counts for (AnalysisBuilder::Take).
+struct RowFacts {
+  enum class Stage : std::uint8_t {
+    kOtherSubject,  // not the subject asked for
+    kPractice,
+    kEarlyFault,  // help_shown or the trial's description is no such thing
+    kHelped,
+    kNoAnswer,     // ESC left the test: no judgement
+    kAnswerFault,  // the answer is no answer
+    kAnswer,
+  };
+  double rt_ms = 0.0;
+  std::uint32_t image1 = 0, image2 = 0;  // with by_image_numbers
+  std::uint32_t fault = 0;               // with a fault
+  std::uint32_t object1 = 0, object2 = 0;
+  std::int16_t angle_deg = -1;  // same and mirror trials
+  Stage stage = Stage::kOtherSubject;
+  TrialKind kind = TrialKind::kDifferent;
+  bool withdrawal = false;
+  bool by_image_numbers = false;
+  bool correct = false;
+};
+
+// The facts of rows read one after another, with the texts and faults they refer to.
+class RowsFacts {
+ public:
+  explicit RowsFacts(const std::optional<std::string>& only_subject) : only_subject_(only_subject) {}
+
+  // `where` names the row's place, for a row that is none.
+  template <typename Where>
+  void Add(const Fields& row, const Where& where) {
+    facts.push_back(FactsOf(row, where));
+  }
+
+  std::vector<RowFacts> facts;
+  Interned texts;  // object names and image numbers
+  std::vector<Error> faults;
+
+ private:
+  template <typename Where>
+  RowFacts FactsOf(const Fields& row, const Where& where) {
+    using Stage = RowFacts::Stage;
+    RowFacts f;
+    if (only_subject_ && row[kSubject] != *only_subject_) return f;
+    const auto fail = [this, &f](Stage stage, Error error) {
+      f.stage = stage;
+      f.fault = static_cast<std::uint32_t>(faults.size());
+      faults.push_back(std::move(error));
+      return f;
+    };
+    f.withdrawal = IsWithdrawal(row[kAnswerKey]);
+    if (row[kPhase] == "practice") {
+      f.stage = Stage::kPractice;
+      return f;
+    }
+    const auto helped = ReadBoolean(row, kHelpShown, "help_shown", where);
+    if (!helped) return fail(Stage::kEarlyFault, helped.error());
+    if (*helped) {
+      f.stage = Stage::kHelped;
+      return f;
+    }
+    const auto described = LoggedTrial(row);
+    if (!described) return fail(Stage::kEarlyFault, Fault(where, described.error().reason));
+    f.by_image_numbers = described->by_image_numbers;
+    if (f.by_image_numbers) {
+      f.image1 = texts.PlaceOf(row[kImage1]);
+      f.image2 = texts.PlaceOf(row[kImage2]);
+    }
+    f.kind = described->kind;
+    f.object1 = texts.PlaceOf(described->object1);
+    f.object2 = texts.PlaceOf(described->object2);
+    const std::string_view key = row[kAnswerKey];
+    if (key != "y" && key != "n") {
+      f.stage = Stage::kNoAnswer;
+      return f;
+    }
+    const auto trial = ReadAnswer(row, where);
+    if (!trial) return fail(Stage::kAnswerFault, trial.error());
+    f.stage = Stage::kAnswer;
+    f.rt_ms = trial->rt_ms;
+    f.correct = trial->correct;
+    f.angle_deg = static_cast<std::int16_t>(described->angle_deg.value_or(-1));
+    return f;
+  }
+
+  const std::optional<std::string>& only_subject_;
+};
+
 // The analysis built row by row, keeping of each row only what its figures
 // need: of a judged answer its session, angle group, correctness and time; of
 // every other row a count in its session. A session that ended with "q"
@@ -202,56 +322,57 @@ class AnalysisBuilder {
  public:
   explicit AnalysisBuilder(const AnalysisSettings& settings) : settings_(settings) {}
 
-  // One row of session `session` (numbered from 0 as sessions appear); `where`
-  // names its place, for a row that is none.
-  template <typename Where>
-  void Take(const Fields& row, std::size_t session, const Where& where) {
-    const std::string_view subject = row[kSubject];
-    if (settings_.only_subject && subject != *settings_.only_subject) return;
+  // The row `index` of `rows`, of session `session` (numbered from 0 as
+  // sessions appear, its fields `key`).
+  void Take(RowsFacts& rows, std::size_t index, std::size_t session, const SessionKey& key) {
+    using Stage = RowFacts::Stage;
+    const RowFacts& f = rows.facts[index];
+    if (f.stage == Stage::kOtherSubject) return;
     subject_seen_ = true;
     const std::size_t ordinal = rows_++;
-    SessionTally& tally = Tally(session, subject);
+    SessionTally& tally = Tally(session, std::get<1>(key));
     if (tally.rows == 0) {
-      tally.session_started = row[kSessionStarted];
-      tally.slide_base = row[kSlideBase];
+      tally.texts_at = session_texts_.size();
+      tally.started_size = static_cast<std::uint32_t>(std::get<0>(key).size());
+      tally.base_size = static_cast<std::uint32_t>(std::get<2>(key).size());
+      session_texts_ += std::get<0>(key);
+      session_texts_ += std::get<2>(key);
     }
     ++tally.rows;
-    if (IsWithdrawal(row[kAnswerKey])) tally.withdrawn = true;
+    if (f.withdrawal) tally.withdrawn = true;
     if (tally.error) return;
-    const auto fail = [&tally, ordinal](Error error) { tally.error = {ordinal, std::move(error)}; };
-    if (row[kPhase] == "practice") {
+    const auto fail = [&] {
+      tally.error = std::make_unique<std::pair<std::size_t, Error>>(ordinal, rows.faults[f.fault]);
+    };
+    if (f.stage == Stage::kPractice) {
       ++tally.practice;
       return;
     }
-    const auto helped = ReadBoolean(row, kHelpShown, "help_shown", where);
-    if (!helped) return fail(helped.error());
-    if (*helped) {
+    if (f.stage == Stage::kEarlyFault) return fail();
+    if (f.stage == Stage::kHelped) {
       ++tally.helped;
       return;
     }
-    const auto described = LoggedTrial(row);
-    if (!described) return fail(Fault(where, described.error().reason));
-    if (described->by_image_numbers) {
+    if (f.by_image_numbers) {
       ++rows_by_image_numbers_;
-      for (const std::size_t column : {kImage1, kImage2})  // looked up first: emplace would make a node each time
-        if (!images_by_image_numbers_.contains(row[column])) images_by_image_numbers_.emplace(row[column]);
+      for (const std::uint32_t image : {f.image1, f.image2})
+        if (rows.texts.FirstNoted(image)) images_by_image_numbers_.emplace(rows.texts[image]);
     }
-    const bool same = described->kind == TrialKind::kSame;
+    const bool same = f.kind == TrialKind::kSame;
     if (!same) ++tally.different;
-    if (described->kind == TrialKind::kMirror) ++tally.mirror;
-    NoteObject(described->object1);
-    NoteObject(described->object2);
-    const std::string_view key = row[kAnswerKey];
-    if (key != "y" && key != "n") {  // ESC left the test: no judgement
+    if (f.kind == TrialKind::kMirror) ++tally.mirror;
+    for (const std::uint32_t object : {f.object1, f.object2})
+      if (rows.texts.FirstNoted(object)) NoteObject(rows.texts[object]);
+    if (f.stage == Stage::kNoAnswer) {
       if (same) ++tally.non_answers;
       return;
     }
-    const auto trial = ReadAnswer(row, where);
-    if (!trial) return fail(trial.error());
-    if (blocks_.empty() || blocks_.back().size() == kBlock) blocks_.emplace_back().reserve(kBlock);
-    blocks_.back().push_back(Trial{trial->rt_ms, static_cast<std::uint32_t>(session),
-                                   static_cast<std::int16_t>(described->angle_deg.value_or(-1)), described->kind,
-                                   trial->correct});
+    if (f.stage == Stage::kAnswerFault) return fail();
+    trials_.push_back(JudgedTrial{.rt_ms = f.rt_ms,
+                                  .series = static_cast<std::uint32_t>(session),
+                                  .correct = f.correct,
+                                  .group = f.angle_deg,
+                                  .mirror_angle = static_cast<std::int16_t>(f.kind)});
   }
 
   // The analysis with the rows in the order of `rank` (of each session; rows
@@ -288,41 +409,13 @@ class AnalysisBuilder {
       analysis.mirror_rows += tally.mirror;
       analysis.non_answers_left_out += tally.non_answers;
     }
-    const auto counted = [this](const Trial& t) { return !sessions_[t.session].withdrawn; };
-    std::set<int> logged;
-    std::vector<std::size_t> start;  // of each rank's trials in time order
-    for (const std::vector<Trial>& block : blocks_) {
-      for (const Trial& t : block) {
-        if (!counted(t)) continue;
-        if (t.kind != TrialKind::kDifferent) logged.insert(t.angle_deg);
-        const std::size_t r = order(t.session);
-        if (r + 1 >= start.size()) start.resize(r + 2);
-        ++start[r + 1];
-      }
-    }
-    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    const std::set<int> logged = LoggedAngles();
     const std::vector<int> angles = TableAngles(logged);
     const auto place = [&angles](int angle) {
       return static_cast<int>(std::lower_bound(angles.begin(), angles.end(), angle) - angles.begin());
     };
     analysis.pooled = EmptySeries("", angles);
-    // The trials in time order, by their sessions' ranks (a counting sort: the
-    // trials of one rank keep their order), each block freed once placed. Until
-    // the next pass `series` holds the session, `group` the angle and
-    // `mirror_angle` the kind.
-    std::vector<JudgedTrial> trials(start.empty() ? 0 : start.back());
-    for (std::vector<Trial>& block : blocks_) {
-      for (const Trial& t : block) {
-        if (!counted(t)) continue;
-        trials[start[order(t.session)]++] = JudgedTrial{.rt_ms = t.rt_ms,
-                                                        .series = t.session,
-                                                        .group = t.angle_deg,
-                                                        .mirror_angle = static_cast<std::int16_t>(t.kind),
-                                                        .correct = t.correct};
-      }
-      block = {};
-    }
-    blocks_ = {};
+    JudgedTrials trials = TrialsInTimeOrder(order);
     // Each subject's series in the order of its first answer.
     std::vector<std::size_t> series_of(subjects_.size(), kNone);
     for (JudgedTrial& t : trials) {
@@ -349,6 +442,7 @@ class AnalysisBuilder {
       Add(analysis.subjects[trial.series], trial);
       Add(analysis.pooled, trial);
     }
+    trials = {};
     // A removed subject has no figures: its series goes.
     std::vector<bool> gone(analysis.subjects.size(), false);
     for (const RemovedSubject& r : analysis.excluded.removed_subjects) gone[r.series] = true;
@@ -357,10 +451,12 @@ class AnalysisBuilder {
       if (!gone[i]) kept.push_back(std::move(analysis.subjects[i]));
     analysis.subjects = std::move(kept);
     for (const SessionTally& tally : sessions_) {
-      if (tally.subject == kNone) continue;
+      if (tally.subject == SessionTally::kNoSubject) continue;
       const std::size_t series = series_of[tally.subject];
       const bool removed = series != kNone && gone[series];
-      analysis.sessions.push_back({tally.session_started, subjects_[tally.subject], tally.slide_base, tally.withdrawn,
+      const std::string_view texts = std::string_view(session_texts_).substr(tally.texts_at);
+      analysis.sessions.push_back({std::string(texts.substr(0, tally.started_size)), subjects_[tally.subject],
+                                   std::string(texts.substr(tally.started_size, tally.base_size)), tally.withdrawn,
                                    tally.withdrawn || removed || series == kNone});
     }
     std::ranges::sort(objects_);
@@ -371,21 +467,62 @@ class AnalysisBuilder {
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  // 16 bytes: a log of 10^7 answers keeps 10^7 of them.
-  struct Trial {
-    double rt_ms = 0.0;
-    std::uint32_t session = 0;
-    std::int16_t angle_deg = -1;  // same and mirror trials
-    TrialKind kind : 8 = TrialKind::kDifferent;
-    bool correct = false;
-  };
+  // Until Finish places them, `trials_` hold of an answer its session in
+  // `series`, its angle in `group` and its kind in `mirror_angle`.
+  bool Counted(const JudgedTrial& t) const { return !sessions_[t.series].withdrawn; }
 
+  // The angles of the same-object and mirror answers counted.
+  std::set<int> LoggedAngles() const {
+    std::vector<bool> seen(kMostLoggedDegrees + 1, false);
+    for (const JudgedTrial& t : trials_)
+      if (Counted(t) && static_cast<TrialKind>(t.mirror_angle) != TrialKind::kDifferent)
+        seen[static_cast<std::size_t>(t.group)] = true;
+    std::set<int> angles;
+    for (int angle = 0; angle <= kMostLoggedDegrees; ++angle)
+      if (seen[static_cast<std::size_t>(angle)]) angles.insert(angle);
+    return angles;
+  }
+
+  // The answers counted, by the ranks `order` gives their sessions; those of
+  // one rank as they came. A log read in time order is so already and is kept
+  // where it is; else a counting sort copies them.
+  template <typename Order>
+  JudgedTrials TrialsInTimeOrder(const Order& order) {
+    bool in_order = true;
+    std::vector<std::size_t> start;  // of each rank's answers
+    for (std::size_t last = 0; const JudgedTrial& t : trials_) {
+      if (!Counted(t)) continue;
+      const std::size_t r = order(t.series);
+      in_order = in_order && r >= last;
+      last = r;
+      if (r + 1 >= start.size()) start.resize(r + 2);
+      ++start[r + 1];
+    }
+    if (in_order) {
+      trials_.erase_if([this](const JudgedTrial& t) { return !Counted(t); });
+      return std::move(trials_);
+    }
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    JudgedTrials sorted;
+    sorted.resize(start.back());
+    for (const JudgedTrial& t : trials_)
+      if (Counted(t)) sorted[start[order(t.series)]++] = t;
+    trials_ = {};
+    return sorted;
+  }
+
+  // Of each session of a log of millions of rows: counts of 32 bits, the
+  // error (rare) apart.
   struct SessionTally {
-    std::size_t subject = kNone;
+    static constexpr std::uint32_t kNoSubject = static_cast<std::uint32_t>(-1);
+    std::uint32_t subject = kNoSubject;
     bool withdrawn = false;
-    std::size_t rows = 0, practice = 0, helped = 0, different = 0, mirror = 0, non_answers = 0;
-    std::optional<std::pair<std::size_t, Error>> error;  // the row's ordinal and the error
-    std::string session_started, slide_base;
+    std::uint32_t rows = 0, practice = 0, helped = 0, different = 0, mirror = 0, non_answers = 0;
+    std::unique_ptr<std::pair<std::size_t, Error>> error;  // the row's ordinal and the error
+    // session_started and slide_base, one after the other in session_texts_:
+    // no small block of each of millions of sessions is left among those freed after reading.
+    std::size_t texts_at = 0;
+    std::uint32_t started_size = 0, base_size = 0;
   };
 
   // The names of the objects the slides show, as a short list (a study has a few).
@@ -397,13 +534,13 @@ class AnalysisBuilder {
   SessionTally& Tally(std::size_t session, std::string_view subject) {
     if (session >= sessions_.size()) sessions_.resize(session + 1);
     SessionTally& tally = sessions_[session];
-    if (tally.subject == kNone) {
+    if (tally.subject == SessionTally::kNoSubject) {
       auto found = subject_index_.find(subject);
       if (found == subject_index_.end()) {
         found = subject_index_.emplace(std::string(subject), subjects_.size()).first;
         subjects_.emplace_back(subject);
       }
-      tally.subject = found->second;
+      tally.subject = static_cast<std::uint32_t>(found->second);
     }
     return tally;
   }
@@ -412,11 +549,10 @@ class AnalysisBuilder {
   bool subject_seen_ = false;
   std::size_t rows_ = 0;
   std::vector<SessionTally> sessions_;  // by session number; sessions of other subjects stay empty
+  std::string session_texts_;
   std::vector<std::string> subjects_;
   std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> subject_index_;
-  // The trials in blocks of a fixed size: no copy as they grow, no unused tail.
-  static constexpr std::size_t kBlock = std::size_t{1} << 16;
-  std::vector<std::vector<Trial>> blocks_;
+  JudgedTrials trials_;
   std::vector<std::string> objects_;
   std::size_t rows_by_image_numbers_ = 0;
   std::set<std::string, std::less<>> images_by_image_numbers_;
@@ -432,22 +568,46 @@ Expected<Analysis, Error> Analyse(const std::vector<CsvRecord>& rows, const std:
 
 Expected<Analysis, Error> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings) {
   AnalysisBuilder builder(settings);
-  // Sessions numbered as they appear: session_started, subject and slide_base, each after its length.
-  std::unordered_map<std::string, std::size_t> sessions;
-  std::string key;
+  RowsFacts facts(settings.only_subject);
+  // Sessions numbered as they appear.
+  std::map<SessionKey, std::size_t> sessions;
   std::vector<std::string_view> fields;
   for (const CsvRecord& row : rows) {
     fields.assign(row.fields.begin(), row.fields.end());
-    key.clear();
-    for (const std::size_t column : {kSessionStarted, kSubject, kSlideBase})
-      key += std::to_string(fields[column].size()) + ":" + std::string(fields[column]);
-    const std::size_t session = sessions.try_emplace(key, sessions.size()).first->second;
-    builder.Take(fields, session, [&row, &settings] {
-      return settings.place ? settings.place(row) : Error{{}, row.line, {}};
-    });
+    const auto [at, fresh] = sessions.try_emplace(
+        SessionKey{row.fields[kSessionStarted], row.fields[kSubject], row.fields[kSlideBase]}, sessions.size());
+    facts.Add(fields, [&row, &settings] { return settings.place ? settings.place(row) : Error{{}, row.line, {}}; });
+    builder.Take(facts, facts.facts.size() - 1, at->second, at->first);
   }
   return builder.Finish(nullptr);
 }
+
+namespace {
+
+// The facts of a stretch of a log, found on its reading thread.
+class StretchFacts : public PooledRows {
+ public:
+  StretchFacts(AnalysisBuilder& builder, const AnalysisSettings& settings, const std::string& log,
+               std::vector<std::optional<TimeOrderKey>>& times)
+      : builder_(builder), log_(log), facts_(settings.only_subject), times_(times) {}
+
+  void Add(const LoggedRow& row) override {
+    facts_.Add(row.fields, [this, &row] { return Error{log_, row.line, {}}; });
+  }
+  void Take(std::size_t index, std::size_t session, const SessionKey& key) override {
+    if (session >= times_.size()) times_.resize(session + 1);
+    if (!times_[session]) times_[session] = TimeOrderOf(std::get<0>(key));
+    builder_.Take(facts_, index, session, key);
+  }
+
+ private:
+  AnalysisBuilder& builder_;
+  const std::string& log_;
+  RowsFacts facts_;
+  std::vector<std::optional<TimeOrderKey>>& times_;
+};
+
+}  // namespace
 
 Expected<PooledAnalysis, Error> AnalyseLogs(std::vector<LogInput> inputs, const AnalysisSettings& settings) {
   AnalysisBuilder builder(settings);
@@ -455,14 +615,12 @@ Expected<PooledAnalysis, Error> AnalyseLogs(std::vector<LogInput> inputs, const 
   std::vector<std::string> names;
   names.reserve(inputs.size());
   for (const LogInput& input : inputs) names.push_back(input.log);
-  auto report = StreamLogs(std::move(inputs), [&](const PooledRow& kept) {
-    if (kept.session >= times.size()) times.resize(kept.session + 1);
-    if (!times[kept.session]) times[kept.session] = TimeOrderOf(kept.row.fields[kSessionStarted]);
-    builder.Take(kept.row.fields, kept.session, [&kept, &names] {
-      return Error{names[kept.input], kept.row.line, {}};
-    });
-  });
+  auto report = StreamLogs(
+      std::move(inputs),
+      [&](std::size_t input) { return std::make_unique<StretchFacts>(builder, settings, names[input], times); },
+      settings.stretch_bytes);
   if (!report) return Unexpected(report.error());
+  ReturnFreedMemory();  // the trial index's small blocks, before the figures' large ones
   // The rows in time order, as PoolLogs sorts them: sessions of one time keep their rows' order.
   std::vector<std::size_t> by_time(times.size());
   std::iota(by_time.begin(), by_time.end(), std::size_t{0});

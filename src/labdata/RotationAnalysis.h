@@ -94,6 +94,7 @@ struct AnalysisSettings {
   // gives them); its line alone when not set.
   std::function<Error(const CsvRecord&)> place;
   ExclusionRules rules;
+  std::size_t stretch_bytes = kLogStretchBytes;  // of a log read on each thread at a time (AnalyseLogs)
 };
 Expected<Analysis, Error> Analyse(const std::vector<CsvRecord>& rows, const AnalysisSettings& settings);
 

@@ -227,6 +227,122 @@ void CsvRecordStarts::Feed(std::string_view piece) {
   size_ += piece.size();
 }
 
+CsvLines CsvLinesOf(std::string_view text) {
+  // A search a character, as lines are long: every LF is both; a CR that no
+  // LF follows is a line end, and a line outside quotes (found by counting
+  // the quotes before it: such a CR is rare).
+  CsvLines counted;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++counted.lines;
+  counted.line_ends = counted.lines;
+  bool in_quotes = false;
+  std::size_t quotes_to = 0;  // quotes before this are counted
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 < text.size() && text[at + 1] == '\n') continue;
+    ++counted.line_ends;
+    for (std::size_t q = text.find('"', quotes_to); q != std::string_view::npos && q < at; q = text.find('"', q + 1))
+      in_quotes = !in_quotes;
+    quotes_to = at;
+    if (!in_quotes) ++counted.lines;
+  }
+  return counted;
+}
+
+namespace {
+
+// The first byte after the line end at `at` (a LF, a lone CR, or the CR of a
+// CR LF); none for a CR that ends a text with more to come (its LF may follow).
+std::optional<std::size_t> AfterLineEnd(std::string_view text, std::size_t at, bool whole) {
+  if (text[at] == '\n') return at + 1;
+  if (at + 1 < text.size()) return at + (text[at + 1] == '\n' ? 2 : 1);
+  if (whole) return at + 1;
+  return std::nullopt;
+}
+
+std::size_t Quotes(std::string_view text) {
+  std::size_t quotes = 0;
+  for (std::size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at + 1)) ++quotes;
+  return quotes;
+}
+
+// Follows a text from its beginning (outside any quotes) forward, knowing at
+// each place whether it is inside a quoted field: every quote opens or closes
+// one (a doubled quote does both). Quotes are rare in a log: the walk jumps
+// from quote to quote.
+class QuoteWalk {
+ public:
+  explicit QuoteWalk(std::string_view text) : text_(text) {}
+
+  // The first line end outside quotes at or after `from` (which must not go back).
+  std::optional<std::size_t> LineEndFrom(std::size_t from) {
+    MoveTo(from);
+    while (at_ < text_.size()) {
+      if (in_quotes_) {
+        const std::size_t quote = text_.find('"', at_);
+        if (quote == std::string_view::npos) return std::nullopt;
+        MoveTo(quote + 1);
+        continue;
+      }
+      const std::size_t stop = text_.find_first_of("\r\n\"", at_);
+      if (stop == std::string_view::npos) return std::nullopt;
+      if (text_[stop] != '"') {
+        MoveTo(stop);
+        return stop;
+      }
+      MoveTo(stop + 1);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void MoveTo(std::size_t to) {
+    if (to <= at_) return;
+    in_quotes_ = Quotes(text_.substr(at_, to - at_)) % 2 == 1 ? !in_quotes_ : in_quotes_;
+    at_ = to;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool in_quotes_ = false;
+};
+
+// The end of the text's last whole record: after its last line end outside
+// quotes (a line end is outside them when an even number of quotes is before
+// it); 0 without one.
+std::size_t LastRecordEnd(std::string_view text, bool whole) {
+  std::size_t quotes_after = 0;
+  const std::size_t quotes = Quotes(text);
+  for (std::size_t at = text.size(); at > 0;) {
+    const std::size_t stop = text.find_last_of("\r\n\"", at - 1);
+    if (stop == std::string_view::npos) return 0;
+    at = stop;
+    if (text[stop] == '"') {
+      ++quotes_after;
+    } else if ((quotes - quotes_after) % 2 == 0) {
+      if (const auto after = AfterLineEnd(text, stop, whole)) return *after;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::size_t> CsvStretches(std::string_view text, std::size_t count, bool whole) {
+  std::vector<std::size_t> starts{0};
+  const std::size_t end = LastRecordEnd(text, whole);
+  QuoteWalk walk(text);
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t nominal = end / count * k;
+    if (nominal <= starts.back()) continue;
+    const auto line_end = walk.LineEndFrom(nominal);
+    if (!line_end) break;
+    const auto start = AfterLineEnd(text, *line_end, true);
+    if (*start >= end) break;
+    starts.push_back(*start);
+  }
+  if (end > 0) starts.push_back(end);
+  return starts;
+}
+
 std::size_t AfterLastLineEnd(std::string_view text) {
   const std::size_t at = text.find_last_of("\r\n");
   return at == std::string_view::npos ? 0 : at + 1;

@@ -35,6 +35,10 @@ using CsvError = Error;
 // call. Line numbers run on from record to record.
 class CsvScanner {
  public:
+  // A scanner at a record's beginning on line `line`, after `line_ends` line
+  // ends (a text read in stretches: where the stretch begins, CsvLines).
+  explicit CsvScanner(std::size_t line = 1, std::size_t line_ends = 0) : line_(line), line_ends_(line_ends) {}
+
   enum class Step {
     kRecord,    // one record: Fields, Line, Ended and Size tell about it
     kNeedMore,  // the record (or its fault) goes on beyond the text
@@ -49,6 +53,9 @@ class CsvScanner {
   // Line ends in the records so far, a CR LF counted once, those within
   // quoted fields included.
   std::size_t LineEnds() const { return line_ends_; }
+  // The line the next record begins on: the line ends before it but a CR
+  // inside quotes that no LF follows.
+  std::size_t NextLine() const { return line_; }
   const CsvError& Fault() const { return fault_; }
 
  private:
@@ -115,6 +122,23 @@ class CsvRecordStarts {
   std::size_t last_record_ = 0;
   bool in_quotes_ = false;
 };
+
+// What a text of whole records (beginning outside quotes) adds to a
+// CsvScanner's count of lines and of line ends.
+struct CsvLines {
+  std::size_t lines = 0;
+  std::size_t line_ends = 0;
+};
+CsvLines CsvLinesOf(std::string_view text);
+
+// Where a text that begins with a record (outside any quotes) may be cut into
+// about `count` stretches of whole records, to be read each on its own: the
+// first byte of each stretch, in order, from 0, and last the end of the last
+// whole record (after its line end). The text after that end is the beginning
+// of a record, to be read with what follows, unless `whole`: then the text
+// ends there, and only a record without a line end is left after it. A cut is
+// made after a line end outside quotes, never between a CR and its LF.
+std::vector<std::size_t> CsvStretches(std::string_view text, std::size_t count, bool whole);
 
 // Where a table's text has its last line end (LF, CR LF or a lone CR) behind
 // it; 0 without one.

@@ -1,5 +1,6 @@
 #include "platform/Machine.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -74,5 +75,7 @@ std::int64_t FreeMemoryBytes() {
   if (::sysinfo(&info) != 0) return -1;
   return static_cast<std::int64_t>(info.freeram) * static_cast<std::int64_t>(info.mem_unit);
 }
+
+void ReturnFreedMemory() { ::malloc_trim(0); }
 
 }  // namespace kaze

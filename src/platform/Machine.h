@@ -26,4 +26,9 @@ std::int64_t FreeDiskBytes();
 // The system's available memory in bytes; -1 when unknown.
 std::int64_t FreeMemoryBytes();
 
+// Gives the memory freed so far back to the system: after millions of small
+// blocks are freed, the next step's large ones do not add to what the
+// process holds.
+void ReturnFreedMemory();
+
 }  // namespace kaze

@@ -145,8 +145,9 @@ Expected<TrialDescription, Error> LoggedTrial(std::span<const std::string_view> 
   const std::string_view angle_text = fields[AnswerLogColumn("angle_deg")];
   const auto angle = [&]() -> Expected<int, Error> {
     const auto value = ParseInteger(angle_text);
-    if (!value || *value < 0 || *value > 180)
-      return fault("angle_deg \"" + std::string(angle_text) + "\" is not an angle from 0 to 180");
+    if (!value || *value < 0 || *value > kMostLoggedDegrees)
+      return fault("angle_deg \"" + std::string(angle_text) + "\" is not an angle from 0 to " +
+                   FormatInteger(kMostLoggedDegrees));
     return static_cast<int>(*value);
   };
   if (!kind_word.empty()) {
@@ -197,6 +198,10 @@ Expected<AnswerLogRows, Error> ParseAnswerLog(std::string_view text, std::string
 
 Expected<AnswerLogSummary, Error> ReadAnswerLogFile(std::string_view name, std::function<bool(const LoggedRow&)> take) {
   return ReadLogTableFile(kAnswerLogSchema, name, std::move(take));
+}
+
+Expected<AnswerLogSummary, Error> ReadAnswerLogFileInStretches(std::string_view name, const StretchedRead& read) {
+  return ReadLogTableFileInStretches(kAnswerLogSchema, name, read);
 }
 
 }  // namespace kaze

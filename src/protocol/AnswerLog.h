@@ -96,6 +96,8 @@ Expected<AnswerLogSummary, Error> ReadAnswerLog(std::string_view text, std::func
 // The answer log file (found ignoring case) through an AnswerLogReader. An
 // error that the file cannot be read has line 0; a fault of the text names the file and its line.
 Expected<AnswerLogSummary, Error> ReadAnswerLogFile(std::string_view name, std::function<bool(const LoggedRow&)> take);
+// The same, read in stretches on several threads (ReadLogTableFileInStretches).
+Expected<AnswerLogSummary, Error> ReadAnswerLogFileInStretches(std::string_view name, const StretchedRead& read);
 
 // ---------------------------------------------------------------------------
 // Writing.
@@ -152,6 +154,9 @@ std::string AngleField(const TrialDescription& trial);
 // The row as the log has it, CR LF included: fields are quoted when they hold
 // a comma, a quote or a line break. ParseAnswerLog reads it back field for field.
 std::string AnswerLogRow(const AnswerRow& row);
+
+// The largest angle_deg a row may log.
+constexpr int kMostLoggedDegrees = 180;
 
 // The description of a logged row: as its kind, objects and angle_deg say;
 // a row of an older log, without a kind, by its same_object and angle_deg for

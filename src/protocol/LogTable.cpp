@@ -1,7 +1,12 @@
 #include "protocol/LogTable.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/CellText.h"
@@ -174,9 +179,11 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
   taking_ = take_(row_);
 }
 
-void LogTableReader::Scan(bool whole) {
-  std::string_view text = pending_;
-  while (!fault_ && !text.empty()) {
+void LogTableReader::Scan(bool whole) { pending_.erase(0, Read(pending_, whole, static_cast<std::size_t>(-1))); }
+
+std::size_t LogTableReader::Read(std::string_view whole_text, bool whole, std::size_t most) {
+  std::string_view text = whole_text;
+  for (std::size_t read = 0; read < most && !fault_ && !text.empty(); ++read) {
     const CsvScanner::Step step = scanner_.Next(text, whole);
     if (step == CsvScanner::Step::kNeedMore) break;
     if (step == CsvScanner::Step::kFault) {
@@ -192,7 +199,7 @@ void LogTableReader::Scan(bool whole) {
     Take(scanner_.Fields(), scanner_.Line());
     text.remove_prefix(scanner_.Size());
   }
-  pending_.erase(0, pending_.size() - text.size());
+  return whole_text.size() - text.size();
 }
 
 bool LogTableReader::Feed(std::string_view piece) {
@@ -270,6 +277,194 @@ Expected<TableRows, Error> ParseLogTableFile(const LogTableSchema& schema, std::
   std::vector<CsvRecord> rows;
   auto summary = ReadLogTableFile(schema, file, Keeper(rows));
   return WithRows(std::move(summary), std::move(rows));
+}
+
+// The header is read first, on the calling thread, by the reader that reads
+// the text's last record at the end (its cut-short rule needs the whole
+// text's line count); in between, batches of whole records are cut into
+// stretches, each read on a thread of its own by a copy of that reader whose
+// scanner starts on the stretch's line, and handed on in order by one more
+// thread. A fault of the text makes the stretches after it no text (a stray
+// quote upsets where they were cut), so the first fault is the text's fault,
+// as when it is read in one piece; without one, the first row that is none.
+class StretchedTableRead {
+ public:
+  StretchedTableRead(const LogTableSchema& schema, std::string file, const StretchedRead& read)
+      : read_(read), head_(schema, std::move(file), [this](const TableRow& row) {
+          if (!tail_) tail_ = read_.rows();
+          tail_->Add(row);
+          return true;
+        }) {}
+
+  // More of the text; false once no more of it matters.
+  bool Feed(std::string_view piece) {
+    const std::size_t batch = read_.stretch_bytes * Threads();
+    if (buffer_.capacity() < batch) buffer_.reserve(batch + piece.size());
+    buffer_ += piece;
+    if (buffer_.size() >= batch) Dispatch(false);
+    return !stopped_ && !Faulted() && !head_.fault_;
+  }
+
+  Expected<TableSummary, Error> Finish() {
+    if (!stopped_ && !Faulted()) Dispatch(true);
+    {
+      const std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    if (handing_on_.joinable()) handing_on_.join();
+    if (fault_) return Unexpected(*fault_);
+    // The text after the last whole record, read on where the stretches ended.
+    head_.scanner_ = CsvScanner(lines_.lines, lines_.line_ends);
+    head_.pending_ = std::move(buffer_);
+    head_.Scan(false);  // whole records left uncut: a stray quote hides where records end
+    auto finished = head_.Finish();
+    if (!finished && head_.fault_) return finished;
+    if (header_fault_) return Unexpected(*header_fault_);
+    if (bad_row_) return Unexpected(*bad_row_);
+    if (finished && tail_ && taking_) taking_ = read_.take(std::move(tail_));
+    return finished;
+  }
+
+ private:
+  struct Stretch {
+    std::unique_ptr<LogTableReader> reader;
+    std::unique_ptr<TableStretchRows> rows;
+    std::future<void> read;
+  };
+
+  unsigned Threads() const { return std::max(read_.threads, 1u); }
+
+  bool Faulted() {
+    const std::lock_guard lock(mutex_);
+    return fault_.has_value();
+  }
+
+  // The whole records of the text so far, each stretch on a thread of its
+  // own, queued to be handed on; waits while two batches are queued.
+  void Dispatch(bool whole) {
+    if (head_.records_ == 0) {
+      // A header without its line end is read at the finish, where it may be one cut short.
+      const std::size_t header = head_.Read(buffer_, false, 1);
+      if (head_.records_ == 0 || head_.fault_) return;  // the rest goes to the head at the finish
+      header_fault_ = head_.bad_row_;
+      lines_ = {head_.scanner_.NextLine(), head_.scanner_.LineEnds()};
+      buffer_.erase(0, header);
+    }
+    const std::vector<std::size_t> starts = CsvStretches(buffer_, Threads(), whole);
+    if (starts.size() < 2) {
+      if (buffer_.size() > 2 * read_.stretch_bytes * Threads()) ReadUncut();
+      return;
+    }
+    const auto text = std::make_shared<const std::string>(std::move(buffer_));
+    buffer_ = text->substr(starts.back());
+    const std::string_view all(*text);
+    const auto piece = [&](std::size_t k) { return all.substr(starts[k], starts[k + 1] - starts[k]); };
+    std::vector<std::future<CsvLines>> counted;
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+      counted.push_back(std::async(std::launch::async, CsvLinesOf, piece(k)));
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+      Stretch stretch{std::make_unique<LogTableReader>(head_), read_.rows(), {}};
+      stretch.reader->scanner_ = CsvScanner(lines_.lines, lines_.line_ends);
+      stretch.reader->take_ = [rows = stretch.rows.get()](const TableRow& row) {
+        rows->Add(row);
+        return true;
+      };
+      stretch.read = std::async(std::launch::async, [text, stretch_text = piece(k), reader = stretch.reader.get()] {
+        reader->Read(stretch_text, true, static_cast<std::size_t>(-1));
+      });
+      const CsvLines more = counted[k].get();
+      lines_.lines += more.lines;
+      lines_.line_ends += more.line_ends;
+      Queue(std::move(stretch));
+    }
+  }
+
+  // The buffer read here, as far as its records are whole, when no cut can
+  // be made in it: only a stray quote keeps a text of many lines from having
+  // a line end outside quotes, and the record of that quote is a fault.
+  void ReadUncut() {
+    Stretch stretch{std::make_unique<LogTableReader>(head_), read_.rows(), std::async(std::launch::deferred, [] {})};
+    stretch.reader->scanner_ = CsvScanner(lines_.lines, lines_.line_ends);
+    stretch.reader->take_ = [rows = stretch.rows.get()](const TableRow& row) {
+      rows->Add(row);
+      return true;
+    };
+    buffer_.erase(0, stretch.reader->Read(buffer_, false, static_cast<std::size_t>(-1)));
+    lines_ = {stretch.reader->scanner_.NextLine(), stretch.reader->scanner_.LineEnds()};
+    stopped_ = stretch.reader->fault_.has_value();
+    Queue(std::move(stretch));
+  }
+
+  void Queue(Stretch stretch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queued_.size() < 2 * Threads() || fault_; });
+    queued_.push_back(std::move(stretch));
+    if (!handing_on_.joinable()) handing_on_ = std::jthread([this] { HandOn(); });
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+  // On a thread of its own: each stretch queued, in order, once read.
+  void HandOn() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
+      if (queued_.empty()) return;
+      Stretch stretch = std::move(queued_.front());
+      queued_.pop_front();
+      const bool faulted = fault_.has_value();
+      lock.unlock();
+      changed_.notify_all();
+      stretch.read.get();
+      if (faulted) continue;
+      if (stretch.reader->fault_) {
+        lock.lock();
+        fault_ = stretch.reader->fault_;
+        lock.unlock();
+        changed_.notify_all();
+      }
+      // The rows before a fault are handed on, none after a row that is none, as when read in one piece.
+      const bool bad_before = bad_row_.has_value();
+      if (!bad_row_) bad_row_ = stretch.reader->bad_row_;
+      if (taking_ && !bad_before) taking_ = read_.take(std::move(stretch.rows));
+    }
+  }
+
+  const StretchedRead& read_;
+  LogTableReader head_;
+  std::unique_ptr<TableStretchRows> tail_;  // the last record's row, read by the head
+  std::string buffer_;                      // from a record's beginning (after the header, once read)
+  CsvLines lines_{1, 0};                    // the buffer's first line, and the line ends before it
+  std::optional<Error> header_fault_;       // the header is no header
+  bool stopped_ = false;                    // a fault read here: the rest does not matter
+  // The stretches to hand on, and what handing them on found: the first fault and the first row that is none.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Stretch> queued_;
+  bool finished_ = false;
+  std::optional<Error> fault_;
+  std::optional<Error> bad_row_;  // only the hand-on thread's until it is joined
+  bool taking_ = true;            // the same
+  std::jthread handing_on_;       // last: joined before the rest goes
+};
+
+Expected<TableSummary, Error> ReadLogTableFileInStretches(const LogTableSchema& schema, std::string_view file,
+                                                          const StretchedRead& read) {
+  StretchedTableRead reader(schema, std::string(file), read);
+  if (auto done = files::ReadInPieces(file, [&reader](std::string_view piece) { return reader.Feed(piece); }); !done)
+    return Unexpected(done.error());
+  return reader.Finish();
+}
+
+Expected<TableSummary, Error> ReadLogTableInStretches(const LogTableSchema& schema, std::string_view text,
+                                                      std::string file, const StretchedRead& read,
+                                                      std::size_t piece_bytes) {
+  StretchedTableRead reader(schema, std::move(file), read);
+  const std::size_t piece = std::max<std::size_t>(piece_bytes, 1);
+  for (std::size_t at = 0; at < text.size() && reader.Feed(text.substr(at, piece)); at += piece) {
+  }
+  return reader.Finish();
 }
 
 }  // namespace kaze

@@ -17,6 +17,7 @@
 // whose write was cut short (IsCsvRecordCutShort), are left out with a note.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,6 +102,7 @@ class LogTableReader {
   Expected<TableSummary, Error> Finish();
 
  private:
+  friend class StretchedTableRead;
   // Where each schema column of a row with `count` fields comes from: a field
   // of the record, or (kFilled) the schema's completion.
   struct Layout {
@@ -111,6 +113,9 @@ class LogTableReader {
   static constexpr std::size_t kFilled = static_cast<std::size_t>(-1);
 
   void Scan(bool whole);
+  // Reads records of `text` (from a record's beginning) until it needs more
+  // text, or after `most` records: the bytes read.
+  std::size_t Read(std::string_view text, bool whole, std::size_t most);
   void Take(const std::vector<std::string_view>& fields, std::size_t line);
   void ReadHeader(const std::vector<std::string_view>& fields);
   bool IsAnyHeader(const std::vector<std::string_view>& fields) const;
@@ -142,6 +147,36 @@ Expected<TableSummary, Error> ReadLogTableFile(const LogTableSchema& schema, std
                                                std::function<bool(const TableRow&)> take);
 // Every row of the file.
 Expected<TableRows, Error> ParseLogTableFile(const LogTableSchema& schema, std::string_view file);
+
+// What is made of the rows of one stretch of a table's text, on a thread of its own.
+class TableStretchRows {
+ public:
+  virtual ~TableStretchRows() = default;
+  // Each row of the stretch, in order, on the stretch's thread. The views last for the call.
+  virtual void Add(const TableRow& row) = 0;
+};
+
+struct StretchedRead {
+  unsigned threads = 1;                              // stretches read at once
+  std::size_t stretch_bytes = std::size_t{1} << 20;  // about
+  // A new stretch's rows, made on the calling thread.
+  std::function<std::unique_ptr<TableStretchRows>()> rows;
+  // Each stretch's rows once read, in the text's order, one at a time (on a
+  // thread of the reader's, while the call lasts). Once it returns false it
+  // gets no more, but the rest of the text is still checked.
+  std::function<bool(std::unique_ptr<TableStretchRows>)> take;
+};
+
+// The file read as ReadLogTableFile reads it (the same rows, notes and
+// errors), its text cut into stretches of whole records after the header,
+// several read at once: a file of millions of rows is read in a fraction of
+// the time, in memory bounded by a few stretches.
+Expected<TableSummary, Error> ReadLogTableFileInStretches(const LogTableSchema& schema, std::string_view file,
+                                                          const StretchedRead& read);
+// The same of a text, handed over in pieces of `piece_bytes`.
+Expected<TableSummary, Error> ReadLogTableInStretches(const LogTableSchema& schema, std::string_view text,
+                                                      std::string file, const StretchedRead& read,
+                                                      std::size_t piece_bytes = std::size_t{1} << 20);
 
 // Whether the bytes after a table's last line end are the piece of a row cut
 // short, by IsCsvRecordCutShort with the schema's header.

@@ -375,6 +375,8 @@ TEST(Pooling, TheOnePassAnalysisPrintsWhatThePooledRowsGive) {
          {std::optional<std::string>(), std::optional<std::string>("bob"), std::optional<std::string>("nobody")}) {
       AnalysisSettings settings;
       settings.only_subject = only;
+      // Stretches of a few rows: sessions, runs of rows and repeats across the cuts.
+      settings.stretch_bytes = 97 + 31 * static_cast<std::size_t>(round);
       if (round % 2 == 1) {
         settings.rules.min_rt_ms = 400;
         settings.rules.sd = 1.5;

@@ -3,6 +3,7 @@
 // refused by name, the field-count, blank-line, repeated-header and cut-short rules.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,118 @@ TEST(LogTable, ErrorsOfATextWithoutAFileNameItsLineAlone) {
   const auto log = ParseSessionLog("session_started,event\r\n");
   ASSERT_FALSE(log);
   EXPECT_EQ(log.error().Message(), "line 1: not the session log's header row (no slide_base and subject columns)");
+}
+
+}  // namespace
+}  // namespace kaze
+
+namespace kaze {
+namespace {
+
+// Everything a reading tells, row by row: line, whether ended, fields; then
+// the notes and summary, or the error.
+std::string Told(const TableRow& row) {
+  std::string told = std::to_string(row.line) + (row.ended ? ":" : " unended:");
+  for (const std::string_view field : row.fields) told += std::string(field) + "|";
+  return told + "\n";
+}
+
+std::string Ending(const Expected<TableSummary, Error>& summary) {
+  if (!summary) return "error " + summary.error().Message();
+  std::string told;
+  for (const Error& note : summary->Notes()) told += "note " + note.Message() + "\n";
+  return told + "header " + std::to_string(summary->header_columns) + " " + summary->opening;
+}
+
+std::string ReadWhole(const LogTableSchema& schema, const std::string& text) {
+  std::string told;
+  const auto summary = ReadLogTable(schema, text, "t.csv", [&told](const TableRow& row) {
+    told += Told(row);
+    return true;
+  });
+  return told + Ending(summary);
+}
+
+class ToldRows : public TableStretchRows {
+ public:
+  void Add(const TableRow& row) override { told += Told(row); }
+  std::string told;
+};
+
+std::string ReadStretched(const LogTableSchema& schema, const std::string& text, std::size_t stretch_bytes,
+                          unsigned threads, std::size_t piece_bytes) {
+  std::string told;
+  const StretchedRead read{.threads = threads,
+                           .stretch_bytes = stretch_bytes,
+                           .rows = [] { return std::make_unique<ToldRows>(); },
+                           .take =
+                               [&told](std::unique_ptr<TableStretchRows> rows) {
+                                 told += static_cast<ToldRows&>(*rows).told;
+                                 return true;
+                               }};
+  return told + Ending(ReadLogTableInStretches(schema, text, "t.csv", read, piece_bytes));
+}
+
+// Cut into stretches anywhere (a stretch of a byte on up, pieces of any size,
+// one thread or several), a table reads as it does in one piece: rows, lines,
+// notes and the same first error, for the line ends, quotes and faults that
+// make cutting it hard.
+TEST(LogTable, InStretchesReadsAsInOnePiece) {
+  const std::string header = SessionLogHeader();
+  SessionRow row;
+  row.session_started = "t1";
+  row.subject = "ann";
+  const std::string plain = SessionLogRow(row);
+  row.subject = "line\r\nbreak, \"quoted\"\rand\ncomma";
+  const std::string quoted = SessionLogRow(row);
+  std::string lf = plain;
+  lf.erase(lf.size() - 2, 1);  // LF alone
+  std::string cr = plain;
+  cr.pop_back();  // CR alone
+  const std::string many = header + plain + quoted + plain + quoted + quoted + plain;
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"rows of every line end", header + plain + lf + cr + plain + quoted + lf},
+      {"quoted fields with line breaks, commas and quotes", many},
+      {"blank lines and repeated headers", header + "\r\n" + plain + "\n\r" + header + quoted + "\r\n\r\n" + plain},
+      {"a quote inside an unquoted field, then more", many + "x,a\"b\r\n" + many},
+      {"a quote inside an unquoted field, then many lines", many + "x,a\"b\r\n" + std::string(3000, '\n')},
+      {"a row of the wrong field count, then a quote fault", header + plain + "a,b\r\n" + many + "a\"b\r\n" + plain},
+      {"a row of the wrong field count alone", many + "a,b\r\n" + many},
+      {"the last row cut short", many + plain.substr(0, 9)},
+      {"the last row unended but whole", many + plain.substr(0, plain.size() - 2)},
+      {"a quoted field never closed", many + "\"open, " + plain},
+      {"a header alone, unended", header.substr(0, header.size() - 2)},
+      {"a header cut short", header.substr(0, 7)},
+      {"no header", plain + plain},
+      {"an older form's header with rows of later forms",
+       "subject,event,session_started,slide_base\r\nann,end,t,rot\r\n" + plain + "bob,end,t,rot\r\n"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string whole = ReadWhole(kSessionLogSchema, c.text);
+    for (const std::size_t stretch : {1, 2, 3, 7, 40, 1000})
+      for (const unsigned threads : {1u, 3u})
+        for (const std::size_t piece : {1, 5, 64})
+          EXPECT_EQ(ReadStretched(kSessionLogSchema, c.text, stretch, threads, piece), whole)
+              << c.name << ", stretches of " << stretch << " bytes, " << threads << " threads, pieces of " << piece;
+  }
+}
+
+// The cuts: each after a line end outside quotes (never between CR and LF),
+// the last after the last whole record; with more to come, a CR at the end
+// may be the first half of a CR LF.
+TEST(LogTable, StretchesAreCutAfterWholeRecords) {
+  EXPECT_EQ(CsvStretches("a\r\nb\r\nc\r\nd", 2, false), (std::vector<std::size_t>{0, 6, 9}));
+  EXPECT_EQ(CsvStretches("a\r\nb\r\nc\r", 3, false), (std::vector<std::size_t>{0, 3, 6}));
+  EXPECT_EQ(CsvStretches("a\r\nb\r\nc\r", 3, true), (std::vector<std::size_t>{0, 3, 6, 8}));
+  EXPECT_EQ(CsvStretches("\"a\r\nb\"\r\nc\n\"d\n", 4, false), (std::vector<std::size_t>{0, 8, 10}));
+  EXPECT_EQ(CsvStretches("no line end", 2, true), (std::vector<std::size_t>{0}));
+  const CsvLines lines = CsvLinesOf("a\r\nb\nc\rd\r\n\"e\rf\r\ng\"\r");
+  EXPECT_EQ(lines.line_ends, 7u);
+  EXPECT_EQ(lines.lines, 6u);  // not the CR inside quotes
 }
 
 }  // namespace
