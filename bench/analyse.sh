@@ -55,7 +55,7 @@ for case in $cases; do
   size=$(stat -c %s "$scratch/$case/answers.csv")
   i=0
   while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -v -o "$scratch/time" "$kaze_data" -C "$scratch/$case" analyse --out "$scratch/figures.csv" \
+    /usr/bin/time -v -o "$scratch/time" "$kaze_data" -C "$scratch/$case" analyse --force --out "$scratch/figures.csv" \
       > "$scratch/out" 2> /dev/null
     seconds=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$scratch/time")
     kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time")

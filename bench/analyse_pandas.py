@@ -40,7 +40,7 @@ def slopes(path):
 
 
 def kaze_slopes(figures):
-    table = pd.read_csv(figures, dtype={"subject": str}, keep_default_na=False)
+    table = pd.read_csv(figures, dtype=str, keep_default_na=False)
     rows = table[(table["series"] == "subject") & (table["slope_ms_per_deg"] != "")]
     return {s: float(v) for s, v in zip(rows["subject"], rows["slope_ms_per_deg"])}
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -313,6 +314,7 @@ class StretchedTableRead {
     }
     changed_.notify_all();
     if (handing_on_.joinable()) handing_on_.join();
+    if (failed_) std::rethrow_exception(failed_);
     if (fault_) return Unexpected(*fault_);
     // The text after the last whole record, read on where the stretches ended.
     head_.scanner_ = CsvScanner(lines_.lines, lines_.line_ends);
@@ -337,7 +339,7 @@ class StretchedTableRead {
 
   bool Faulted() {
     const std::lock_guard lock(mutex_);
-    return fault_.has_value();
+    return fault_.has_value() || failed_;
   }
 
   // The whole records of the text so far, each stretch on a thread of its
@@ -398,7 +400,8 @@ class StretchedTableRead {
 
   void Queue(Stretch stretch) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queued_.size() < 2 * Threads() || fault_; });
+    changed_.wait(lock, [this] { return queued_.size() < 2 * Threads() || fault_ || failed_; });
+    if (failed_) return;
     queued_.push_back(std::move(stretch));
     if (!handing_on_.joinable()) handing_on_ = std::jthread([this] { HandOn(); });
     lock.unlock();
@@ -407,6 +410,16 @@ class StretchedTableRead {
 
   // On a thread of its own: each stretch queued, in order, once read.
   void HandOn() {
+    try {
+      HandOnEach();
+    } catch (...) {  // out of memory, most likely: the calling thread reports it
+      const std::lock_guard lock(mutex_);
+      failed_ = std::current_exception();
+    }
+    changed_.notify_all();
+  }
+
+  void HandOnEach() {
     for (;;) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
@@ -444,6 +457,7 @@ class StretchedTableRead {
   std::deque<Stretch> queued_;
   bool finished_ = false;
   std::optional<Error> fault_;
+  std::exception_ptr failed_;     // what ended the hand-on thread
   std::optional<Error> bad_row_;  // only the hand-on thread's until it is joined
   bool taking_ = true;            // the same
   std::jthread handing_on_;       // last: joined before the rest goes
