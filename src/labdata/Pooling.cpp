@@ -184,7 +184,7 @@ class TrialIndex {
 // beside the caller's rows.
 class StretchRows : public TableStretchRows {
  public:
-  StretchRows(std::unique_ptr<PooledRows> rows) : rows_(std::move(rows)) {}
+  explicit StretchRows(std::unique_ptr<PooledRows> rows) : rows_(std::move(rows)) {}
 
   void Add(const TableRow& row) override {
     const std::string_view started = row.fields[kStarted], subject = row.fields[kSubject],

@@ -296,6 +296,10 @@ class StretchedTableRead {
           tail_->Add(row);
           return true;
         }) {}
+  StretchedTableRead(const StretchedTableRead&) = delete;
+  StretchedTableRead& operator=(const StretchedTableRead&) = delete;
+  // Without a finish (the file could not be read on), the stretches under way end all the same.
+  ~StretchedTableRead() { EndHandingOn(); }
 
   // More of the text; false once no more of it matters.
   bool Feed(std::string_view piece) {
@@ -308,12 +312,7 @@ class StretchedTableRead {
 
   Expected<TableSummary, Error> Finish() {
     if (!stopped_ && !Faulted()) Dispatch(true);
-    {
-      const std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    changed_.notify_all();
-    if (handing_on_.joinable()) handing_on_.join();
+    EndHandingOn();
     if (failed_) std::rethrow_exception(failed_);
     if (fault_) return Unexpected(*fault_);
     // The text after the last whole record, read on where the stretches ended.
@@ -336,6 +335,27 @@ class StretchedTableRead {
   };
 
   unsigned Threads() const { return std::max(read_.threads, 1u); }
+
+  // Once every stretch queued is handed on.
+  void EndHandingOn() {
+    {
+      const std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    if (handing_on_.joinable()) handing_on_.join();
+  }
+
+  // A stretch to be read by a copy of the head from where the buffer begins.
+  Stretch NewStretch() {
+    Stretch stretch{std::make_unique<LogTableReader>(head_), read_.rows(), {}};
+    stretch.reader->scanner_ = CsvScanner(lines_.lines, lines_.line_ends);
+    stretch.reader->take_ = [rows = stretch.rows.get()](const TableRow& row) {
+      rows->Add(row);
+      return true;
+    };
+    return stretch;
+  }
 
   bool Faulted() {
     const std::lock_guard lock(mutex_);
@@ -366,12 +386,7 @@ class StretchedTableRead {
     for (std::size_t k = 0; k + 1 < starts.size(); ++k)
       counted.push_back(std::async(std::launch::async, CsvLinesOf, piece(k)));
     for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
-      Stretch stretch{std::make_unique<LogTableReader>(head_), read_.rows(), {}};
-      stretch.reader->scanner_ = CsvScanner(lines_.lines, lines_.line_ends);
-      stretch.reader->take_ = [rows = stretch.rows.get()](const TableRow& row) {
-        rows->Add(row);
-        return true;
-      };
+      Stretch stretch = NewStretch();
       stretch.read = std::async(std::launch::async, [text, stretch_text = piece(k), reader = stretch.reader.get()] {
         reader->Read(stretch_text, true, static_cast<std::size_t>(-1));
       });
@@ -386,12 +401,8 @@ class StretchedTableRead {
   // be made in it: only a stray quote keeps a text of many lines from having
   // a line end outside quotes, and the record of that quote is a fault.
   void ReadUncut() {
-    Stretch stretch{std::make_unique<LogTableReader>(head_), read_.rows(), std::async(std::launch::deferred, [] {})};
-    stretch.reader->scanner_ = CsvScanner(lines_.lines, lines_.line_ends);
-    stretch.reader->take_ = [rows = stretch.rows.get()](const TableRow& row) {
-      rows->Add(row);
-      return true;
-    };
+    Stretch stretch = NewStretch();
+    stretch.read = std::async(std::launch::deferred, [] {});
     buffer_.erase(0, stretch.reader->Read(buffer_, false, static_cast<std::size_t>(-1)));
     lines_ = {stretch.reader->scanner_.NextLine(), stretch.reader->scanner_.LineEnds()};
     stopped_ = stretch.reader->fault_.has_value();
