@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "platform/AtomicWrite.h"
@@ -120,8 +121,11 @@ std::vector<PreparedImage> PrepareBatch(std::span<const std::pair<std::int16_t, 
   };
   {
     std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < std::min<std::size_t>(WorkThreads(kMostThreads), batch.size()); ++t)
-      helpers.emplace_back(work);
+    try {
+      for (unsigned t = 1; t < std::min<std::size_t>(WorkThreads(kMostThreads), batch.size()); ++t)
+        helpers.emplace_back(work);
+    } catch (const std::system_error&) {  // no more threads to be had: those there are do the rest
+    }
     work();
   }  // the helpers are joined here
   return prepared;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -599,15 +600,23 @@ int RunLabData(int argc, const char* const* argv, std::ostream& out, std::ostrea
       return exit_code::kUsage;
     }
   }
-  if (export_png->parsed()) return RunExport(export_options, out, err);
-  if (analyse->parsed()) return RunAnalyse(analyse_options, out, err);
-  if (slide_stats->parsed()) return RunSlideStats(stats_options, out, err);
-  if (merge->parsed()) return RunMerge(merge_options, out, err);
-  if (export_bids->parsed()) return RunExportBids(bids_options, out, err);
-  if (export_web->parsed()) return RunWebExport(web_options, out, err);
-  if (const auto status = stimulus_commands.Run(out, err)) return *status;
-  if (design->parsed()) return RunDesign(design_options, out, err);
-  return RunCheck(checked, out);
+  // Data too large for the machine ends the command with a message, not an abort.
+  try {
+    if (export_png->parsed()) return RunExport(export_options, out, err);
+    if (analyse->parsed()) return RunAnalyse(analyse_options, out, err);
+    if (slide_stats->parsed()) return RunSlideStats(stats_options, out, err);
+    if (merge->parsed()) return RunMerge(merge_options, out, err);
+    if (export_bids->parsed()) return RunExportBids(bids_options, out, err);
+    if (export_web->parsed()) return RunWebExport(web_options, out, err);
+    if (const auto status = stimulus_commands.Run(out, err)) return *status;
+    if (design->parsed()) return RunDesign(design_options, out, err);
+    return RunCheck(checked, out);
+  } catch (const std::bad_alloc&) {
+    err << kProgramName << ": out of memory\n";
+  } catch (const std::system_error& error) {  // no thread to be had, as a rule
+    err << kProgramName << ": " << error.what() << "\n";
+  }
+  return exit_code::kDataProblem;
 }
 
 }  // namespace kaze::labdata

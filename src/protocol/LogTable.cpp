@@ -13,6 +13,7 @@
 #include "platform/CellText.h"
 #include "platform/NumberFormat.h"
 #include "platform/ReadFile.h"
+#include "platform/WorkThreads.h"
 
 namespace kaze {
 
@@ -335,6 +336,8 @@ class StretchedTableRead {
   };
 
   unsigned Threads() const { return std::max(read_.threads, 1u); }
+  // One thread reads it all: no thread of its own for a stretch, nor for handing on.
+  bool OnThreads() const { return read_.threads > 1; }
 
   // Once every stretch queued is handed on.
   void EndHandingOn() {
@@ -384,10 +387,10 @@ class StretchedTableRead {
     const auto piece = [&](std::size_t k) { return all.substr(starts[k], starts[k + 1] - starts[k]); };
     std::vector<std::future<CsvLines>> counted;
     for (std::size_t k = 0; k + 1 < starts.size(); ++k)
-      counted.push_back(std::async(std::launch::async, CsvLinesOf, piece(k)));
+      counted.push_back(Soon(OnThreads(), [text = piece(k)] { return CsvLinesOf(text); }));
     for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
       Stretch stretch = NewStretch();
-      stretch.read = std::async(std::launch::async, [text, stretch_text = piece(k), reader = stretch.reader.get()] {
+      stretch.read = Soon(OnThreads(), [text, stretch_text = piece(k), reader = stretch.reader.get()] {
         reader->Read(stretch_text, true, static_cast<std::size_t>(-1));
       });
       const CsvLines more = counted[k].get();
@@ -414,7 +417,20 @@ class StretchedTableRead {
     changed_.wait(lock, [this] { return queued_.size() < 2 * Threads() || fault_ || failed_; });
     if (failed_) return;
     queued_.push_back(std::move(stretch));
-    if (!handing_on_.joinable()) handing_on_ = std::jthread([this] { HandOn(); });
+    if (!OnThreads()) on_this_thread_ = true;
+    if (!handing_on_.joinable() && !on_this_thread_) {
+      try {
+        handing_on_ = std::jthread([this] { HandOn(); });
+      } catch (const std::system_error&) {  // no thread to be had: handed on here, as queued
+        on_this_thread_ = true;
+      }
+    }
+    if (on_this_thread_) {
+      std::deque<Stretch> queued = std::exchange(queued_, {});
+      lock.unlock();
+      for (Stretch& each : queued) HandOnOne(each);
+      return;
+    }
     lock.unlock();
     changed_.notify_all();
   }
@@ -422,7 +438,16 @@ class StretchedTableRead {
   // On a thread of its own: each stretch queued, in order, once read.
   void HandOn() {
     try {
-      HandOnEach();
+      for (;;) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
+        if (queued_.empty()) return;
+        Stretch stretch = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        HandOnOne(stretch);
+      }
     } catch (...) {  // out of memory, most likely: the calling thread reports it
       const std::lock_guard lock(mutex_);
       failed_ = std::current_exception();
@@ -430,29 +455,17 @@ class StretchedTableRead {
     changed_.notify_all();
   }
 
-  void HandOnEach() {
-    for (;;) {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
-      if (queued_.empty()) return;
-      Stretch stretch = std::move(queued_.front());
-      queued_.pop_front();
-      const bool faulted = fault_.has_value();
-      lock.unlock();
-      changed_.notify_all();
-      stretch.read.get();
-      if (faulted) continue;
-      if (stretch.reader->fault_) {
-        lock.lock();
-        fault_ = stretch.reader->fault_;
-        lock.unlock();
-        changed_.notify_all();
-      }
-      // The rows before a fault are handed on, none after a row that is none, as when read in one piece.
-      const bool bad_before = bad_row_.has_value();
-      if (!bad_row_) bad_row_ = stretch.reader->bad_row_;
-      if (taking_ && !bad_before) taking_ = read_.take(std::move(stretch.rows));
-    }
+  void HandOnOne(Stretch& stretch) {
+    stretch.read.get();
+    std::unique_lock lock(mutex_);
+    if (fault_) return;
+    fault_ = stretch.reader->fault_;
+    lock.unlock();
+    changed_.notify_all();
+    // The rows before a fault are handed on, none after a row that is none, as when read in one piece.
+    const bool bad_before = bad_row_.has_value();
+    if (!bad_row_) bad_row_ = stretch.reader->bad_row_;
+    if (taking_ && !bad_before) taking_ = read_.take(std::move(stretch.rows));
   }
 
   const StretchedRead& read_;
@@ -462,6 +475,7 @@ class StretchedTableRead {
   CsvLines lines_{1, 0};                    // the buffer's first line, and the line ends before it
   std::optional<Error> header_fault_;       // the header is no header
   bool stopped_ = false;                    // a fault read here: the rest does not matter
+  bool on_this_thread_ = false;             // no hand-on thread could be had
   // The stretches to hand on, and what handing them on found: the first fault and the first row that is none.
   std::mutex mutex_;
   std::condition_variable changed_;
