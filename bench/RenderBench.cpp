@@ -29,6 +29,7 @@
 #include "platform/Framebuffer.h"
 #include "platform/Graphics.h"
 #include "platform/ReadFile.h"
+#include "support/WavySheet.h"
 
 #ifdef KAZE_HAVE_SDL2_GFX
 #include <SDL.h>
@@ -82,36 +83,12 @@ void BM_TitleMainMenuPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_TitleMainMenuPicture);
 
-// A wavy sheet of `faces` closed quadrilaterals over a square grid, 8 units
-// across whatever the number of faces, as an object of the program would be.
-ObjectDef Sheet(int faces) {
-  const int side = static_cast<int>(std::ceil(std::sqrt(faces)));
-  const double cell = 8.0 / side;
-  ObjectDef def;
-  def.Name = "sheet";
-  for (int row = 0; row <= side; ++row) {
-    for (int col = 0; col <= side; ++col) {
-      const double x = (col - side / 2.0) * cell, y = (row - side / 2.0) * cell;
-      def.Vertices.push_back({x, y, 0.5 * std::sin(x * 1.5) * std::cos(y)});
-    }
-  }
-  auto number = [side](int row, int col) { return static_cast<std::int16_t>(row * (side + 1) + col + 1); };
-  for (int face = 0; face < faces; ++face) {
-    const int row = face / side, col = face % side;
-    for (const std::int16_t n :
-         {number(row, col), number(row, col + 1), number(row + 1, col + 1), number(row + 1, col), number(row, col)}) {
-      def.Surfaces.push_back({n});
-    }
-  }
-  return def;
-}
-
 void BM_SheetRender(benchmark::State& state, bool filled) {
   Framebuffer frame;
   Graphics graphics(frame);
   ObjectBase base;
   SetWindowTwo(graphics);
-  const ObjectDef sheet = Sheet(static_cast<int>(state.range(0)));
+  const ObjectDef sheet = testing::WavySheet(static_cast<int>(state.range(0)));
   const Angles view{45, -45, 0};
   RenderBuffers buffers;  // kept across frames, as the workstation keeps them
   double fitted = 0.0;

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "labdata/GroupFigures.h"
+#include "platform/ListedText.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/PictureBlock.h"
@@ -20,16 +21,6 @@ std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t
 
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return Count(n) + " " + std::string(n == 1 ? one : many);
-}
-
-// "a", "a and b", "a, b and c".
-std::string Listed(const std::vector<std::string>& items) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-    text += items[i];
-  }
-  return text;
 }
 
 // "3" or "2 to 4".
@@ -95,7 +86,7 @@ std::string Trials(const Analysis& analysis) {
   const std::vector<std::string> angles = AnglesOf(analysis, AngleSlides::kSameObject);
   if (same.cells > 0)
     text += "Each subject judged " + Span(same.fewest, same.most) + " same-object trials at each of " +
-            Plural(angles.size(), "angle", "angles") + " (" + Listed(angles) + " degrees)";
+            Plural(angles.size(), "angle", "angles") + " (" + ListedText(angles) + " degrees)";
   const CellSpan mirror = CellsOf(analysis, AngleSlides::kMirror);
   if (mirror.cells > 0)
     text += " and " + Span(mirror.fewest, mirror.most) + " mirror trials at each of " +
@@ -131,7 +122,7 @@ std::string Rules(const Analysis& analysis) {
       names.push_back(name + ")");
     }
     return names.empty() ? std::string("no subject")
-                         : Plural(names.size(), "subject", "subjects") + ", " + Listed(names);
+                         : Plural(names.size(), "subject", "subjects") + ", " + ListedText(names);
   };
   if (!rules.excluded_subjects.empty()) parts.push_back("excluding by name " + subjects(SubjectRule::kNamed));
   if (rules.min_accuracy)
@@ -196,11 +187,11 @@ std::string Presentation(const std::vector<const PooledSession*>& rows, std::siz
                                : scale + " (" + Count(static_cast<std::size_t>(*n * kPictureSide)) + " x " +
                                      Count(static_cast<std::size_t>(*n * kPictureSide)) + " display pixels)");
   }
-  text += known + ", the window's scale " + Listed(scales) + ".";
+  text += known + ", the window's scale " + ListedText(scales) + ".";
   std::vector<double> refresh;
   for (const PooledSession* row : rows)
     if (const auto hz = ParseReal(row->Field(SessionLogColumn("refresh_hz"))); hz && *hz > 0) refresh.push_back(*hz);
-  text += " They were presented by the " + Listed(Distinct(rows, SessionLogColumn("presentation"))) + " path";
+  text += " They were presented by the " + ListedText(Distinct(rows, SessionLogColumn("presentation"))) + " path";
   if (!refresh.empty()) {
     const auto [low, high] = std::ranges::minmax(refresh);
     text += " at a measured refresh rate of " + FormatFixed(low, 0, 2) +
@@ -208,7 +199,7 @@ std::string Presentation(const std::vector<const PooledSession*>& rows, std::siz
   }
   if (refresh.size() < rows.size())
     text += " (" + Plural(rows.size() - refresh.size(), "session", "sessions") + " without a measured rate)";
-  text += ", by the program's version " + Listed(Distinct(rows, SessionLogColumn("program_version"))) + ".";
+  text += ", by the program's version " + ListedText(Distinct(rows, SessionLogColumn("program_version"))) + ".";
   return text;
 }
 
@@ -233,7 +224,7 @@ std::string Orders(const std::vector<const PooledSession*>& rows) {
     std::vector<std::string> limits;
     limits.reserve(runs.size());
     for (const std::string& run : runs) limits.push_back(run.empty() ? std::string("none") : run);
-    text += "; the run limit (the most slides in a row with one correct answer) was " + Listed(limits) + ".";
+    text += "; the run limit (the most slides in a row with one correct answer) was " + ListedText(limits) + ".";
   }
   return text;
 }
@@ -242,11 +233,11 @@ std::string Design(const Analysis& analysis) {
   std::string text;
   if (!analysis.objects.empty())
     text += "The slides showed " + Plural(analysis.objects.size(), "object", "objects") + " (" +
-            Listed(analysis.objects) + ")";
+            ListedText(analysis.objects) + ")";
   const std::vector<std::string> mirror = AnglesOf(analysis, AngleSlides::kMirror);
   if (!mirror.empty())
     text += std::string(text.empty() ? "Mirror slides" : "; mirror slides") + " were shown at " +
-            Plural(mirror.size(), "angle", "angles") + " (" + Listed(mirror) + " degrees)";
+            Plural(mirror.size(), "angle", "angles") + " (" + ListedText(mirror) + " degrees)";
   return text.empty() ? text : text + ".";
 }
 

@@ -13,6 +13,7 @@
 #include "labdata/WebExport.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileNames.h"
+#include "platform/ListedText.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberRead.h"
 #include "platform/ReadFile.h"
@@ -29,15 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t>(n)); }
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
-}
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -245,8 +237,8 @@ std::string Listed(const std::map<std::string, std::set<std::string>>& values) {
   std::vector<std::string> parts;
   parts.reserve(values.size());
   for (const auto& [value, where] : values)
-    parts.push_back(value + " (" + Joined(std::vector<std::string>(where.begin(), where.end())) + ")");
-  return Joined(parts);
+    parts.push_back(value + " (" + ListedText(std::vector<std::string>(where.begin(), where.end())) + ")");
+  return ListedText(parts);
 }
 
 }  // namespace
@@ -295,7 +287,7 @@ void CheckColumnSets(PoolReport& pooled) {
   std::vector<std::string> parts;
   for (const LogInput& input : pooled.inputs)
     if (input.has_rows) parts.push_back(input.log + " " + Count(input.columns) + " columns");
-  pooled.checks.push_back("logs of different column sets: " + Joined(parts) +
+  pooled.checks.push_back("logs of different column sets: " + ListedText(parts) +
                           "; an older log's rows are read as its sessions ran (measured, file order, standard keys, "
                           "no help shown)");
 }
@@ -343,7 +335,7 @@ std::string PoolReport::Names() const {
   std::vector<std::string> names;
   for (const LogInput& input : inputs)
     if (std::find(names.begin(), names.end(), input.source) == names.end()) names.push_back(input.source);
-  return Joined(names);
+  return ListedText(names);
 }
 
 std::size_t PoolReport::Sources() const {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/CellText.h"
+#include "platform/ListedText.h"
 #include "platform/NumberFormat.h"
 #include "platform/ReadFile.h"
 #include "platform/WorkThreads.h"
@@ -22,16 +23,6 @@ namespace {
 using Fields = std::vector<std::string_view>;
 
 std::string Count(std::size_t n) { return FormatInteger(static_cast<std::int64_t>(n)); }
-
-// "a", "a and b", "a, b and c" (`last` " and ").
-std::string Joined(const std::vector<std::string>& parts, std::string_view last) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? last : ", ";
-    text += parts[i];
-  }
-  return text;
-}
 
 std::optional<std::size_t> Find(std::span<const std::string_view> names, std::string_view name) {
   const auto at = std::find(names.begin(), names.end(), name);
@@ -67,7 +58,7 @@ std::vector<Error> TableSummary::Notes() const {
   if (!unknown_columns.empty())
     notes.push_back(Error{file, 1,
                           "columns this version does not know are left out (a file of a later version?): " +
-                              Joined(unknown_columns, ", ")});
+                              ListedText(unknown_columns, ", ")});
   if (cut_short_line)
     notes.push_back(Error{file, *cut_short_line, "an unfinished last row (a write cut short) is left out"});
   return notes;
@@ -117,7 +108,7 @@ void LogTableReader::ReadHeader(const Fields& fields) {
     if (own.field_of[c] == kFilled && IsNeeded(schema_, schema_.columns[c])) missing.emplace_back(schema_.columns[c]);
   if (!missing.empty()) {
     std::string reason = "not the " + std::string(schema_.title) + "'s header row";
-    if (any_known) reason += " (no " + Joined(missing, " and ") + (missing.size() == 1 ? " column)" : " columns)");
+    if (any_known) reason += " (no " + ListedText(missing, " and ") + (missing.size() == 1 ? " column)" : " columns)");
     bad_row_ = At(1, reason);
     return;
   }
@@ -153,7 +144,7 @@ void LogTableReader::Take(const Fields& fields, std::size_t line) {
     std::vector<std::string> texts;
     texts.reserve(counts.size());
     for (const std::size_t count : counts) texts.push_back(Count(count));
-    bad_row_ = At(line, Count(fields.size()) + " fields instead of " + Joined(texts, " or "));
+    bad_row_ = At(line, Count(fields.size()) + " fields instead of " + ListedText(texts, " or "));
     return;
   }
   if (!taking_) return;

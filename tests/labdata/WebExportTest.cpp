@@ -227,6 +227,16 @@ fs::path FakeWebDir(const fs::path& at) {
   return at;
 }
 
+// A base `name` of one slide showing image 1 twice, and that image.
+bool SaveOneSlideBase(const std::string& name) {
+  const PictureBlock block = Block(1);
+  if (!fs::create_directory("images") || !files::WriteAtomically("images/IMA.1", block.data(), block.size()))
+    return false;
+  SlideBase base;
+  AddSlide(base, 1, 1, 'y', {});
+  return static_cast<bool>(base.Save(name));
+}
+
 TEST(WebExport, TheFolderHoldsThePageTheEngineAndThePicturesOrTheReasonWhyNot) {
   TempWorkspace workspace;
   const fs::path web = FakeWebDir(workspace.Path() / "webpkg");
@@ -391,12 +401,7 @@ std::map<std::string, std::string> Unzipped(const std::string& zip) {
 TEST(WebExport, AJatosArchiveHoldsTheStudyDescriptionAndTheAssetsFolder) {
   TempWorkspace workspace;
   const fs::path web = FakeWebDir(workspace.Path() / "webpkg");
-  ASSERT_TRUE(fs::create_directory("images"));
-  const PictureBlock block = Block(1);
-  ASSERT_TRUE(files::WriteAtomically("images/IMA.1", block.data(), block.size()));
-  SlideBase base;
-  AddSlide(base, 1, 1, 'y', {});
-  ASSERT_TRUE(base.Save("EXP"));
+  ASSERT_TRUE(SaveOneSlideBase("EXP"));
   const WebDirSetting setting(web);
   const auto run = KazeData({"export-web", "--target", "jatos", "--order-seeds", "3", "my_study/"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -441,12 +446,7 @@ TEST(WebExport, AJatosArchiveHoldsTheStudyDescriptionAndTheAssetsFolder) {
 TEST(WebExport, BadOptionsAreRefusedWithTheReasonAndNothingWritten) {
   TempWorkspace workspace;
   const fs::path web = FakeWebDir(workspace.Path() / "webpkg");
-  ASSERT_TRUE(fs::create_directory("images"));
-  const PictureBlock block = Block(1);
-  ASSERT_TRUE(files::WriteAtomically("images/IMA.1", block.data(), block.size()));
-  SlideBase base;
-  AddSlide(base, 1, 1, 'y', {});
-  ASSERT_TRUE(base.Save("EXP"));
+  ASSERT_TRUE(SaveOneSlideBase("EXP"));
   workspace.WriteFile("BINARY.TXT", std::string("I agree\0\x01\x02", 10));
   workspace.WriteFile("LATIN1.TXT", "Einverst\xe4ndnis\n");
   workspace.WriteFile("BLANK.TXT", " \r\n\n");
@@ -503,12 +503,9 @@ TEST(WebExport, BadOptionsAreRefusedWithTheReasonAndNothingWritten) {
 TEST(WebExport, TheBaseIsNamedAndHashedAsTheWorkstationLogsIt) {
   TempWorkspace workspace;
   const fs::path web = FakeWebDir(workspace.Path() / "webpkg");
-  ASSERT_TRUE(fs::create_directory("images"));
-  const PictureBlock block = Block(1);
-  ASSERT_TRUE(files::WriteAtomically("images/IMA.1", block.data(), block.size()));
+  ASSERT_TRUE(SaveOneSlideBase("rot"));
   SlideBase base;
-  AddSlide(base, 1, 1, 'y', {});
-  ASSERT_TRUE(base.Save("rot"));
+  ASSERT_TRUE(base.Load("rot"));
   const WebDirSetting setting(web);
   const auto run = KazeData({"export-web", "--base", "rot", "study"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -20,6 +20,7 @@
 #include "platform/Sha256.h"
 #include "support/RecordingCanvas.h"
 #include "support/ScanningFill.h"
+#include "support/WavySheet.h"
 
 namespace kaze {
 namespace {
@@ -268,24 +269,7 @@ std::vector<Vertex> LargeScene(std::uint32_t seed, std::size_t wanted) {
 // what 16-bit surface entries hold, so that the numbers wrap round and one
 // surface runs over hundreds of thousands of points.
 std::vector<Vertex> WrappedSheet(int faces) {
-  const int side = static_cast<int>(std::ceil(std::sqrt(faces)));
-  const double cell = 8.0 / side;
-  ObjectDef def;
-  def.Name = "sheet";
-  for (int row = 0; row <= side; ++row) {
-    for (int col = 0; col <= side; ++col) {
-      const double x = (col - side / 2.0) * cell, y = (row - side / 2.0) * cell;
-      def.Vertices.push_back({x, y, 0.5 * std::sin(x * 1.5) * std::cos(y)});
-    }
-  }
-  auto number = [side](int row, int col) { return static_cast<std::int16_t>(row * (side + 1) + col + 1); };
-  for (int face = 0; face < faces; ++face) {
-    const int row = face / side, col = face % side;
-    for (const std::int16_t n :
-         {number(row, col), number(row, col + 1), number(row + 1, col + 1), number(row + 1, col), number(row, col)}) {
-      def.Surfaces.push_back({n});
-    }
-  }
+  const ObjectDef def = testing::WavySheet(faces);
   ObjectBase base;
   return FlattenPoints(base, def, {45, -45, 0});
 }
